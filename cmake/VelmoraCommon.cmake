@@ -1,0 +1,18 @@
+# Compile settings shared by every target of the project.
+add_library(velmora_common INTERFACE)
+target_compile_features(velmora_common INTERFACE cxx_std_20)
+target_compile_options(velmora_common INTERFACE -Wall -Wextra)
+target_compile_definitions(velmora_common INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CONTEXTLESS_CONNECT
+  QT_DISABLE_DEPRECATED_UP_TO=0x060000
+  VELMORA_VERSION="${PROJECT_VERSION}")
+
+# velmora_add_library(NAME SOURCES... [LIBS ...])
+# One static library per subsystem folder; the folder is its include root.
+function(velmora_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC velmora_common ${ARG_LIBS})
+endfunction()

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "shared/platform/IniFile.h"
+#include "shared/platform/ProgramFolders.h"
+#include "support/TestEnvironment.h"
+
+using namespace velmora::platform;
+
+TEST(ProgramFolders, ConfigAndDataLiveUnderTheXdgFolders) {
+    const QString home = velmora::test::isolatedHome();
+    ASSERT_FALSE(home.isEmpty());
+    const QString config = configDir(QStringLiteral("alarmdesk"));
+    EXPECT_EQ(config, home + QStringLiteral("/config/velmora/alarmdesk"));
+    EXPECT_TRUE(QFileInfo(config).isDir());
+
+    const QString data = dataDir(QStringLiteral("alarmdesk"));
+    EXPECT_EQ(data, home + QStringLiteral("/data/velmora/alarmdesk"));
+    EXPECT_TRUE(QFileInfo(data).isDir());
+}
+
+TEST(ProgramFolders, DataPathSettingWinsAndIsNotCreated) {
+    const QString program = QStringLiteral("datapath-test");
+    const QString wanted = velmora::test::isolatedHome() + QStringLiteral("/elsewhere/db");
+    IniFile profile(userProfilePath(program));
+    profile.setValue(QString(), QStringLiteral("DATAPATH"), wanted + u'/');
+    ASSERT_TRUE(profile.save());
+
+    EXPECT_EQ(dataDir(program), wanted);
+    EXPECT_FALSE(QFileInfo::exists(wanted));
+}
+
+TEST(ProgramFolders, ProgramDirIsTheExecutableFolderInABuildTree) {
+    EXPECT_EQ(GetProgramDir(), QCoreApplication::applicationDirPath());
+    EXPECT_FALSE(GetProgramDir().endsWith(u'/'));
+}
