@@ -1,0 +1,153 @@
+#include "alarmdesk/store/ClockSchema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace {
+
+// SQLite's own clock, in local time, gives the insertion moment.
+constexpr auto kNowDefault = "DEFAULT (strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'))";
+
+QString columnType(ClockSchema::Kind kind) {
+    switch (kind) {
+        case ClockSchema::Kind::Key:
+            return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        case ClockSchema::Kind::Integer:
+        case ClockSchema::Kind::Boolean:
+            return QStringLiteral("INTEGER");
+        case ClockSchema::Kind::Text:
+        case ClockSchema::Kind::DateTime:
+            return QStringLiteral("TEXT");
+    }
+    return {};
+}
+
+QString createTableStatement(const QString& table, const QList<ClockSchema::Column>& columns) {
+    QStringList parts;
+    for (const auto& column : columns) {
+        QString part = column.name + u' ' + columnType(column.kind);
+        if (column.name == u"state" || column.name == u"warm_sec" ||
+            column.name == u"bCalendarType") {
+            part += QStringLiteral(" NOT NULL DEFAULT 0");
+        } else if (column.name == u"addDate" || column.name == u"lastEditDate") {
+            part += u' ' + QLatin1String(kNowDefault);
+        }
+        parts << part;
+    }
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table, parts.join(QStringLiteral(", ")));
+}
+
+void setError(QString* error, const QString& text) {
+    if (error) {
+        *error = text;
+    }
+}
+
+}  // namespace
+
+const QString& ClockSchema::clocksTable() {
+    static const QString name = QStringLiteral("Clocks");
+    return name;
+}
+
+const QString& ClockSchema::notesTable() {
+    static const QString name = QStringLiteral("tb_note");
+    return name;
+}
+
+const QList<ClockSchema::Column>& ClockSchema::clocksColumns() {
+    static const QList<Column> columns = {
+        {QStringLiteral("ID"), Kind::Key},
+        {QStringLiteral("clock_name"), Kind::Text},
+        {QStringLiteral("clock_type"), Kind::Integer},
+        {QStringLiteral("clock_content"), Kind::Text},
+        {QStringLiteral("round_type"), Kind::Integer},
+        {QStringLiteral("state"), Kind::Integer},
+        {QStringLiteral("addDate"), Kind::DateTime},
+        {QStringLiteral("warm_voice"), Kind::Text},
+        {QStringLiteral("warm_sec"), Kind::Integer},
+        {QStringLiteral("bCalendarType"), Kind::Boolean},
+        {QStringLiteral("stop_date"), Kind::DateTime},
+        {QStringLiteral("round_days"), Kind::Text},
+        {QStringLiteral("every_month"), Kind::Integer},
+        {QStringLiteral("every_day"), Kind::Integer},
+        {QStringLiteral("start_time"), Kind::DateTime},
+        {QStringLiteral("interval_Miniter"), Kind::Integer},
+        {QStringLiteral("appPath"), Kind::Text},
+        {QStringLiteral("bringForwardWarm"), Kind::Integer},
+        {QStringLiteral("poffType"), Kind::Integer},
+    };
+    return columns;
+}
+
+const QList<ClockSchema::Column>& ClockSchema::notesColumns() {
+    static const QList<Column> columns = {
+        {QStringLiteral("ID"), Kind::Key},
+        {QStringLiteral("content"), Kind::Text},
+        {QStringLiteral("lastEditDate"), Kind::DateTime},
+    };
+    return columns;
+}
+
+bool ClockSchema::createSchema(QSqlDatabase& db, QString* error) {
+    if (!db.transaction()) {
+        setError(error, db.lastError().text());
+        return false;
+    }
+    const QStringList statements = {
+        createTableStatement(clocksTable(), clocksColumns()),
+        createTableStatement(notesTable(), notesColumns()),
+        QStringLiteral("PRAGMA user_version = %1").arg(kVersion),
+    };
+    QSqlQuery query(db);
+    for (const QString& statement : statements) {
+        if (!query.exec(statement)) {
+            setError(error, query.lastError().text());
+            query.finish();
+            db.rollback();
+            return false;
+        }
+    }
+    query.finish();
+    if (!db.commit()) {
+        setError(error, db.lastError().text());
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool ClockSchema::createDatabaseFile(const QString& filePath, QString* error) {
+    if (QFileInfo::exists(filePath)) {
+        setError(error, QStringLiteral("file exists: %1").arg(filePath));
+        return false;
+    }
+    const QString partPath =
+        filePath + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString connectionName = QStringLiteral("velmora-create-") + partPath;
+    bool created = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(partPath);
+        if (!db.open()) {
+            setError(error, db.lastError().text());
+        } else {
+            created = createSchema(db, error);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    // QFile::rename never replaces an existing file.
+    if (created && !QFile::rename(partPath, filePath)) {
+        setError(error, QStringLiteral("cannot create %1").arg(filePath));
+        created = false;
+    }
+    QFile::remove(partPath + QStringLiteral("-journal"));
+    if (QFileInfo::exists(partPath)) {
+        QFile::remove(partPath);
+    }
+    return created;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// Layout of the task database: tables `Clocks` (one row per task) and `tb_note`
+// (one row per note). Date-times are stored as "yyyy-MM-dd HH:mm:ss" text in
+// local time, yes/no values as 0/1 integers.
+class ClockSchema final {
+public:
+    enum class Kind { Key, Integer, Boolean, Text, DateTime };
+    struct Column {
+        QString name;
+        Kind kind;
+    };
+
+    static constexpr int kVersion = 1;  // PRAGMA user_version of a new file
+
+    static const QString& clocksTable();  // "Clocks"
+    static const QString& notesTable();   // "tb_note"
+    // Every column of each table, in table order.
+    static const QList<Column>& clocksColumns();
+    static const QList<Column>& notesColumns();
+
+    // Creates both tables (with their defaults) in the open, empty database
+    // inside one transaction. False, and nothing created, on any error.
+    static bool createSchema(QSqlDatabase& db, QString* error = nullptr);
+
+    // Creates a new database file at `filePath` holding the empty tables. The
+    // file appears only once it is complete (written beside it, then renamed);
+    // an existing file is never replaced. False on any error.
+    static bool createDatabaseFile(const QString& filePath, QString* error = nullptr);
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include "alarmdesk/store/RecordSet.h"
+#include "alarmdesk/store/WallTime.h"
+
+// The task database `Clocks.db` (tables in ClockSchema) and every statement the
+// alarm program runs on it. IDs and date-times are bound parameters.
+//
+// Threads: each thread that uses the store gets its own SQLite connection to the
+// file, opened on first use; a record set belongs to the thread that opened it.
+// Writers wait up to five seconds for another connection's lock.
+class ClockStore final {
+public:
+    enum class Access { ReadOnly, Updatable };
+
+    ClockStore();
+    ~ClockStore();
+    Q_DISABLE_COPY_MOVE(ClockStore)
+
+    static QString fileName();           // "Clocks.db"
+    static QString openFailedMessage();  // what the user is told when opening fails
+    // The alarm program's data folder (DATAPATH when set).
+    static QString defaultFolder();
+
+    // Opens `folder`/Clocks.db. When the folder exists and the file does not, a
+    // new file with the empty tables is created. A missing folder, a file that is
+    // not a readable SQLite database, or any other failure gives false and leaves
+    // every file as it was; lastError() tells why.
+    bool OpenDatabase(const QString& folder);
+    bool OpenDatabase() { return OpenDatabase(defaultFolder()); }
+    bool isOpen() const;
+    QString filePath() const;
+    QString lastError() const;
+    // Closes every thread's connection. Every record set must be closed first.
+    void Close();
+
+    // Tasks (table Clocks).
+    RecordSet OpenPendingClocks();  // state 0, the loading order
+    RecordSet OpenClockById(int id, Access access);
+    RecordSet OpenNewClock();                 // no rows, updatable: for addNew()
+    RecordSet OpenDoneClocks(int clockType);  // state 1 of one kind
+    bool MarkClockDone(int id);
+    bool SetClockStopDate(int id, const WallTime& stopDate);  // refuses an invalid moment
+    bool DeleteClock(int id);
+
+    // Notes (table tb_note).
+    RecordSet OpenNotes();  // ordered by lastEditDate
+    RecordSet OpenNoteById(int id, Access access);
+    RecordSet OpenNewNote();
+    bool DeleteNote(int id);
+
+    // This thread's connection (opened on first use); invalid when the store is
+    // not open.
+    QSqlDatabase connection();
+
+private:
+    RecordSet open(const QString& table, const QString& sql, const QVariantList& params,
+                   Access access);
+    bool execute(const QString& sql, const QVariantList& params);
+    void setLastError(const QString& error);
+    static bool isReadableDatabase(const QString& path, QString* error);
+
+    const int m_serial;
+    mutable QMutex m_mutex;  // guards the members below
+    QString m_path;
+    bool m_open = false;
+    QString m_lastError;
+    QStringList m_connectionNames;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+// A failed database operation inside a record set (a missing column, a failed
+// query or write). Carries the text that callers show to the user.
+class DatabaseError final : public std::exception {
+public:
+    explicit DatabaseError(QString description)
+        : m_description(std::move(description)), m_utf8(m_description.toUtf8()) {}
+
+    const QString& description() const { return m_description; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_description;
+    QByteArray m_utf8;
+};
