@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <bit>
+#include <cstring>
+
+#include "shared/platform/ProgramFolders.h"
+#include "support/TestEnvironment.h"
+#include "velreader/bookrack/BookRack.h"
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// One record assembled byte by byte, as a writer on another machine lays it out.
+struct RawRecord {
+    QByteArray name;  // raw GBK bytes
+    QByteArray path;
+    qint32 chapterCount;
+    qint32 curChapter;
+    qint32 firstLine;
+    qint32 joined;
+    float pageFraction;
+    float progress;
+
+    QByteArray bytes() const {
+        QByteArray out(560, '\0');
+        std::memcpy(out.data(), name.constData(), static_cast<size_t>(name.size()));
+        std::memcpy(out.data() + 260, path.constData(), static_cast<size_t>(path.size()));
+        char* p = out.data();
+        qToLittleEndian(chapterCount, p + 520);
+        qToLittleEndian(curChapter, p + 524);
+        qToLittleEndian(firstLine, p + 528);
+        qToLittleEndian(joined, p + 532);
+        qToLittleEndian(std::bit_cast<quint32>(pageFraction), p + 536);
+        qToLittleEndian(std::bit_cast<quint32>(progress), p + 540);
+        return out;
+    }
+};
+
+class BookRackFile : public ::testing::Test {
+protected:
+    QTemporaryDir m_dir;
+    QString m_path = m_dir.filePath(QStringLiteral("bookrack.rack"));
+};
+
+}  // namespace
+
+TEST_F(BookRackFile, ForeignFileLoadsFieldForFieldAndSavesBackByteForByte) {
+    // 斗破苍穹 and D:\小说\斗破苍穹.txt in GBK; bytes after the name's NUL carry
+    // no meaning but survive the round trip.
+    const QByteArray gbkName("\xB6\xB7\xC6\xC6\xB2\xD4\xF1\xB7\0junk", 13);
+    const QByteArray gbkPath("D:\\\xD0\xA1\xCB\xB5\\\xB6\xB7\xC6\xC6\xB2\xD4\xF1\xB7.txt");
+    const RawRecord first{gbkName, gbkPath, 1620, 37, 412, 1, 0.4375f, 0.0231f};
+    const RawRecord second{"abc", "/books/abc.txt", 5, 0, -3, 0, 1.5f, 0.0f};
+    const QByteArray file = first.bytes() + second.bytes();
+    writeAll(m_path, file);
+
+    BookRack rack(m_path);
+    ASSERT_TRUE(rack.LoadRack());
+    ASSERT_EQ(rack.size(), 2);
+    const FileData& a = *rack.at(0);
+    EXPECT_EQ(a.name(), QStringLiteral("斗破苍穹"));
+    EXPECT_EQ(a.path(), QStringLiteral("D:\\小说\\斗破苍穹.txt"));
+    EXPECT_EQ(a.nChapterCount, 1620);
+    EXPECT_EQ(a.nCurChapter, 37);
+    EXPECT_EQ(a.nFirstLine, 412);
+    EXPECT_EQ(a.bJoined, 1);
+    EXPECT_EQ(a.fPageFraction, 0.4375f);
+    EXPECT_EQ(a.fProgress, 0.0231f);
+    // Out-of-range numbers are taken as stored.
+    const FileData& b = *rack.at(1);
+    EXPECT_EQ(b.name(), QStringLiteral("abc"));
+    EXPECT_EQ(b.nChapterCount, 5);
+    EXPECT_EQ(b.nCurChapter, 0);
+    EXPECT_EQ(b.nFirstLine, -3);
+    EXPECT_EQ(b.fPageFraction, 1.5f);
+
+    ASSERT_TRUE(rack.SaveRack());
+    EXPECT_EQ(readAll(m_path), file);
+}
+
+TEST_F(BookRackFile, TrailingPartialRecordIsIgnoredAndDroppedAtTheNextSave) {
+    FileData one = FileData::forImport(QStringLiteral("/b/一.txt"));
+    FileData two = FileData::forImport(QStringLiteral("/b/二.txt"));
+    QByteArray file(2 * 560 + 1, '\0');
+    one.toBytes(file.data());
+    two.toBytes(file.data() + 560);
+    file[1120] = 'x';
+    writeAll(m_path, file);
+
+    BookRack rack(m_path);
+    ASSERT_TRUE(rack.LoadRack());
+    ASSERT_EQ(rack.size(), 2);
+    EXPECT_EQ(rack.at(1)->name(), QStringLiteral("二"));
+    ASSERT_TRUE(rack.SaveRack());
+    EXPECT_EQ(readAll(m_path), file.left(1120));
+}
+
+TEST_F(BookRackFile, MissingOrEmptyFileGivesAnEmptyRack) {
+    BookRack rack(m_path);
+    rack.add(FileData::forImport(QStringLiteral("/b/stale.txt")));
+    EXPECT_FALSE(rack.LoadRack());
+    EXPECT_EQ(rack.size(), 0);
+
+    writeAll(m_path, {});
+    EXPECT_TRUE(rack.LoadRack());
+    EXPECT_EQ(rack.size(), 0);
+}
+
+TEST_F(BookRackFile, SaveWritesArrayOrderAndLoadReplacesTheList) {
+    BookRack rack(m_path);
+    rack.add(FileData::forImport(QStringLiteral("/b/1.txt")));
+    rack.add(FileData::forImport(QStringLiteral("/b/2.txt")));
+    rack.add(FileData::forImport(QStringLiteral("/b/3.txt")));
+    rack.removeAt(0);
+    ASSERT_TRUE(rack.SaveRack());
+    EXPECT_EQ(QFileInfo(m_path).size(), 2 * 560);
+
+    rack.add(FileData::forImport(QStringLiteral("/b/4.txt")));
+    ASSERT_TRUE(rack.LoadRack());
+    ASSERT_EQ(rack.size(), 2);
+    EXPECT_EQ(rack.at(0)->name(), QStringLiteral("2"));
+    EXPECT_EQ(rack.at(1)->name(), QStringLiteral("3"));
+}
+
+TEST_F(BookRackFile, ReadOnlyFileStillLoads) {
+    BookRack rack(m_path);
+    rack.add(FileData::forImport(QStringLiteral("/b/kept.txt")));
+    ASSERT_TRUE(rack.SaveRack());
+    ASSERT_TRUE(QFile::setPermissions(m_path, QFileDevice::ReadOwner));
+    ASSERT_TRUE(rack.LoadRack());
+    EXPECT_EQ(rack.size(), 1);
+}
+
+TEST_F(BookRackFile, FailedSaveIsReportedAndLeavesNoTemporaryFile) {
+    // A folder in place of the file: nothing can be renamed over it.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("bookrack.rack")));
+    BookRack rack(m_path);
+    rack.add(FileData::forImport(QStringLiteral("/b/x.txt")));
+    const auto result = rack.SaveRack();
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.isEmpty());
+    EXPECT_TRUE(QFileInfo(m_path).isDir());
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 0);
+}
+
+TEST(BookRackLocation, LivesInTheReaderDataFolder) {
+    const QString expected = QDir(velmora::platform::dataDir(QStringLiteral("velreader")))
+                                 .filePath(QStringLiteral("bookrack.rack"));
+    EXPECT_EQ(BookRack::defaultPath(), expected);
+    EXPECT_TRUE(BookRack::defaultPath().startsWith(velmora::test::isolatedHome()));
+}

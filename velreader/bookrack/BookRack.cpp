@@ -1,0 +1,55 @@
+#include "velreader/bookrack/BookRack.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "shared/platform/ProgramFolders.h"
+
+using velmora::platform::WriteResult;
+
+BookRack::BookRack(QString path) : m_strPath(std::move(path)) {}
+
+QString BookRack::defaultPath() {
+    return QDir(velmora::platform::dataDir(QString::fromLatin1(velmora::platform::kReaderProgram)))
+        .filePath(QStringLiteral("bookrack.rack"));
+}
+
+bool BookRack::LoadRack() {
+    m_arrFiles.clear();
+    // Read-only on purpose: a write-protected file still yields its books, and
+    // the next save replaces it instead of losing them.
+    QFile file(m_strPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray contents = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return false;
+    }
+    const qsizetype count = contents.size() / FileData::kRecordSize;
+    m_arrFiles.reserve(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        m_arrFiles.push_back(std::make_unique<FileData>(
+            FileData::fromBytes(contents.constData() + i * FileData::kRecordSize)));
+    }
+    return true;
+}
+
+WriteResult BookRack::SaveRack() const {
+    QByteArray contents(size() * FileData::kRecordSize, Qt::Uninitialized);
+    char* out = contents.data();
+    for (const auto& record : m_arrFiles) {
+        record->toBytes(out);
+        out += FileData::kRecordSize;
+    }
+    return velmora::platform::writeFileAtomically(m_strPath, contents);
+}
+
+FileData* BookRack::add(const FileData& record) {
+    m_arrFiles.push_back(std::make_unique<FileData>(record));
+    return m_arrFiles.back().get();
+}
+
+void BookRack::removeAt(qsizetype index) {
+    m_arrFiles.erase(m_arrFiles.begin() + index);
+}
