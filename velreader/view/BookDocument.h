@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include "velreader/bookrack/FileData.h"
+#include "velreader/view/BookText.h"
+#include "velreader/view/ChapterTable.h"
+
+// The open book: its text, its chapters and its bookrack record, which the
+// reading view keeps up to date. Holds no widget.
+class BookDocument final {
+    Q_DISABLE_COPY_MOVE(BookDocument)
+
+public:
+    struct OpenResult {
+        bool ok = false;
+        QString error;  // the message for the user when !ok
+    };
+
+    BookDocument() = default;
+
+    // Closes any open book, reads the record's file and cuts it into
+    // chapters, storing their number in the record. On failure no book is
+    // open and the record is unchanged.
+    OpenResult OpenBook(FileData& record);
+    void CloseBook();
+
+    bool isOpen() const { return m_pFile != nullptr; }
+    FileData* record() const { return m_pFile; }
+    const BookText& text() const { return m_text; }
+    const ChapterTable& chapters() const { return m_chapters; }
+
+private:
+    FileData* m_pFile = nullptr;
+    BookText m_text;
+    ChapterTable m_chapters;
+};

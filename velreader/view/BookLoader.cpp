@@ -1,0 +1,43 @@
+#include "velreader/view/BookLoader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString cannotOpen(const QString& path) {
+    return QStringLiteral("无法打开文件，请检查文件是否存在？\r\n") + path;
+}
+
+QString readFailed() {
+    return QStringLiteral("读取失败");
+}
+
+}  // namespace
+
+BookLoadResult BookLoader::load(const QString& path) {
+    // Only regular files: opening a pipe or a device could block or never end.
+    if (!QFileInfo(path).isFile()) {
+        return {false, {}, cannotOpen(path)};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {false, {}, cannotOpen(path)};
+    }
+    const qint64 size = file.size();
+    if (size > kMaxTextLength) {
+        return {false, {}, readFailed()};
+    }
+    QByteArray raw(size, Qt::Uninitialized);
+    const qint64 got = size > 0 ? file.read(raw.data(), size) : 0;
+    if (got < 0) {
+        return {false, {}, readFailed()};
+    }
+    raw.truncate(got);  // the file may have shrunk since its size was taken
+    file.close();
+    BookText text = BookText::fromFileBytes(std::move(raw));
+    if (text.bytes().size() > kMaxTextLength) {
+        return {false, {}, readFailed()};
+    }
+    return {true, std::move(text), {}};
+}

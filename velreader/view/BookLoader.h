@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include "velreader/view/BookText.h"
+
+struct BookLoadResult {
+    bool ok = false;
+    BookText text;
+    QString error;  // the message for the user when !ok
+};
+
+// Reads a book's whole file and converts it to GB18030 (see BookText).
+class BookLoader final {
+public:
+    static BookLoadResult load(const QString& path);
+
+    // Chapter offsets are 32-bit signed numbers, so no text may be longer.
+    static constexpr qint64 kMaxTextLength = 0x7FFFFFFF;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+
+// Fast conversion of whole books from Unicode to GB18030 bytes. A table of
+// the Basic Multilingual Plane, made once from the system's converter, gives
+// each character's bytes; the other planes follow GB18030's linear rule. The
+// result is byte-identical to the system converter's.
+class Gb18030Encoder final {
+public:
+    // The text of `utf8`, or nothing when it is not well-formed UTF-8. A
+    // sequence cut off by the end of the input is taken as one '?', so a file
+    // truncated inside a character still counts as UTF-8.
+    static std::optional<QByteArray> fromUtf8(QByteArrayView utf8);
+    // Like fromUtf8, but every malformed byte becomes '?'.
+    static QByteArray fromUtf8Lenient(QByteArrayView utf8);
+    // The text of UTF-16 units in the given byte order; unpaired surrogates
+    // and an odd last byte become '?'.
+    static QByteArray fromUtf16(QByteArrayView utf16, bool bigEndian);
+};
