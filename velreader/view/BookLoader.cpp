@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "velreader/view/LargeBuffer.h"
+
 namespace {
 
 QString cannotOpen(const QString& path) {
@@ -28,7 +30,7 @@ BookLoadResult BookLoader::load(const QString& path) {
     if (size > kMaxTextLength) {
         return {false, {}, readFailed()};
     }
-    QByteArray raw(size, Qt::Uninitialized);
+    QByteArray raw = makeLargeBuffer(size);
     const qint64 got = size > 0 ? file.read(raw.data(), size) : 0;
     if (got < 0) {
         return {false, {}, readFailed()};

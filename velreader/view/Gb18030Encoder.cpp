@@ -1,10 +1,16 @@
 #include "velreader/view/Gb18030Encoder.h"
 
+#include <QtEndian>
+
 #include <iconv.h>
 
 #include <array>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#include "shared/platform/Gb18030.h"
+#include "velreader/view/LargeBuffer.h"
 
 namespace {
 
@@ -23,8 +29,29 @@ Packed packBytes(const unsigned char* bytes, int length) {
     return value;
 }
 
-// Fills the table one character at a time through iconv; characters it
-// cannot convert (the surrogate range) stay '?'.
+bool isSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
+// One character through iconv, or '?' when it has no code.
+Packed convertOne(iconv_t cd, char32_t c) {
+    unsigned char in[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8), 0, 0};
+    unsigned char out[8];
+    char* inPtr = reinterpret_cast<char*>(in);
+    size_t inLeft = sizeof in;
+    char* outPtr = reinterpret_cast<char*>(out);
+    size_t outLeft = sizeof out;
+    const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    const int length = static_cast<int>(sizeof out - outLeft);
+    return rc != static_cast<size_t>(-1) && (length == 1 || length == 2 || length == 4)
+               ? packBytes(out, length)
+               : kReplacement;
+}
+
+// Converts every character of the plane with as few iconv calls as possible
+// and splits the output by GB18030's lead-byte rules. Characters without a
+// code (the surrogate range, a few private-use ones) stay '?'.
 std::unique_ptr<BmpTable> makeBmpTable() {
     auto table = std::make_unique<BmpTable>();
     table->fill(kReplacement);
@@ -35,24 +62,45 @@ std::unique_ptr<BmpTable> makeBmpTable() {
         }
         return table;
     }
+    std::vector<char32_t> chars;
     for (char32_t c = 0; c < 0x10000; ++c) {
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            continue;
+        if (!isSurrogate(c)) {
+            chars.push_back(c);
         }
-        unsigned char in[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8), 0,
-                               0};
-        unsigned char out[8];
-        char* inPtr = reinterpret_cast<char*>(in);
-        size_t inLeft = sizeof in;
-        char* outPtr = reinterpret_cast<char*>(out);
-        size_t outLeft = sizeof out;
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)) {
-            const int length = static_cast<int>(sizeof out - outLeft);
-            if (length == 1 || length == 2 || length == 4) {
-                (*table)[c] = packBytes(out, length);
+    }
+    std::vector<char> in(chars.size() * 4);
+    for (size_t k = 0; k < chars.size(); ++k) {
+        qToLittleEndian(static_cast<quint32>(chars[k]), in.data() + 4 * k);
+    }
+    std::vector<char> out(chars.size() * 4 + 16);
+    size_t next = 0;
+    while (next < chars.size()) {
+        char* inPtr = in.data() + 4 * next;
+        size_t inLeft = 4 * (chars.size() - next);
+        const size_t inBefore = inLeft;
+        char* outPtr = out.data();
+        size_t outLeft = out.size();
+        const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        const size_t converted = (inBefore - inLeft) / 4;
+        const auto produced = static_cast<qsizetype>(outPtr - out.data());
+        qsizetype pos = 0;
+        for (size_t k = 0; k < converted && pos < produced; ++k) {
+            const int length = velmora::platform::gb18030CharLength(out.data(), produced, pos);
+            (*table)[chars[next + k]] =
+                packBytes(reinterpret_cast<const unsigned char*>(out.data() + pos), length);
+            pos += length;
+        }
+        if (pos != produced) {
+            // The output did not split as expected: ask character by character.
+            for (size_t k = 0; k < converted; ++k) {
+                (*table)[chars[next + k]] = convertOne(cd, chars[next + k]);
             }
         }
+        next += converted;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (rc == static_cast<size_t>(-1)) {
+            ++next;  // a character without a code: it stays '?'
+        }
     }
     iconv_close(cd);
     return table;
@@ -82,34 +130,22 @@ int packedLength(Packed p) {
     return p < 0x100 ? 1 : p < 0x10000 ? 2 : 4;
 }
 
+// Writes a character's bytes; needs room for four bytes whatever its length.
 char* put(char* out, Packed p) {
-    if (p < 0x100) {
-        *out = static_cast<char>(p);
-        return out + 1;
-    }
-    if (p < 0x10000) {
-        out[0] = static_cast<char>(p >> 8);
-        out[1] = static_cast<char>(p);
-        return out + 2;
-    }
-    out[0] = static_cast<char>(p >> 24);
-    out[1] = static_cast<char>(p >> 16);
-    out[2] = static_cast<char>(p >> 8);
-    out[3] = static_cast<char>(p);
-    return out + 4;
+    const int length = packedLength(p);
+    const quint32 bigEndian = qToBigEndian(p << (8 * (4 - length)));
+    std::memcpy(out, &bigEndian, sizeof bigEndian);
+    return out + length;
 }
 
-// Decodes the UTF-8 sequence at `p`. Returns its length, or 0 when it is
-// malformed; `cut` tells a well-formed start that the end of input cut off.
+// Decodes the UTF-8 sequence at `p` (not ASCII). Returns its length, or 0 when
+// it is malformed; `cut` tells a well-formed start that `end` cut off.
 int decodeUtf8(const unsigned char* p, const unsigned char* end, char32_t& c, bool& cut) {
     const unsigned char b0 = p[0];
     int length;
     unsigned char low = 0x80;
     unsigned char high = 0xBF;
-    if (b0 < 0x80) {
-        c = b0;
-        return 1;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
         length = 2;
         c = b0 & 0x1F;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
@@ -141,96 +177,9 @@ int decodeUtf8(const unsigned char* p, const unsigned char* end, char32_t& c, bo
     return length;
 }
 
-bool asciiBlock(const unsigned char* p) {
-    quint64 word;
-    std::memcpy(&word, p, sizeof word);
-    return (word & 0x8080808080808080ULL) == 0;
+bool isContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
 }
-
-// Converts UTF-8 from `p`. Strict mode stops with an empty result at the
-// first malformed sequence; lenient mode writes '?' for each bad byte.
-// `countOnly` computes the exact output length without writing.
-class Utf8Converter {
-public:
-    Utf8Converter(const unsigned char* p, const unsigned char* end, bool lenient)
-        : m_p(p), m_end(end), m_lenient(lenient), m_table(bmpTable()) {}
-
-    std::optional<qsizetype> countRest() const {
-        Utf8Converter counter(m_p, m_end, m_lenient);
-        qsizetype total = 0;
-        while (counter.m_p < counter.m_end) {
-            Packed packed;
-            if (!counter.next(packed)) {
-                return std::nullopt;
-            }
-            total += packedLength(packed);
-        }
-        return total;
-    }
-
-    std::optional<QByteArray> run() {
-        // One output byte per input byte is enough for most Chinese text
-        // (3 bytes become 2); when it is not, the exact rest is counted once.
-        QByteArray out(m_end - m_p + 8, Qt::Uninitialized);
-        char* dst = out.data();
-        char* limit = out.data() + out.size();
-        while (m_p < m_end) {
-            if (limit - dst < 8) {
-                const std::optional<qsizetype> rest = countRest();
-                if (!rest) {
-                    return std::nullopt;
-                }
-                const qsizetype used = dst - out.data();
-                out.resize(used + *rest + 8);
-                dst = out.data() + used;
-                limit = out.data() + out.size();
-            }
-            if (m_end - m_p >= 8 && asciiBlock(m_p)) {
-                std::memcpy(dst, m_p, 8);
-                dst += 8;
-                m_p += 8;
-                continue;
-            }
-            Packed packed;
-            if (!next(packed)) {
-                return std::nullopt;
-            }
-            dst = put(dst, packed);
-        }
-        out.resize(dst - out.data());
-        out.squeeze();
-        return out;
-    }
-
-private:
-    // The next character's bytes; false when strict mode meets a bad sequence.
-    bool next(Packed& packed) {
-        if (*m_p < 0x80) {
-            packed = *m_p++;
-            return true;
-        }
-        char32_t c;
-        bool cut = false;
-        const int length = decodeUtf8(m_p, m_end, c, cut);
-        if (length == 0) {
-            if (!m_lenient && !cut) {
-                return false;
-            }
-            // A cut sequence ends the input; in lenient mode skip one byte.
-            m_p = cut ? m_end : m_p + 1;
-            packed = kReplacement;
-            return true;
-        }
-        m_p += length;
-        packed = encode(m_table, c);
-        return true;
-    }
-
-    const unsigned char* m_p;
-    const unsigned char* m_end;
-    bool m_lenient;
-    const BmpTable& m_table;
-};
 
 const unsigned char* bytesOf(QByteArrayView view) {
     return reinterpret_cast<const unsigned char*>(view.data());
@@ -238,12 +187,88 @@ const unsigned char* bytesOf(QByteArrayView view) {
 
 }  // namespace
 
+Gb18030Encoder::Stop Gb18030Encoder::convertUtf8(const char*& in, const char* end, char*& out,
+                                                 bool lenient) {
+    // Locals only: stores through `char*` would otherwise force every member
+    // and argument to be reloaded after each write.
+    const BmpTable& table = bmpTable();
+    const auto* p = reinterpret_cast<const unsigned char*>(in);
+    const auto* stop = reinterpret_cast<const unsigned char*>(end);
+    char* dst = out;
+    Stop result = Stop::Done;
+    while (p < stop) {
+        if (stop - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                std::memcpy(dst, p, sizeof word);
+                dst += 8;
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char b0 = *p;
+        if (b0 < 0x80) {
+            *dst++ = static_cast<char>(b0);
+            ++p;
+            continue;
+        }
+        // Most Chinese characters: three bytes led by E1..EC, no special range.
+        if (b0 >= 0xE1 && b0 <= 0xEC && stop - p >= 3 && isContinuation(p[1]) &&
+            isContinuation(p[2])) {
+            const char32_t c = ((b0 & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+            dst = put(dst, table[c]);
+            p += 3;
+            continue;
+        }
+        char32_t c;
+        bool cut = false;
+        const int length = decodeUtf8(p, stop, c, cut);
+        if (length > 0) {
+            dst = put(dst, encode(table, c));
+            p += length;
+        } else if (cut) {
+            result = Stop::Cut;
+            break;
+        } else if (lenient) {
+            *dst++ = static_cast<char>(kReplacement);
+            ++p;
+        } else {
+            result = Stop::Malformed;
+            break;
+        }
+    }
+    in = reinterpret_cast<const char*>(p);
+    out = dst;
+    return result;
+}
+
+namespace {
+
+std::optional<QByteArray> convertWhole(QByteArrayView utf8, bool lenient) {
+    QByteArray out = makeLargeBuffer(Gb18030Encoder::outputBound(utf8.size()));
+    const char* in = utf8.data();
+    char* dst = out.data();
+    const auto stop = Gb18030Encoder::convertUtf8(in, utf8.data() + utf8.size(), dst, lenient);
+    if (stop == Gb18030Encoder::Stop::Malformed) {
+        return std::nullopt;
+    }
+    if (stop == Gb18030Encoder::Stop::Cut) {
+        *dst++ = static_cast<char>(kReplacement);
+    }
+    out.truncate(dst - out.data());
+    out.squeeze();
+    return out;
+}
+
+}  // namespace
+
 std::optional<QByteArray> Gb18030Encoder::fromUtf8(QByteArrayView utf8) {
-    return Utf8Converter(bytesOf(utf8), bytesOf(utf8) + utf8.size(), false).run();
+    return convertWhole(utf8, false);
 }
 
 QByteArray Gb18030Encoder::fromUtf8Lenient(QByteArrayView utf8) {
-    return *Utf8Converter(bytesOf(utf8), bytesOf(utf8) + utf8.size(), true).run();
+    return *convertWhole(utf8, true);
 }
 
 QByteArray Gb18030Encoder::fromUtf16(QByteArrayView utf16, bool bigEndian) {
@@ -268,7 +293,7 @@ QByteArray Gb18030Encoder::fromUtf16(QByteArrayView utf16, bool bigEndian) {
                     continue;
                 }
             }
-            sink(u >= 0xD800 && u <= 0xDFFF ? kReplacement : table[u]);
+            sink(isSurrogate(u) ? kReplacement : table[u]);
         }
         if (oddByte) {
             sink(kReplacement);
@@ -276,8 +301,10 @@ QByteArray Gb18030Encoder::fromUtf16(QByteArrayView utf16, bool bigEndian) {
     };
     qsizetype length = 0;
     forEach([&](Packed p) { length += packedLength(p); });
-    QByteArray out(length, Qt::Uninitialized);
+    // put() stores four bytes at a time.
+    QByteArray out(length + 4, Qt::Uninitialized);
     char* dst = out.data();
     forEach([&](Packed p) { dst = put(dst, p); });
+    out.truncate(length);
     return out;
 }
