@@ -185,10 +185,23 @@ const unsigned char* bytesOf(QByteArrayView view) {
     return reinterpret_cast<const unsigned char*>(view.data());
 }
 
-}  // namespace
+enum class Stop {
+    Done,       // all input converted
+    Cut,        // the input ends inside a well-formed sequence, left unread
+    Malformed,  // strict mode met a malformed sequence, left unread
+};
 
-Gb18030Encoder::Stop Gb18030Encoder::convertUtf8(const char*& in, const char* end, char*& out,
-                                                 bool lenient) {
+// No conversion writes more than this for `inputSize` bytes: one byte becomes
+// at most two (a two-byte sequence may need a four-byte code), and put()
+// stores four bytes at a time.
+qsizetype outputBound(qsizetype inputSize) {
+    return 2 * inputSize + 8;
+}
+
+// Converts UTF-8 from [in, end) to `out`, which has room for outputBound()
+// bytes. Lenient mode writes '?' for each malformed byte. Advances `in` past
+// what was read and `out` past what was written.
+Stop convertUtf8(const char*& in, const char* end, char*& out, bool lenient) {
     // Locals only: stores through `char*` would otherwise force every member
     // and argument to be reloaded after each write.
     const BmpTable& table = bmpTable();
@@ -243,17 +256,15 @@ Gb18030Encoder::Stop Gb18030Encoder::convertUtf8(const char*& in, const char* en
     return result;
 }
 
-namespace {
-
 std::optional<QByteArray> convertWhole(QByteArrayView utf8, bool lenient) {
-    QByteArray out = makeLargeBuffer(Gb18030Encoder::outputBound(utf8.size()));
+    QByteArray out = makeLargeBuffer(outputBound(utf8.size()));
     const char* in = utf8.data();
     char* dst = out.data();
-    const auto stop = Gb18030Encoder::convertUtf8(in, utf8.data() + utf8.size(), dst, lenient);
-    if (stop == Gb18030Encoder::Stop::Malformed) {
+    const Stop stop = convertUtf8(in, utf8.data() + utf8.size(), dst, lenient);
+    if (stop == Stop::Malformed) {
         return std::nullopt;
     }
-    if (stop == Gb18030Encoder::Stop::Cut) {
+    if (stop == Stop::Cut) {
         *dst++ = static_cast<char>(kReplacement);
     }
     out.truncate(dst - out.data());

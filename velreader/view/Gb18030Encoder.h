@@ -12,20 +12,6 @@
 // it cannot convert (a few private-use ones) becomes a single '?'.
 class Gb18030Encoder final {
 public:
-    enum class Stop {
-        Done,       // all input converted
-        Cut,        // the input ends inside a well-formed sequence, left unread
-        Malformed,  // strict mode met a malformed sequence, left unread
-    };
-
-    // No conversion writes more than this many bytes for `inputSize` bytes.
-    static constexpr qsizetype outputBound(qsizetype inputSize) { return 2 * inputSize + 8; }
-
-    // Converts UTF-8 from [in, end) to `out`, which must have room for
-    // outputBound(end - in) bytes. Lenient mode writes '?' for each malformed
-    // byte. Advances `in` past what was read and `out` past what was written.
-    static Stop convertUtf8(const char*& in, const char* end, char*& out, bool lenient);
-
     // The text of `utf8`, or nothing when it is not well-formed UTF-8. A
     // sequence cut off by the end of the input is taken as one '?', so a file
     // truncated inside a character still counts as UTF-8.
