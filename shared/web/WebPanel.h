@@ -67,6 +67,7 @@ public:
     const QString& currentAddress() const { return m_currentAddress; }
     bool isReloadPending() const { return m_reloadTimer.isActive(); }
     const QTimer& reloadTimer() const { return m_reloadTimer; }
+    void setReloadDelay(int ms) { m_reloadTimer.setInterval(ms); }
 
     // How many retries all panels of this process have started.
     static int reloadsStarted();
