@@ -121,7 +121,7 @@ void WebPanel::fetched(QNetworkReply* reply) {
     // A failed load (no network, refused, HTTP error) ends on an error page
     // under the requested address: it carries no "load_ok".
     if (reply->error() != QNetworkReply::NoError) {
-        checkNavigation(requested.toString(QUrl::FullyEncoded), false);
+        checkNavigation(requested.toString(), false);
         emit navigationChecked(m_currentAddress);
         return;
     }
@@ -129,7 +129,7 @@ void WebPanel::fetched(QNetworkReply* reply) {
     const QString html = decodeServerText(reply->readAll());
     document()->setBaseUrl(address);
     setHtml(html);
-    m_currentAddress = address.toString(QUrl::FullyEncoded);
+    m_currentAddress = address.toString();
     checkNavigation(m_currentAddress, hasLoadOkElement(html));
     emit navigationChecked(m_currentAddress);
 }

@@ -15,7 +15,7 @@ HttpTestServer::HttpTestServer() {
 
 QString HttpTestServer::url(const QByteArray& path) const {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()) +
-           QString::fromLatin1(path);
+           QString::fromUtf8(path);
 }
 
 int HttpTestServer::hits(const QByteArray& path) const {

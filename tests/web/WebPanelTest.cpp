@@ -130,6 +130,14 @@ TEST_F(WebPanelTest, AddressWithBlanksMatchesItsEncodedForm) {
     EXPECT_TRUE(panel.toPlainText().contains(QStringLiteral("今日推荐")));
 }
 
+TEST_F(WebPanelTest, AddressWithChineseTextMatchesItself) {
+    server.setResponse("/ad/%E9%97%B9%E9%92%9F.php", {200, kPlainPage});
+    CADShowHDlg panel(QString::fromLatin1(velmora::platform::kAlarmProgram));
+    open(panel, server.url("/ad/闹钟.php"));
+    EXPECT_EQ(server.hits("/ad/%E9%97%B9%E9%92%9F.php"), 1);
+    EXPECT_TRUE(panel.isReloadPending());  // recognised as its own page, so it is retried
+}
+
 TEST_F(WebPanelTest, LoadOkMustBeAnElementId) {
     EXPECT_TRUE(WebPanel::hasLoadOkElement(QStringLiteral("<div id=\"load_ok\"></div>")));
     EXPECT_TRUE(WebPanel::hasLoadOkElement(QStringLiteral("<SPAN class=a ID='load_ok'>")));
