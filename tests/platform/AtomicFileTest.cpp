@@ -33,8 +33,8 @@ TEST(AtomicFile, FailureIsReportedAndKeepsThePreviousFile) {
     // A folder that refuses new files makes the temporary file impossible.
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const WriteResult result = writeFileAtomically(path, "lost");
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root ignores folder permissions";
     }
@@ -45,6 +45,7 @@ TEST(AtomicFile, FailureIsReportedAndKeepsThePreviousFile) {
 
 TEST(AtomicFile, MissingFolderIsAnError) {
     QTemporaryDir dir;
-    const WriteResult result = writeFileAtomically(dir.filePath(QStringLiteral("no/such/file")), "x");
+    const WriteResult result =
+        writeFileAtomically(dir.filePath(QStringLiteral("no/such/file")), "x");
     EXPECT_FALSE(result.ok);
 }

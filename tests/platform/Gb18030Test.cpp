@@ -22,20 +22,25 @@ TEST(Gb18030, CharactersOutsideGbkTakeFourBytesAndRoundTrip) {
 }
 
 TEST(Gb18030, InvalidBytesDecodeToReplacementWithoutLosingTheRest) {
-    const QByteArray bytes("ab\xFF" "cd");
+    const QByteArray bytes(
+        "ab\xFF"
+        "cd");
     const QString text = fromGb18030(bytes);
     EXPECT_TRUE(text.startsWith(QStringLiteral("ab")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("cd")));
 }
 
 TEST(Gb18030, PrefixNeverSplitsACharacter) {
-    const QByteArray bytes = toGb18030(QString::fromUtf8("a中\xF0\x9F\x98\x80" "b"));
+    const QByteArray bytes =
+        toGb18030(QString::fromUtf8("a中\xF0\x9F\x98\x80"
+                                    "b"));
     ASSERT_EQ(bytes.size(), 1 + 2 + 4 + 1);
     struct Case {
         int max;
         int expected;
     };
-    for (const Case c : {Case{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {6, 3}, {7, 7}, {8, 8}, {99, 8}}) {
+    for (const Case c :
+         {Case{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {6, 3}, {7, 7}, {8, 8}, {99, 8}}) {
         EXPECT_EQ(gb18030Prefix(bytes, c.max).size(), c.expected) << "max " << c.max;
     }
 }

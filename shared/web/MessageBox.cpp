@@ -1,0 +1,43 @@
+#include "shared/web/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace velmora::web {
+
+namespace {
+MessageBox::Handler& handler() {
+    static MessageBox::Handler h;
+    return h;
+}
+}  // namespace
+
+QMessageBox::StandardButton MessageBox::show(const MessageBoxRequest& request) {
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (handler()) {
+        return handler()(request);
+    }
+    QMessageBox box(QMessageBox::NoIcon, request.caption, request.text, request.buttons,
+                    request.parent);
+    if (request.topMost) {
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void MessageBox::inform(QWidget* parent, const QString& text, const QString& caption,
+                        bool topMost) {
+    show({parent, caption, text, QMessageBox::Ok, topMost});
+}
+
+bool MessageBox::ask(QWidget* parent, const QString& text, const QString& caption, bool topMost) {
+    const MessageBoxRequest request{parent, caption, text, QMessageBox::Yes | QMessageBox::No,
+                                    topMost};
+    return show(request) == QMessageBox::Yes;
+}
+
+void MessageBox::setHandler(Handler h) {
+    handler() = std::move(h);
+}
+
+}  // namespace velmora::web

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+namespace velmora::web {
+
+// Every request to the maker's server goes out the same way: through the
+// system's proxy settings, never from or into a cache, with the program's name
+// as the user agent.
+void configureNetworkAccess(QNetworkAccessManager& manager);
+QNetworkRequest pageRequest(const QUrl& url);
+
+// Text from the maker's server: UTF-8 when the bytes are valid UTF-8,
+// otherwise GB18030 (the code page the server has always used).
+QString decodeServerText(const QByteArray& bytes);
+
+// How long a request may stall before it counts as failed.
+inline constexpr int kTransferTimeoutMs = 30000;
+
+}  // namespace velmora::web

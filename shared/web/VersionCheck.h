@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace velmora::web {
+
+// What differs between the two programs' update checks.
+struct VersionCheckProgram {
+    QString caption;
+    QString upToDateText;
+    bool upToDateTopMost = false;
+    QString failureText;
+    bool failureHasCaption = false;
+    bool failureTopMost = false;
+    QString siteRoot;    // opened in the browser when the user wants the update
+    QString versionUrl;  // the version page
+    QString ownVersion;  // dotted version of the running program
+
+    // The programs' values, with the addresses from their server settings and
+    // the version of this build.
+    static VersionCheckProgram alarm();
+    static VersionCheckProgram reader();
+};
+
+// The running program's version as four dotted decimal parts ("2.0.1.2"),
+// taken from the build's project version; empty when it has none.
+QString GetFileVersionText();
+// `version` ("1.2", "2.0.1.3") padded to four parts, each 0..65535; empty when
+// it is not such a version.
+QString fileVersionText(const QString& version);
+
+// Compares two dotted versions part by part as numbers, missing parts counting
+// as 0; each part's value is its leading number (blanks skipped, optional
+// sign). Negative, zero or positive like strcmp.
+int compareVersions(const QString& left, const QString& right);
+
+// The pieces of `text` that are followed by `separator`; the text after the
+// last separator is ignored.
+QStringList terminatedPieces(const QString& text, QChar separator);
+
+// Fetches a page bypassing every cache and returns its lines, each preceded
+// by one blank ("a\r\nb\n" gives " a b"); empty on any network or HTTP error
+// or when the page exceeds `maxBytes`. Blocks the calling thread until done:
+// call it from a worker thread, never from the GUI thread.
+QString FetchPage(const QString& address, qint64 maxBytes = 64 * 1024);
+
+// What a version page means for the running program.
+struct VersionCheckOutcome {
+    enum class Kind { Failure, UpToDate, NewVersion };
+    Kind kind = Kind::Failure;
+    QString question;  // for NewVersion: the text asking whether to download
+};
+VersionCheckOutcome evaluateVersionPage(const QString& page, const QString& ownVersion);
+
+// Tells the user the outcome of a fetched version page (GUI thread): a
+// failure or "up to date" only when the user asked; a newer version as a
+// question, and on Yes the maker's site opens in the browser.
+void CheckVersion(QWidget* owner, bool explicitCheck, const VersionCheckProgram& program,
+                  const QString& page);
+
+// One update check: the page is fetched on a worker thread, the answer is
+// shown on the GUI thread. The object deletes itself after finished().
+class VersionCheck final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(VersionCheck)
+
+public:
+    static VersionCheck* start(QWidget* owner, bool explicitCheck, VersionCheckProgram program);
+
+signals:
+    void finished();
+
+private:
+    VersionCheck(QWidget* owner, bool explicitCheck, VersionCheckProgram program);
+    void complete(const QString& page);
+
+    QPointer<QWidget> m_owner;
+    bool m_explicit;
+    VersionCheckProgram m_program;
+};
+
+// Starts an update check that never blocks the GUI thread. `explicitCheck`:
+// the user asked (messages for failure and "up to date" too).
+VersionCheck* StartVersionCheck(QWidget* owner, bool explicitCheck,
+                                const VersionCheckProgram& program);
+
+}  // namespace velmora::web
