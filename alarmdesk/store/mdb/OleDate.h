@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+namespace alarmdesk::legacy {
+
+// A date/time value as Access stores it (days since 1899-12-30; for days before
+// that the fraction still counts forward from that day's midnight), rounded to
+// the second, as "yyyy-MM-dd HH:mm:ss". Empty when the value is not finite or
+// falls outside the years 100 to 9999 that Access allows.
+std::optional<QString> oleDateText(double days);
+
+}  // namespace alarmdesk::legacy
