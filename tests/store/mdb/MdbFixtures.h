@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QFileInfo>
 #include <QString>
+
+// Readable failure output for texts.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 inline QString mdbFixture(const char* name) {
     return QStringLiteral(VELMORA_MDB_FIXTURES "/") + QString::fromUtf8(name);
