@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "alarmdesk/store/mdb/ImportTargets.h"
 #include "alarmdesk/store/mdb/LegacyImport.h"
-#include "alarmdesk/store/mdb/LegacySchema.h"
 #include "alarmdesk/store/mdb/MdbDatabase.h"
 #include "alarmdesk/store/mdb/RowMapper.h"
 
@@ -32,13 +32,13 @@ MemorySource legacyRows(int rows) {
     for (const TargetTable& target : targetTables()) {
         MdbTable table;
         table.name = target.name;
-        for (const TargetColumn& column : target.columns) {
+        for (const ClockSchema::Column& column : target.columns) {
             int type = kMdbLong;
-            if (column.kind == TargetColumn::Kind::Text) {
+            if (column.kind == ClockSchema::Kind::Text) {
                 type = column.name == u"content" ? kMdbMemo : kMdbText;
-            } else if (column.kind == TargetColumn::Kind::DateTime) {
+            } else if (column.kind == ClockSchema::Kind::DateTime) {
                 type = kMdbDateTime;
-            } else if (column.kind == TargetColumn::Kind::Boolean) {
+            } else if (column.kind == ClockSchema::Kind::Boolean) {
                 type = kMdbBool;
             }
             table.columns.append({column.name, type, 8});

@@ -33,7 +33,7 @@ bool insertStatement(QSqlDatabase& db, const TargetTable& table, QString* statem
     }
     QStringList names;
     QStringList values;
-    for (const TargetColumn& column : table.columns) {
+    for (const ClockSchema::Column& column : table.columns) {
         names.append(column.name);
         const auto fallback = notNullDefaults.constFind(column.name);
         values.append(fallback == notNullDefaults.cend()
@@ -46,12 +46,17 @@ bool insertStatement(QSqlDatabase& db, const TargetTable& table, QString* statem
     return true;
 }
 
+// The file is private until renamed, so the empty tables may be committed on
+// their own; the rows go in one transaction after them.
 bool fill(QSqlDatabase& db, const QList<ClocksDbWriter::TableRows>& tables, QString* error) {
+    if (!ClockSchema::createSchema(db, error)) {
+        return false;
+    }
     if (!db.transaction()) {
         *error = db.lastError().text();
         return false;
     }
-    bool ok = createClocksSchema(db, error);
+    bool ok = true;
     for (const auto& [table, rows] : tables) {
         QString statement;
         ok = ok && insertStatement(db, *table, &statement, error);

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "alarmdesk/store/mdb/ClocksDbWriter.h"
-#include "alarmdesk/store/mdb/LegacySchema.h"
+#include "alarmdesk/store/mdb/ImportTargets.h"
 #include "alarmdesk/store/mdb/MdbDatabase.h"
 #include "alarmdesk/store/mdb/RowMapper.h"
 

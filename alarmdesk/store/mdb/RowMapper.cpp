@@ -8,7 +8,7 @@ namespace alarmdesk::legacy {
 
 namespace {
 
-using Kind = TargetColumn::Kind;
+using Kind = ClockSchema::Kind;
 
 bool isWholeNumber(int type) {
     return type == kMdbByte || type == kMdbInteger || type == kMdbLong;
@@ -50,7 +50,7 @@ QString kindName(Kind kind) {
 RowMapper::Result RowMapper::map(const MdbTable& source, const TargetTable& target) {
     Result result;
     QList<int> sourceIndex;
-    for (const TargetColumn& column : target.columns) {
+    for (const ClockSchema::Column& column : target.columns) {
         const int index = source.columnIndex(column.name);
         const QString where = target.name + u'.' + column.name;
         if (index < 0) {
@@ -74,7 +74,7 @@ RowMapper::Result RowMapper::map(const MdbTable& source, const TargetTable& targ
         QVariantList out;
         out.reserve(target.columns.size());
         for (qsizetype c = 0; c < target.columns.size(); ++c) {
-            const TargetColumn& column = target.columns[c];
+            const ClockSchema::Column& column = target.columns[c];
             const QVariant& value = sourceIndex[c] < in.size() ? in[sourceIndex[c]] : QVariant();
             const auto refuse = [&](const QString& why) {
                 result.error = QStringLiteral("%1 第 %2 行的 %3%4")

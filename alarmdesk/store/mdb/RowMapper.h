@@ -4,7 +4,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "alarmdesk/store/mdb/LegacySchema.h"
+#include "alarmdesk/store/mdb/ImportTargets.h"
 #include "alarmdesk/store/mdb/MdbTable.h"
 
 namespace alarmdesk::legacy {
