@@ -28,11 +28,23 @@ QString ImportResult::message() const {
     return {};
 }
 
-ImportResult LegacyImport::fromSource(const TableSource& source, const QString& databasePath) {
+namespace {
+
+// An existing database is the user's data: never imported over.
+ImportResult refuseExisting(const QString& databasePath) {
     ImportResult result;
     if (QFileInfo::exists(databasePath)) {
         result.status = ImportResult::Status::DestinationExists;
         result.detail = databasePath;
+    }
+    return result;
+}
+
+}  // namespace
+
+ImportResult LegacyImport::fromSource(const TableSource& source, const QString& databasePath) {
+    ImportResult result = refuseExisting(databasePath);
+    if (result.failed()) {
         return result;
     }
     QList<RowMapper::Result> mapped;
@@ -66,10 +78,8 @@ ImportResult LegacyImport::fromSource(const TableSource& source, const QString& 
 }
 
 ImportResult LegacyImport::fromFile(const QString& mdbPath, const QString& databasePath) {
-    ImportResult result;
-    if (QFileInfo::exists(databasePath)) {
-        result.status = ImportResult::Status::DestinationExists;
-        result.detail = databasePath;
+    ImportResult result = refuseExisting(databasePath);
+    if (result.failed()) {
         return result;
     }
     QStringList names;
