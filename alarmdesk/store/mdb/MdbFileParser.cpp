@@ -129,8 +129,10 @@ private:
         switch (col.col_type) {
             case MDB_BYTE:
                 return int{*fixed(1)};
-            case MDB_INT:
-                return int{static_cast<qint16>(le32(fixed(2)) & 0xffff)};
+            case MDB_INT: {
+                const unsigned char* p = fixed(2);
+                return int{static_cast<qint16>(p[0] | (p[1] << 8))};
+            }
             case MDB_LONGINT:
             case MDB_COMPLEX:
                 return static_cast<int>(static_cast<qint32>(le32(fixed(4))));
