@@ -1,0 +1,14 @@
+#pragma once
+
+class QWidget;
+
+namespace velmora::controls {
+
+// The skin's colour handler for a dialog or tab page and everything on it,
+// now and later: a white background; labels, check boxes, radio buttons,
+// group boxes and read-only line edits in the label colour; editable line
+// edits in magenta; every other control keeps its own colours.
+// A widget that sets a style sheet of its own appends to the one set here.
+void applySkinColours(QWidget* widget);
+
+}  // namespace velmora::controls
