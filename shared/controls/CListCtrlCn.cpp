@@ -320,4 +320,10 @@ void CListCtrlCn::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
 }
 
+void CListCtrlCn::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    // The picture stays put while the rows move: repaint instead of shifting pixels.
+    viewport()->update();
+}
+
 }  // namespace velmora::controls

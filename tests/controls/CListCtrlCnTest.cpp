@@ -43,6 +43,8 @@ protected:
 
     // Moves the mouse to `pos` of the viewport and returns what the list says is under it.
     CListCtrlCn::ClickedButton hover(const QPoint& pos) {
+        // A move to where the mouse already is delivers nothing: come from aside.
+        QTest::mouseMove(viewport(), pos + QPoint(1, 0));
         QTest::mouseMove(viewport(), pos);
         return list.GetClickedButton();
     }
@@ -87,6 +89,7 @@ TEST_P(ButtonListTest, EachCaptionAnswersOverItsDrawnTextAndTheSeparatorOverNoth
     ASSERT_GT(inkColumns.size(), 10u) << "the captions were not drawn";
 
     std::vector<HitRun> runs;
+    QTest::mouseMove(aligned.viewport(), QPoint(cell.left() - 5, y));
     for (int x = cell.left(); x <= cell.right(); ++x) {
         QTest::mouseMove(aligned.viewport(), QPoint(x, y));
         const QString caption = aligned.GetClickedButton().strText;
@@ -220,6 +223,7 @@ TEST_F(ListFixture, ColumnsCannotBeResizedByTheirDividers) {
     QTest::mouseMove(header, divider + QPoint(40, 0));
     QTest::mouseRelease(header, Qt::LeftButton, {}, divider + QPoint(40, 0));
     QTest::mouseDClick(header, Qt::LeftButton, {}, divider);
+    QTest::mouseRelease(header, Qt::LeftButton, {}, divider);  // a double click ends released
     EXPECT_EQ(list.header()->sectionSize(0), width);
 }
 

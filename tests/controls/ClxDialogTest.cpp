@@ -57,6 +57,7 @@ TEST_F(SkinnedDialogTest, TheCloseButtonShowsHotAndPressedAndCloseOnlyOnARelease
     EXPECT_EQ(closeColour(), kCaption);
     EXPECT_EQ(dialog.grab().toImage().pixelColor(5, 15), kCaption);  // the band
 
+    QTest::mouseMove(&dialog, QPoint(10, 100));
     QTest::mouseMove(&dialog, close);
     EXPECT_EQ(closeColour(), kHot);
     QTest::mousePress(&dialog, Qt::LeftButton, {}, close);

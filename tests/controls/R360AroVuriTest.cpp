@@ -62,6 +62,7 @@ TEST_F(TabStripTest, PaintsTheSelectedTabsBarAndTheWhitePageArea) {
 
 TEST_F(TabStripTest, TheTabUnderTheMouseGetsTheBarToo) {
     const QRect item = tabs.GetItemRect(3).translated(-tabBar()->pos());
+    QTest::mouseMove(tabBar(), item.center() + QPoint(1, 0));  // arrive with a real move
     QTest::mouseMove(tabBar(), item.center());
     EXPECT_EQ(barColour(tabs.grab().toImage(), 3), kBar);
 }
