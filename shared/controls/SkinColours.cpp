@@ -18,8 +18,9 @@ void applySkinColours(QWidget* widget) {
     const QString edit = QColor(255, 0, 255).name();
     widget->setStyleSheet(
         QStringLiteral("QLabel, QCheckBox, QRadioButton, QGroupBox { color: %1; }\n"
-                       "QLineEdit { color: %2; }\n"
-                       "QLineEdit[readOnly=\"true\"] { color: %1; }\n")
+                       "QLineEdit, .QTextEdit, QPlainTextEdit { color: %2; }\n"
+                       "QLineEdit[readOnly=\"true\"], .QTextEdit[readOnly=\"true\"],\n"
+                       "QPlainTextEdit[readOnly=\"true\"] { color: %1; }\n")
             .arg(label, edit));
 }
 

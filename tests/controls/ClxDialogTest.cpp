@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -112,13 +115,20 @@ TEST(SkinColoursTest, LabelsAreOrangeAndEditsMagentaOnASkinnedDialog) {
         {new QGroupBox(QStringLiteral("记事本")), orange},
         {readOnly, orange},
         {new QLineEdit, QColor(255, 0, 255)},
+        {new QPlainTextEdit, QColor(255, 0, 255)},
     };
+    auto* dateTime = new QDateTimeEdit;
+    const QColor fieldText = dateTime->palette().color(QPalette::Text);
+    auto* browser = new QTextBrowser;
+    const QColor pageText = browser->palette().color(QPalette::Text);
     auto* button = new CButtonEx(QStringLiteral("确定"));
     const QColor buttonText = button->palette().color(QPalette::ButtonText);
     for (const auto& [widget, colour] : cases) {
         layout->addWidget(widget);
     }
     layout->addWidget(button);
+    layout->addWidget(dateTime);
+    layout->addWidget(browser);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
 
@@ -128,6 +138,10 @@ TEST(SkinColoursTest, LabelsAreOrangeAndEditsMagentaOnASkinnedDialog) {
             << widget->metaObject()->className();
     }
     EXPECT_EQ(button->palette().color(QPalette::ButtonText), buttonText);
+    auto* field = dateTime->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->palette().color(QPalette::Text), fieldText);
+    EXPECT_EQ(browser->palette().color(QPalette::Text), pageText);
 }
 
 }  // namespace
