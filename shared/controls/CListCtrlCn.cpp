@@ -1,7 +1,6 @@
 #include "shared/controls/CListCtrlCn.h"
 
 #include <QEvent>
-#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>

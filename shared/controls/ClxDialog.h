@@ -33,9 +33,6 @@ public:
     QRect closeButtonRect() const { return m_rcClose; }
     QRect minButtonRect() const { return m_rcMin; }
     QRect menuButtonRect() const { return m_rcMenu; }
-    // The caption button drawn in a state other than normal, and that state.
-    int activeButton() const { return m_nActiveButton; }
-    int activeButtonState() const { return m_nActiveState; }
 
 protected:
     // nIndex -1: all buttons in the normal state; otherwise button nIndex in nState.
