@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QHeaderView>
+
+namespace velmora::controls {
+
+// The header of CListCtrlCn: white, taller than usual, orange captions and a
+// red arrow on the sort column. Columns keep the widths the application gives
+// them: the user can neither drag nor double-click a divider to resize one.
+class CHeaderCtrlCn final : public QHeaderView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CHeaderCtrlCn)
+
+public:
+    explicit CHeaderCtrlCn(QWidget* parent = nullptr);
+
+    // Shows the sort arrow on `column` (-1: none), pointing up when ascending.
+    void SetSortMark(int column, bool ascending);
+    int sortColumn() const { return m_nSortCol; }
+    bool sortAscending() const { return m_bSortAsc; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_clrBack{255, 255, 255};
+    float m_fHeightScale = 1.4f;
+    int m_nFontHeight = 19;
+    QColor m_clrText{200, 100, 0};
+    QFont m_font;
+    int m_nSortCol = -1;
+    bool m_bSortAsc = true;
+};
+
+}  // namespace velmora::controls

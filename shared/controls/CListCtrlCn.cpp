@@ -1,0 +1,328 @@
+#include "shared/controls/CListCtrlCn.h"
+
+#include <QEvent>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "shared/controls/ButtonCellLayout.h"
+#include "shared/controls/CHeaderCtrlCn.h"
+#include "shared/controls/ControlResources.h"
+#include "shared/controls/ListCellDelegate.h"
+#include "shared/controls/ListRowModel.h"
+#include "shared/controls/SkinFonts.h"
+
+namespace velmora::controls {
+
+namespace {
+
+const QString& textButtonCaption() {
+    static const QString caption = QStringLiteral("2类按钮被选中");
+    return caption;
+}
+
+const QString& cellButtonCaption() {
+    static const QString caption = QStringLiteral("单元格按钮");
+    return caption;
+}
+
+QString backgroundPath(CListCtrlCn::Background background) {
+    return background == CListCtrlCn::Background::Reader
+               ? QStringLiteral(":/velmora/controls/list_reader.png")
+               : QStringLiteral(":/velmora/controls/list_alarm.png");
+}
+
+}  // namespace
+
+CListCtrlCn::CListCtrlCn(QWidget* parent, Background background)
+    : QTableView(parent),
+      m_model(new ListRowModel(this)),
+      m_header(new CHeaderCtrlCn(this)),
+      m_font(cjkSerifFont(m_nFontHeight)) {
+    ensureControlResources();
+    m_background.load(backgroundPath(background));
+
+    setModel(m_model);
+    setHorizontalHeader(m_header);
+    setItemDelegate(new ListCellDelegate(*this));
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(m_font).height() + 6);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setMouseTracking(true);
+    // The background picture is painted by paintEvent.
+    viewport()->setAutoFillBackground(false);
+
+    connect(m_header, &QHeaderView::sectionClicked, this, [this](int column) {
+        emit headerNotified();
+        OnColumnClick(column);
+    });
+}
+
+CListCtrlCn::~CListCtrlCn() = default;
+
+int CListCtrlCn::InsertColumn(int nCol, const QString& strHeading, Qt::Alignment nFormat,
+                              int nWidth) {
+    const int column =
+        m_model->insertListColumn(nCol, strHeading, nFormat & Qt::AlignHorizontal_Mask,
+                                  tagCelClr{kCellText, m_clrBk, m_clrText});
+    m_header->resizeSection(column, nWidth);
+    return column;
+}
+
+int CListCtrlCn::GetColumnCount() const {
+    return m_model->columnCount();
+}
+
+int CListCtrlCn::InsertItem(int nItem, const QString& strText) {
+    return m_model->insertListRow(nItem, strText, tagCelClr{kCellText, m_clrBk, m_clrText});
+}
+
+bool CListCtrlCn::DeleteItem(int nItem) {
+    const bool removed = m_model->removeListRow(nItem);
+    if (removed && m_nHotItem >= GetItemCount()) {
+        m_nHotItem = -1;
+    }
+    return removed;
+}
+
+void CListCtrlCn::DeleteAllItems() {
+    m_model->clearRows();
+    m_nHotItem = -1;
+}
+
+int CListCtrlCn::GetItemCount() const {
+    return m_model->rowCount();
+}
+
+bool CListCtrlCn::SetItemText(int nItem, int nSubItem, const QString& strText) {
+    return m_model->setText(nItem, nSubItem, strText);
+}
+
+QString CListCtrlCn::GetItemText(int nItem, int nSubItem) const {
+    return m_model->text(nItem, nSubItem);
+}
+
+CListCtrlCn::tagRowData* CListCtrlCn::GetItemData(int nItem) {
+    return m_model->rowData(nItem);
+}
+
+const CListCtrlCn::tagRowData* CListCtrlCn::GetItemData(int nItem) const {
+    return m_model->rowData(nItem);
+}
+
+int CListCtrlCn::FindItemByUserData(quintptr dwUserData) const {
+    for (int row = 0; row < GetItemCount(); ++row) {
+        if (m_model->rowData(row)->dwUserData == dwUserData) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+const CListCtrlCn::tagCelClr* CListCtrlCn::GetCell(int nItem, int nSubItem) const {
+    const tagRowData* row = m_model->rowData(nItem);
+    if (!row || nSubItem < 0 || nSubItem >= int(row->arrCel.size())) {
+        return nullptr;
+    }
+    return &row->arrCel[nSubItem];
+}
+
+void CListCtrlCn::SetCellType(int nItem, int nSubItem, int nType, const QColor& clrText) {
+    tagRowData* row = m_model->rowData(nItem);
+    if (!row || nSubItem < 0 || nSubItem >= int(row->arrCel.size())) {
+        return;
+    }
+    tagCelClr& cell = row->arrCel[nSubItem];
+    if (cell.nType == nType && cell.clrText == clrText) {
+        return;
+    }
+    cell.nType = nType;
+    cell.clrText = clrText;
+    m_model->rowLooksChanged(nItem);
+}
+
+int CListCtrlCn::GetSelectedItem() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void CListCtrlCn::OnColumnClick(int nCol) {
+    if (nCol < 0 || nCol >= GetColumnCount()) {
+        return;
+    }
+    if (nCol == m_nSortCol) {
+        m_bSortAsc = !m_bSortAsc;
+    } else {
+        m_nSortCol = nCol;
+        m_bSortAsc = true;
+    }
+    m_header->SetSortMark(m_nSortCol, m_bSortAsc);
+    m_model->sortRows(m_nSortCol, m_bSortAsc);
+}
+
+void CListCtrlCn::drawCell(QPainter& painter, const QRect& rcCell, const QModelIndex& index,
+                           bool selected) const {
+    const int row = index.row();
+    const tagRowData* record = m_model->rowData(row);
+    if (!record) {
+        return;
+    }
+    const bool hot = row == m_nHotItem;
+    painter.fillRect(rcCell, selected ? m_clrSelRow : hot ? m_clrHotRow : QColor(Qt::white));
+
+    const tagCelClr* cell = GetCell(row, index.column());
+    if (!cell) {
+        return;
+    }
+    // Selected and hot rows show every cell in the first cell's colour.
+    const QColor textColour = (selected || hot) ? record->arrCel.front().clrText : cell->clrText;
+    const QString text = m_model->text(row, index.column());
+    if (text.isEmpty()) {
+        return;
+    }
+    QFont font = m_font;
+    font.setUnderline(cell->nType != kCellText);
+    const QFontMetrics fm(m_font);
+    const CellTextBox box = cellTextBox(rcCell, text, m_model->columnFormat(index.column()), fm);
+
+    painter.save();
+    painter.setClipRect(box.rcText, Qt::IntersectClip);
+    painter.setFont(font);
+    painter.setPen(textColour);
+    painter.drawText(QPoint(box.rcBox.left(), box.rcBox.top() + fm.ascent()), text);
+    painter.restore();
+}
+
+void CListCtrlCn::hitTestButton(const QPoint& pos) {
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) {
+        return;  // outside all cells the last result stays
+    }
+    m_nBtnType = kCellText;
+    m_strBtnText.clear();
+    const tagCelClr* cell = GetCell(index.row(), index.column());
+    if (!cell) {
+        viewport()->unsetCursor();
+        return;
+    }
+    const QString text = m_model->text(index.row(), index.column());
+    const QRect rcCell = visualRect(index);
+    const QFontMetrics fm(m_font);
+    const CellTextBox box = cellTextBox(rcCell, text, m_model->columnFormat(index.column()), fm);
+    const QRect rcVisibleText = box.rcBox.intersected(box.rcText);
+
+    switch (cell->nType) {
+        case kCellButtonList:
+            if (text.isEmpty()) {
+                viewport()->setCursor(Qt::ForbiddenCursor);
+                return;
+            }
+            for (const CaptionArea& area : captionAreas(box, text, fm)) {
+                if (area.rc.contains(pos)) {
+                    m_nBtnType = kCellButtonList;
+                    m_strBtnText = area.strCaption;
+                    break;
+                }
+            }
+            break;
+        case kCellTextButton:
+            if (rcVisibleText.contains(pos)) {
+                m_nBtnType = kCellTextButton;
+                m_strBtnText = textButtonCaption();
+            }
+            break;
+        case kCellButton:
+            m_nBtnType = kCellButton;
+            m_strBtnText = cellButtonCaption();
+            break;
+        default:
+            break;
+    }
+    if (m_nBtnType != kCellText) {
+        viewport()->setCursor(Qt::PointingHandCursor);
+    } else {
+        viewport()->unsetCursor();
+    }
+}
+
+void CListCtrlCn::trackHotRow(const QPoint& pos) {
+    const int row = rowAt(pos.y());
+    if (row >= 0 && GetColumnCount() > 0) {
+        // The row's full width, less a small margin, counts as over the row.
+        const QRect first = visualRect(m_model->index(row, 0));
+        const QRect last = visualRect(m_model->index(row, GetColumnCount() - 1));
+        const QRect inner = first.united(last).adjusted(4, 1, -4, -1);
+        if (!inner.contains(pos)) {
+            setHotItem(-1);
+            return;
+        }
+    }
+    setHotItem(row);
+}
+
+void CListCtrlCn::setHotItem(int nItem) {
+    if (nItem == m_nHotItem) {
+        return;
+    }
+    updateRow(m_nHotItem);
+    m_nHotItem = nItem;
+    updateRow(m_nHotItem);
+}
+
+void CListCtrlCn::updateRow(int nItem) {
+    if (nItem >= 0 && nItem < GetItemCount()) {
+        viewport()->update(
+            QRect(0, rowViewportPosition(nItem), viewport()->width(), rowHeight(nItem)));
+    }
+}
+
+void CListCtrlCn::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    hitTestButton(pos);
+    QTableView::mouseMoveEvent(event);
+    trackHotRow(pos);
+}
+
+void CListCtrlCn::mousePressEvent(QMouseEvent* event) {
+    // A press can come without a move before it (touch, a pen, a window that
+    // just appeared under the mouse); the click must report what it hit.
+    hitTestButton(event->position().toPoint());
+    QTableView::mousePressEvent(event);
+}
+
+void CListCtrlCn::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        emit rowClicked(indexAt(event->position().toPoint()).row());
+    }
+}
+
+bool CListCtrlCn::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave) {
+        setHotItem(-1);
+    }
+    return QTableView::viewportEvent(event);
+}
+
+void CListCtrlCn::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(viewport());
+        painter.drawPixmap(viewport()->rect(), m_background);
+    }
+    QTableView::paintEvent(event);
+}
+
+void CListCtrlCn::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    // The picture stays put while the rows move: repaint instead of shifting pixels.
+    viewport()->update();
+}
+
+}  // namespace velmora::controls

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QColor>
+#include <QtGlobal>
+#include <vector>
+
+namespace velmora::controls {
+
+// Kinds of cell of a CListCtrlCn.
+enum CellType : int {
+    kCellText = 0,        // plain text
+    kCellButtonList = 1,  // captions separated by "|", each one a button
+    kCellTextButton = 2,  // the text as a whole is one button
+    kCellButton = 3,      // the whole cell is a button
+};
+
+// Looks of one cell. `clrBk` is kept for the application; rows paint their own
+// background.
+struct tagCelClr {
+    int nType = kCellText;
+    QColor clrBk;
+    QColor clrText;
+};
+
+// The record of one row. The list creates it with the row and frees it with
+// the row; `dwUserData` is the application's (an id or a pointer to its own
+// record, which the application keeps owning).
+struct tagRowData {
+    quintptr dwUserData = 0;
+    std::vector<tagCelClr> arrCel;  // one per column
+};
+
+}  // namespace velmora::controls

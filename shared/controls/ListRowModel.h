@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "shared/controls/ListRecords.h"
+
+namespace velmora::controls {
+
+// Rows of a CListCtrlCn: each row's texts and its record. Records keep their
+// address for the row's whole life, sorting included.
+class ListRowModel final : public QAbstractTableModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ListRowModel)
+
+public:
+    explicit ListRowModel(QObject* parent = nullptr);
+    ~ListRowModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Columns added after rows exist get an empty text and `cell` in every row.
+    int insertListColumn(int column, const QString& heading, Qt::Alignment format,
+                         const tagCelClr& cell);
+    Qt::Alignment columnFormat(int column) const;
+
+    int insertListRow(int row, const QString& text, const tagCelClr& cell);
+    bool removeListRow(int row);
+    void clearRows();
+
+    tagRowData* rowData(int row);
+    const tagRowData* rowData(int row) const;
+    QString text(int row, int column) const;
+    bool setText(int row, int column, const QString& text);
+    void rowLooksChanged(int row);
+
+    // Stable, so rows that compare equal keep their order.
+    void sortRows(int column, bool ascending);
+
+private:
+    struct Row {
+        tagRowData data;
+        QStringList texts;
+    };
+    struct Column {
+        QString heading;
+        Qt::Alignment format;
+    };
+
+    bool isCell(int row, int column) const;
+
+    std::vector<Column> m_columns;
+    std::vector<std::unique_ptr<Row>> m_rows;
+};
+
+}  // namespace velmora::controls
