@@ -17,35 +17,41 @@ QStringList CClockCountDown::DrawInfo() const {
     return {
         TaskCodes::clockTypeName(m_nClockType) + m_strName,
         QStringLiteral("开始时间: ") + GetDescription(),
-        QStringLiteral("总时长: ") + m_strTotal,
+        QStringLiteral("总时长: ") + totalText(),
     };
 }
 
-void CClockCountDown::setRemain(qint64 seconds, bool perSecond) {
-    const bool expired = !m_dtStopDate.isValid() || seconds < 0 || (perSecond && seconds == 0);
-    if (expired) {
-        m_strRemain = SpanText::expired();
-    } else {
-        m_strRemain = perSecond ? SpanText::shortest(seconds) : SpanText::full(seconds);
+QString CClockCountDown::remainText() const {
+    if (m_expired) {
+        return SpanText::expired();
     }
+    return m_shortForms ? SpanText::shortest(m_remainSeconds) : SpanText::full(m_remainSeconds);
+}
+
+QString CClockCountDown::totalText() const {
+    return m_shortForms ? SpanText::shortest(m_totalSeconds) : SpanText::full(m_totalSeconds);
+}
+
+void CClockCountDown::setRemain(qint64 seconds, bool perSecond) {
+    // A load at the end moment still shows the zero span; a pass shows the end.
+    m_expired = !m_dtStopDate.isValid() || seconds < 0 || (perSecond && seconds == 0);
+    m_remainSeconds = seconds;
+    m_shortForms = perSecond;
 }
 
 void CClockCountDown::LoadFromRecord(const RecordSet& record) {
     CBaseClock::LoadFromRecord(record);
     m_dtBegin = StoredValue::toWallTime(record.value(QStringLiteral("start_time")));
+    m_totalSeconds = m_dtBegin.secsTo(m_dtStopDate);
     setRemain(clock().wallNow().secsTo(m_dtStopDate), false);
-    const qint64 total = m_dtBegin.secsTo(m_dtStopDate);
-    m_strTotal = SpanText::full(total);
-    m_totalShort = SpanText::shortest(total);
 }
 
 int CClockCountDown::IsTimeUp(const MatchContext& context) {
-    m_strTotal = m_totalShort;
     const qint64 remaining = context.current.secsTo(m_dtStopDate);
     setRemain(remaining, true);
     // Rows stop refreshing two seconds after the end.
     if (m_dtStopDate.isValid() && remaining > -2 && manager()) {
-        manager()->notifyCountdownRefreshed(m_nID, m_strRemain, m_strTotal);
+        manager()->notifyCountdownRefreshed(m_nID);
     }
     return CBaseClock::IsTimeUp(context);
 }
@@ -63,10 +69,8 @@ void CClockCountDown::Delay(int minutes) {
         return;
     }
     setStopDate(moved);
+    m_totalSeconds = m_dtBegin.secsTo(m_dtStopDate);
     setRemain(now.secsTo(m_dtStopDate), true);
-    const qint64 total = m_dtBegin.secsTo(m_dtStopDate);
-    m_totalShort = SpanText::shortest(total);
-    m_strTotal = m_totalShort;
     if (manager() && manager()->store().SetClockStopDate(m_nID, m_dtStopDate)) {
         manager()->notifyPostponed(m_nID, m_nClockType);
     }

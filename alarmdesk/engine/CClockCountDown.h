@@ -1,9 +1,15 @@
 #pragma once
 
+#include <atomic>
+
 #include "alarmdesk/engine/CBaseClock.h"
 
 // A countdown to `stopDate()`, set at `begin()`. Its texts tell the remaining
-// and the total time.
+// and the total time: the full form ("1天2时3分4秒") after a load, the shortest
+// form ("3分4秒") once the per-second passes run.
+//
+// The pass only records numbers; the texts are built when asked for, so they
+// may be read from the UI thread while the scheduler runs.
 class CClockCountDown final : public CBaseClock {
 public:
     using CBaseClock::CBaseClock;
@@ -22,16 +28,15 @@ public:
     void Delay(int minutes) override;
 
     const WallTime& begin() const { return m_dtBegin; }
-    const QString& remainText() const { return m_strRemain; }
-    const QString& totalText() const { return m_strTotal; }
+    QString remainText() const;  // or "已到期"
+    QString totalText() const;
 
 private:
-    // The remaining-time text: the full form at load, the shortest form in
-    // the per-second passes.
     void setRemain(qint64 seconds, bool perSecond);
 
     WallTime m_dtBegin = WallTime::zero();
-    QString m_strRemain;
-    QString m_strTotal;
-    QString m_totalShort;  // the per-second form of m_strTotal
+    std::atomic<qint64> m_remainSeconds{0};
+    std::atomic<qint64> m_totalSeconds{0};
+    std::atomic<bool> m_expired{false};
+    std::atomic<bool> m_shortForms{false};  // a pass has run since the load
 };

@@ -83,9 +83,7 @@ public:
     void notifyDue(int id) { emit taskDue(id); }
     void notifyCompleted(int id, int clockType) { emit taskCompleted(id, clockType); }
     void notifyPostponed(int id, int clockType) { emit taskPostponed(id, clockType); }
-    void notifyCountdownRefreshed(int id, const QString& remain, const QString& total) {
-        emit countdownRefreshed(id, remain, total);
-    }
+    void notifyCountdownRefreshed(int id) { emit countdownRefreshed(id); }
 
 signals:
     // A task fell due and wants its reminder window (alarms, countdowns, warned
@@ -95,8 +93,9 @@ signals:
     void taskCompleted(int id, int clockType);
     // A task was postponed: its rows show the new schedule.
     void taskPostponed(int id, int clockType);
-    // A running countdown's texts changed (every second).
-    void countdownRefreshed(int id, const QString& remain, const QString& total);
+    // A running countdown's texts changed (every second); read them with
+    // CClockCountDown::remainText() and totalText().
+    void countdownRefreshed(int id);
 
 private:
     std::unique_ptr<CBaseClock> makeTask(int clockType);

@@ -47,7 +47,6 @@ TEST_F(CountDownTest, TextsAtLoadAndEverySecond) {
     // Refreshed while running and one second after the end, then no more.
     ASSERT_EQ(refreshed.count(), 4);
     EXPECT_EQ(refreshed.at(0).at(0).toInt(), task->id());
-    EXPECT_EQ(refreshed.at(0).at(1).toString(), QStringLiteral("1分0秒"));
 }
 
 TEST_F(CountDownTest, ShortTotalsAndPastEnds) {
