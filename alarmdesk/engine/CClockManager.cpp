@@ -152,6 +152,26 @@ void CClockManager::ClearClocks() {
     removed.swap(m_arrClocks);
 }
 
+bool CClockManager::DelayById(int id, int minutes) {
+    std::lock_guard lock(m_listMutex);
+    CBaseClock* task = findLocked(id);
+    if (!task) {
+        return false;
+    }
+    task->Delay(minutes);
+    return true;
+}
+
+bool CClockManager::CompleteById(int id) {
+    std::lock_guard lock(m_listMutex);
+    CBaseClock* task = findLocked(id);
+    if (!task) {
+        return false;
+    }
+    task->Complete();
+    return true;
+}
+
 std::vector<CBaseClock*> CClockManager::ActiveTasks() const {
     std::lock_guard lock(m_listMutex);
     std::vector<CBaseClock*> tasks;

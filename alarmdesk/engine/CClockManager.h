@@ -60,6 +60,10 @@ public:
     // the result is the deletion's.
     bool DeleteTask(int id);
     void ClearClocks();
+    // Delay / Complete of the active task with that ID while holding the list
+    // lock, so no matching pass sees it half-changed. False when absent.
+    bool DelayById(int id, int minutes);
+    bool CompleteById(int id);
 
     // A snapshot of the active list, in matching order.
     std::vector<CBaseClock*> ActiveTasks() const;

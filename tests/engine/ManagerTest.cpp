@@ -127,7 +127,9 @@ TEST_F(ManagerTest, DeleteAndCompleteReachTheFile) {
     const int absent = insertRow({{QStringLiteral("clock_type"), 3}});
 
     QSignalSpy completed(&manager, &CClockManager::taskCompleted);
-    b->Complete();
+    EXPECT_TRUE(manager.CompleteById(bId));
+    EXPECT_FALSE(manager.CompleteById(bId));
+    EXPECT_FALSE(manager.DelayById(bId, 5));
     ASSERT_EQ(completed.count(), 1);
     EXPECT_EQ(completed.at(0).at(0).toInt(), bId);
     EXPECT_EQ(completed.at(0).at(1).toInt(), TaskCodes::kAlarm);

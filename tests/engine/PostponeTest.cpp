@@ -21,7 +21,7 @@ TEST_F(PostponeTest, DailyPostponementHoldsForLaterDays) {
     fireAt(task, "2024-03-01 08:00:00");
     QSignalSpy postponed(&manager, &CClockManager::taskPostponed);
     clock.set(at("2024-03-01 08:00:10"));
-    task->Delay(5);
+    EXPECT_TRUE(manager.DelayById(task->id(), 5));
     EXPECT_EQ(postponed.count(), 1);
     EXPECT_EQ(task->delaySeconds(), 310);
     EXPECT_EQ(dueSeconds(task, "2024-03-01 08:00:11", "2024-03-01 08:10:00"),
