@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariantMap>
@@ -10,6 +9,7 @@
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/ManualClock.h"
 #include "alarmdesk/store/StoredValue.h"
+#include "store/TestRows.h"
 
 inline QDateTime at(const char* text) {
     return WallTime::fromText(QString::fromLatin1(text)).toDateTime();
@@ -25,15 +25,7 @@ protected:
 
     // Inserts a row with exactly these columns; returns its ID.
     int insertRow(const QVariantMap& columns) {
-        QSqlQuery q(manager.store().connection());
-        QStringList marks(columns.size(), QStringLiteral("?"));
-        q.prepare(QStringLiteral("insert into Clocks (%1) values (%2)")
-                      .arg(columns.keys().join(u','), marks.join(u',')));
-        for (const QVariant& v : columns) {
-            q.addBindValue(v);
-        }
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        return q.lastInsertId().toInt();
+        return insertClockRow(manager.store().connection(), columns);
     }
 
     // Inserts a row and files its task through the manager, as an editor does.

@@ -42,11 +42,6 @@ QByteArray dump(QSqlDatabase db) {
     return out;
 }
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 using ManagerTest = EngineFixture;
@@ -297,13 +292,13 @@ TEST(ManagerOpenTest, ATableLackingAColumnIsIncompatible) {
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("setup"));
-        const QByteArray before = readAll(path);
+        const QByteArray before = fileBytes(path);
         ManualClock clock;
         CClockManager manager(clock);
         EXPECT_FALSE(manager.Open(dir.path())) << c.create;
         EXPECT_EQ(manager.failureMessage(), CClockManager::incompatibleMessage());
         EXPECT_TRUE(manager.ActiveTasks().empty());
-        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(fileBytes(path), before);
     }
     // An empty table of the old layout still opens.
 }
@@ -323,6 +318,6 @@ TEST(ManagerOpenTest, RandomBytesCannotBeOpenedAndStayUnchanged) {
     CClockManager manager(clock);
     EXPECT_FALSE(manager.Open(dir.path()));
     EXPECT_EQ(manager.failureMessage(), QStringLiteral("打开数据失败！"));
-    EXPECT_EQ(readAll(path), bytes);
+    EXPECT_EQ(fileBytes(path), bytes);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Clocks.db")});
 }

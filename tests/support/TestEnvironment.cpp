@@ -24,8 +24,7 @@ void setFolder(const char* variable, const QString& path) {
 
 void isolateUserFolders() {
     auto& dir = homeDir();
-    dir =
-        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velmora-test-XXXXXX"));
+    dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velmora-test-XXXXXX"));
     const QString root = dir->path();
     setFolder("HOME", root);
     setFolder("XDG_CONFIG_HOME", root + QStringLiteral("/config"));
@@ -34,12 +33,10 @@ void isolateUserFolders() {
     setFolder("XDG_STATE_HOME", root + QStringLiteral("/state"));
     const QString runtime = root + QStringLiteral("/runtime");
     setFolder("XDG_RUNTIME_DIR", runtime);
-    QFile::setPermissions(runtime,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner);
 }
 
-QString isolatedHome() {
-    return homeDir() ? homeDir()->path() : QString();
-}
+QString isolatedHome() { return homeDir() ? homeDir()->path() : QString(); }
 
 }  // namespace velmora::test
