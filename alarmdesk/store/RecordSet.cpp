@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 #include <vector>
 
+#include "alarmdesk/store/ClockSchema.h"
 #include "alarmdesk/store/DatabaseError.h"
 
 struct RecordSet::Private {
@@ -49,6 +50,19 @@ struct RecordSet::Private {
         return q.record();
     }
 };
+
+namespace {
+bool isDateTimeColumn(const QString& table, const QString& column) {
+    const auto& columns = table == ClockSchema::notesTable() ? ClockSchema::notesColumns()
+                                                             : ClockSchema::clocksColumns();
+    for (const auto& c : columns) {
+        if (c.name == column) {
+            return c.kind == ClockSchema::Kind::DateTime;
+        }
+    }
+    return false;
+}
+}  // namespace
 
 RecordSet::RecordSet() = default;
 RecordSet::RecordSet(RecordSet&&) noexcept = default;
@@ -162,7 +176,14 @@ void RecordSet::setValue(const QString& column, const QVariant& value) {
         throw DatabaseError(QStringLiteral("没有当前记录"));
     }
     QVariant stored = value;
-    if (value.typeId() == QMetaType::QDateTime) {
+    if (isDateTimeColumn(d->table, column) && value.typeId() == QMetaType::QString) {
+        // Date-time columns hold only texts that read back as a moment.
+        const WallTime moment = WallTime::fromText(value.toString());
+        if (!moment.isValid()) {
+            throw DatabaseError(QStringLiteral("日期时间无效：%1").arg(value.toString()));
+        }
+        stored = moment.toText();
+    } else if (value.typeId() == QMetaType::QDateTime) {
         const WallTime moment = WallTime::fromDateTime(value.toDateTime());
         if (!moment.isValid()) {
             throw DatabaseError(QStringLiteral("日期时间无效"));

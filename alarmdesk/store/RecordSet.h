@@ -51,7 +51,8 @@ public:
     void addNew();
     // Changes a column of the current or new row; written by update(). A
     // QDateTime is stored as its local "yyyy-MM-dd HH:mm:ss" text and a bool as
-    // 0/1; an invalid date-time is refused.
+    // 0/1; an invalid date-time, or a text in a date-time column that does not
+    // read as one, is refused.
     void setValue(const QString& column, const QVariant& value);
     void setValue(const QString& column, const WallTime& value);
     // Writes the pending changes; afterwards the set stands on the written row,

@@ -10,7 +10,8 @@ namespace {
 
 LunarDate toLunar(int y, int m, int d) {
     LunarDate out;
-    EXPECT_TRUE(CCalendar::SolarToLunar(static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(m),
+    EXPECT_TRUE(CCalendar::SolarToLunar(static_cast<std::uint16_t>(y),
+                                        static_cast<std::uint16_t>(m),
                                         static_cast<std::uint16_t>(d), out))
         << y << "-" << m << "-" << d;
     return out;
@@ -21,7 +22,9 @@ LunarDate lunar(int y, int m, int d) {
                      static_cast<std::uint16_t>(d)};
 }
 
-QDate toQDate(const SolarDate& s) { return QDate(s.year, s.month, s.day); }
+QDate toQDate(const SolarDate& s) {
+    return QDate(s.year, s.month, s.day);
+}
 
 }  // namespace
 
@@ -114,7 +117,8 @@ TEST(CCalendar, RoundTripEveryDayOfTheTables) {
         if (sameNumbers.daysTo(expected) > 60) {
             // A leap month's day 30 whose regular month has 29 days can lie beyond
             // the search window.
-            EXPECT_EQ(result, LunarToSolarResult::NotFound) << day.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(result, LunarToSolarResult::NotFound)
+                << day.toString(Qt::ISODate).toStdString();
             continue;
         }
         ASSERT_EQ(result, LunarToSolarResult::Found) << day.toString(Qt::ISODate).toStdString();
@@ -148,8 +152,13 @@ TEST(CCalendar, OutOfRangeInputNeverCrashesOrReadsPastTheTables) {
     struct Bad {
         int y, m, d;
     };
-    for (const Bad b : {Bad{1899, 1, 1}, {2000, 0, 1}, {2000, 13, 1}, {2000, 1, 0}, {2000, 1, 32},
-                        {0, 0, 0}, {65535, 65535, 65535}}) {
+    for (const Bad b : {Bad{1899, 1, 1},
+                        {2000, 0, 1},
+                        {2000, 13, 1},
+                        {2000, 1, 0},
+                        {2000, 1, 32},
+                        {0, 0, 0},
+                        {65535, 65535, 65535}}) {
         EXPECT_EQ(CCalendar::LunarToSolar(static_cast<std::uint16_t>(b.y),
                                           static_cast<std::uint16_t>(b.m),
                                           static_cast<std::uint16_t>(b.d), out),

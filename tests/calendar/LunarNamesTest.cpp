@@ -20,7 +20,7 @@ TEST(LunarNames, MonthNames) {
 
 TEST(LunarNames, DayNames) {
     const std::pair<int, const char*> cases[] = {
-        {1, "初一"}, {10, "初十"}, {11, "十一"}, {19, "十九"},
+        {1, "初一"},  {10, "初十"}, {11, "十一"}, {19, "十九"},
         {20, "二十"}, {21, "廿一"}, {29, "廿九"}, {30, "三十"},
     };
     for (const auto& [day, name] : cases) {

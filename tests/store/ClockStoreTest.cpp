@@ -30,11 +30,6 @@ QStringList schemaColumns(const QList<ClockSchema::Column>& columns) {
     return names;
 }
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 using ClockStoreTest = StoreFixture;
@@ -209,7 +204,7 @@ TEST(ClockStoreOpenTest, FilesThatAreNotDatabasesStayUnchanged) {
         EXPECT_FALSE(store.OpenDatabase(dir.path()));
         EXPECT_FALSE(store.lastError().isEmpty());
         store.Close();
-        EXPECT_EQ(readAll(path), bytes);
+        EXPECT_EQ(fileBytes(path), bytes);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
                   QStringList{QStringLiteral("Clocks.db")});
     }
@@ -234,13 +229,13 @@ TEST(ClockStoreOpenTest, ADatabaseOfAnotherLayoutOpensButItsQueriesFail) {
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("other"));
-    const QByteArray before = readAll(path);
+    const QByteArray before = fileBytes(path);
     ClockStore store;
     ASSERT_TRUE(store.OpenDatabase(dir.path()));
     EXPECT_FALSE(store.OpenPendingClocks().isOpen());
     EXPECT_FALSE(store.MarkClockDone(1));
     store.Close();
-    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(fileBytes(path), before);
 }
 
 TEST(ClockSchemaTest, CreatingRefusesAnExistingFile) {
@@ -248,8 +243,8 @@ TEST(ClockSchemaTest, CreatingRefusesAnExistingFile) {
     const QString path = dir.filePath(QStringLiteral("Clocks.db"));
     QString error;
     ASSERT_TRUE(ClockSchema::createDatabaseFile(path, &error)) << error.toStdString();
-    const QByteArray made = readAll(path);
+    const QByteArray made = fileBytes(path);
     EXPECT_FALSE(ClockSchema::createDatabaseFile(path, &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readAll(path), made);
+    EXPECT_EQ(fileBytes(path), made);
 }

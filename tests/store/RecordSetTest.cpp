@@ -61,6 +61,12 @@ TEST_F(RecordSetTest, MisuseRaisesADatabaseError) {
     empty.addNew();
     EXPECT_THROW(empty.setValue(QStringLiteral("stop_date"), QDateTime()), DatabaseError);
     EXPECT_THROW(empty.setValue(QStringLiteral("stop_date"), WallTime()), DatabaseError);
+    EXPECT_THROW(empty.setValue(QStringLiteral("stop_date"), QStringLiteral("2024-02-30 08:00:00")),
+                 DatabaseError);
+    EXPECT_NO_THROW(
+        empty.setValue(QStringLiteral("start_time"), QStringLiteral("2024-02-29T08:00:00")));
+    EXPECT_EQ(empty.value(QStringLiteral("start_time")).toString(),
+              QStringLiteral("2024-02-29 08:00:00"));
     EXPECT_THROW(empty.setValue(QStringLiteral("ID"), 5), DatabaseError);
     EXPECT_THROW(empty.setValue(QStringLiteral("nope"), 5), DatabaseError);
     EXPECT_NO_THROW(empty.update());  // every column from its default

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include "alarmdesk/engine/DayList.h"
+#include "alarmdesk/engine/MatchContext.h"
+#include "alarmdesk/store/WallTime.h"
+
+class Clock;
+class CClockManager;
+class RecordSet;
+
+// One scheduled task: the fields of its `Clocks` row plus two run-time fields
+// (the moment it last fell due and the postponement added since it was
+// loaded). The subclasses are the task kinds the scheduler runs.
+//
+// A task built with a manager reports to it (signals, store writes, removal);
+// one built without (an editor's temporary copy) only reads and matches.
+class CBaseClock {
+public:
+    CBaseClock(const Clock& clock, CClockManager* manager);
+    virtual ~CBaseClock();
+    Q_DISABLE_COPY_MOVE(CBaseClock)
+
+    // What the task does when due (from the scheduler thread).
+    virtual void Execute();
+    // The lines a task's summary panel shows; empty for kinds without one.
+    virtual QStringList DrawInfo() const;
+    // Reads the current row; clears the postponement. Throws DatabaseError
+    // when the row lacks a column that its kind reads.
+    virtual void LoadFromRecord(const RecordSet& record);
+    // 1 when due in the evaluated second, else 0; on 1 the last-fire moment is
+    // the context's current time.
+    virtual int IsTimeUp(const MatchContext& context);
+    // The same for `now` alone, with the clock's current time and the lunar date
+    // of `now`'s day.
+    int IsTimeUp(const QDateTime& now);
+    // Ends the task: marks its row done and removes it from the active list,
+    // which destroys it (nothing may touch it afterwards).
+    virtual void Complete();
+    // Postpones the task by `minutes` counted from now.
+    virtual void Delay(int minutes);
+
+    // The schedule text shown by the lists and windows.
+    QString GetDescription() const;
+
+    int id() const { return m_nID; }
+    const QString& name() const { return m_strName; }
+    int clockType() const { return m_nClockType; }
+    int roundType() const { return m_nRoundType; }
+    int state() const { return m_nState; }
+    const WallTime& addDate() const { return m_dtAddDate; }
+    const QString& warmVoice() const { return m_strWarmVoice; }
+    int warmSec() const { return m_nWarmSec; }
+    bool calendarType() const { return m_bCalendarType; }
+    const WallTime& stopDate() const { return m_dtStopDate; }
+    const QString& roundDays() const { return m_strRoundDays; }
+    int intervalMinutes() const { return m_nIntervalMinutes; }
+    int everyMonth() const { return m_nEveryMonth; }
+    int everyDay() const { return m_nEveryDay; }
+    const WallTime& startTime() const { return m_dtStartTime; }
+    const WallTime& lastFire() const { return m_dtLastFire; }
+    qint64 delaySeconds() const { return m_spanDelay; }
+
+protected:
+    // The base rule match of `t` (the evaluated second, postponement removed).
+    bool matchesRule(const WallTime& t, const WallTime::Parts& tp, const LunarDate& today) const;
+    // Seconds since the task last fell due (0 when it has not fallen due since
+    // it was built).
+    qint64 secondsSinceLastFire(const WallTime& now) const;
+    // Changes the due moment (and what the match compares with).
+    void setStopDate(const WallTime& stopDate);
+    CClockManager* manager() const { return m_manager; }
+    const Clock& clock() const { return m_clock; }
+
+    int m_nID = 0;
+    QString m_strName;
+    int m_nClockType = 0;
+    int m_nRoundType = 0;
+    int m_nState = 0;
+    WallTime m_dtAddDate = WallTime::zero();
+    QString m_strWarmVoice;
+    int m_nWarmSec = 0;
+    bool m_bCalendarType = false;
+    WallTime m_dtStopDate = WallTime::zero();
+    QString m_strRoundDays;
+    int m_nIntervalMinutes = 0;
+    int m_nEveryMonth = 0;
+    int m_nEveryDay = 0;
+    WallTime m_dtStartTime = WallTime::zero();
+    WallTime m_dtLastFire = WallTime::zero();
+    qint64 m_spanDelay = 0;  // seconds
+
+private:
+    const Clock& m_clock;
+    CClockManager* const m_manager;
+    bool m_bFired = false;
+    // Taken apart once per load, for the per-second match.
+    WallTime::Parts m_stopParts;
+    DayList m_days;
+};

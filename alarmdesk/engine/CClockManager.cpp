@@ -1,0 +1,214 @@
+#include "alarmdesk/engine/CClockManager.h"
+
+#include <algorithm>
+
+#include "alarmdesk/engine/CClockAlarm.h"
+#include "alarmdesk/engine/CClockApp.h"
+#include "alarmdesk/engine/CClockCountDown.h"
+#include "alarmdesk/engine/CClockPowerOff.h"
+#include "alarmdesk/engine/Clock.h"
+#include "alarmdesk/engine/TaskCodes.h"
+#include "alarmdesk/store/DatabaseError.h"
+#include "alarmdesk/store/StoredValue.h"
+
+CClockManager::CClockManager(const Clock& clock, QObject* parent)
+    : QObject(parent), m_clock(clock) {}
+
+CClockManager::~CClockManager() {
+    ClearClocks();
+    m_arrLost.clear();
+    m_store.Close();
+}
+
+QString CClockManager::incompatibleMessage() {
+    return QStringLiteral(
+        "加载数据失败！\r\n错误原因：数据库与当前版本不兼容，请下载最新版本并在安装时重建数据库！");
+}
+
+bool CClockManager::Open(const QString& folder) {
+    m_failureMessage.clear();
+    if (!m_store.OpenDatabase(folder)) {
+        m_failureMessage = ClockStore::openFailedMessage();
+        return false;
+    }
+    try {
+        LoadClocks();
+    } catch (const DatabaseError&) {
+        ClearClocks();
+        m_arrLost.clear();
+        m_failureMessage = incompatibleMessage();
+        return false;
+    }
+    return true;
+}
+
+void CClockManager::LoadClocks() {
+    ClearClocks();
+    RecordSet rs = m_store.OpenPendingClocks();
+    if (!rs.isOpen()) {
+        throw DatabaseError(m_store.lastError());
+    }
+    for (; !rs.atEnd(); rs.moveNext()) {
+        AddFromRecord(rs);
+    }
+}
+
+std::unique_ptr<CBaseClock> CClockManager::makeTask(int clockType) {
+    switch (clockType) {
+        case TaskCodes::kAlarm:
+            return std::make_unique<CClockAlarm>(m_clock, this);
+        case TaskCodes::kProgram:
+            return std::make_unique<CClockApp>(m_clock, this);
+        case TaskCodes::kPowerOff:
+            return std::make_unique<CClockPowerOff>(m_clock, this);
+        case TaskCodes::kCountDown:
+            return std::make_unique<CClockCountDown>(m_clock, this);
+        default:
+            return nullptr;
+    }
+}
+
+CBaseClock* CClockManager::AddFromRecord(const RecordSet& record) {
+    const int clockType = StoredValue::toInt32(record.value(QStringLiteral("clock_type")));
+    std::unique_ptr<CBaseClock> task = makeTask(clockType);
+    if (!task) {
+        return nullptr;
+    }
+    const int state = StoredValue::toInt32(record.value(QStringLiteral("state")));
+    // Only a countdown is kept when its row is done (it stays listed, expired).
+    if (state != TaskCodes::kPending && clockType != TaskCodes::kCountDown) {
+        return nullptr;
+    }
+    const bool lost = state == TaskCodes::kPending && IsLostRecord(record);
+    task->LoadFromRecord(record);
+    CBaseClock* const result = task.get();
+    if (lost) {
+        // A reload finds the missed tasks again: each is listed once.
+        RemoveLostById(result->id());
+        m_arrLost.push_back(std::move(task));
+    } else {
+        std::lock_guard lock(m_listMutex);
+        m_arrClocks.push_back(std::move(task));
+    }
+    return result;
+}
+
+bool CClockManager::IsLostRecord(const RecordSet& record) const {
+    using namespace StoredValue;
+    if (toInt32(record.value(QStringLiteral("round_type"))) != TaskCodes::kOnce) {
+        return false;
+    }
+    const int state = toInt32(record.value(QStringLiteral("state")));
+    const WallTime stopDate = toWallTime(record.value(QStringLiteral("stop_date")));
+    return stopDate.isValid() && stopDate < m_clock.wallNow() && state == TaskCodes::kPending;
+}
+
+CBaseClock* CClockManager::ReloadById(const RecordSet& record) {
+    const int id = StoredValue::toInt32(record.value(QStringLiteral("ID")));
+    {
+        std::lock_guard lock(m_listMutex);
+        if (CBaseClock* task = findLocked(id)) {
+            task->LoadFromRecord(record);
+            return task;
+        }
+    }
+    return AddFromRecord(record);
+}
+
+CBaseClock* CClockManager::findLocked(int id) const {
+    const auto it = std::find_if(m_arrClocks.begin(), m_arrClocks.end(),
+                                 [id](const auto& task) { return task->id() == id; });
+    return it == m_arrClocks.end() ? nullptr : it->get();
+}
+
+CBaseClock* CClockManager::FindById(int id) const {
+    std::lock_guard lock(m_listMutex);
+    return findLocked(id);
+}
+
+bool CClockManager::RemoveById(int id) {
+    std::unique_ptr<CBaseClock> removed;
+    {
+        std::lock_guard lock(m_listMutex);
+        const auto it = std::find_if(m_arrClocks.begin(), m_arrClocks.end(),
+                                     [id](const auto& task) { return task->id() == id; });
+        if (it == m_arrClocks.end()) {
+            return false;
+        }
+        removed = std::move(*it);
+        m_arrClocks.erase(it);
+    }
+    return true;  // `removed` destroys the task
+}
+
+bool CClockManager::DeleteTask(int id) {
+    RemoveById(id);
+    return m_store.DeleteClock(id);
+}
+
+void CClockManager::ClearClocks() {
+    TaskList removed;
+    std::lock_guard lock(m_listMutex);
+    removed.swap(m_arrClocks);
+}
+
+bool CClockManager::DelayById(int id, int minutes) {
+    std::lock_guard lock(m_listMutex);
+    CBaseClock* task = findLocked(id);
+    if (!task) {
+        return false;
+    }
+    task->Delay(minutes);
+    return true;
+}
+
+bool CClockManager::CompleteById(int id) {
+    std::lock_guard lock(m_listMutex);
+    CBaseClock* task = findLocked(id);
+    if (!task) {
+        return false;
+    }
+    task->Complete();
+    return true;
+}
+
+std::vector<CBaseClock*> CClockManager::ActiveTasks() const {
+    std::lock_guard lock(m_listMutex);
+    std::vector<CBaseClock*> tasks;
+    tasks.reserve(m_arrClocks.size());
+    for (const auto& task : m_arrClocks) {
+        tasks.push_back(task.get());
+    }
+    return tasks;
+}
+
+bool CClockManager::RemoveLostById(int id) {
+    const auto it = std::find_if(m_arrLost.begin(), m_arrLost.end(),
+                                 [id](const auto& task) { return task->id() == id; });
+    if (it == m_arrLost.end()) {
+        return false;
+    }
+    m_arrLost.erase(it);
+    return true;
+}
+
+MatchContext CClockManager::ContextFor(const WallTime& now) {
+    const QDate day = now.date();
+    if (day != m_lunarDay) {
+        m_lunarDay = day;
+        m_lunarToday = MatchContext::lunarDateOf(now);
+    }
+    return MatchContext::make(now, m_clock.wallNow(), m_lunarToday);
+}
+
+QList<int> CClockManager::DueTaskIds(const QDateTime& now) {
+    QList<int> due;
+    std::lock_guard lock(m_listMutex);
+    const MatchContext context = ContextFor(WallTime::fromDateTime(now));
+    for (const auto& task : m_arrClocks) {
+        if (task->IsTimeUp(context) == 1) {
+            due.append(task->id());
+        }
+    }
+    return due;
+}

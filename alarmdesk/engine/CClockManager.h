@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "alarmdesk/engine/CBaseClock.h"
+#include "alarmdesk/engine/MatchContext.h"
+#include "alarmdesk/store/ClockStore.h"
+
+class Clock;
+class TaskActions;
+
+// Owner of the task objects: opens the task database, loads the pending tasks
+// into the active list (scheduled every second) or, for one-time tasks whose
+// moment passed while the program was not running, into the missed list.
+// Views and windows refer to a task by its ID and look it up before each use.
+//
+// Threads: the active list is guarded by listMutex(); every operation here
+// takes it while it touches the list, and DueTaskIds() holds it for one whole
+// matching pass. The missed list belongs to the UI thread. Signals may be
+// emitted from the scheduler thread (taskDue, countdownRefreshed, and
+// taskCompleted of a one-time program task), never while the list is locked
+// except countdownRefreshed, which must therefore be connected queued.
+class CClockManager final : public QObject {
+    Q_OBJECT
+public:
+    using TaskList = std::vector<std::unique_ptr<CBaseClock>>;
+
+    explicit CClockManager(const Clock& clock, QObject* parent = nullptr);
+    ~CClockManager() override;
+    Q_DISABLE_COPY_MOVE(CClockManager)
+
+    // Opens Clocks.db in `folder` (the data folder by default) and loads it.
+    // False when either fails; failureMessage() then holds what to tell the user.
+    bool Open(const QString& folder);
+    bool Open() { return Open(ClockStore::defaultFolder()); }
+    const QString& failureMessage() const { return m_failureMessage; }
+    static QString incompatibleMessage();
+
+    // Empties the active list and loads every pending row. Throws DatabaseError
+    // when the rows cannot be read (another layout).
+    void LoadClocks();
+    // Builds the task of the record's current row (kinds 1, 2, 4, 5), loads it
+    // and files it in the active or missed list. Null for other kinds and for a
+    // done row of kinds 1, 2, 4. Throws DatabaseError like LoadClocks.
+    CBaseClock* AddFromRecord(const RecordSet& record);
+    // A pending one-time row whose moment has passed.
+    bool IsLostRecord(const RecordSet& record) const;
+    // Reloads the active task with the row's ID (its postponement is cleared),
+    // or builds it when absent.
+    CBaseClock* ReloadById(const RecordSet& record);
+    CBaseClock* FindById(int id) const;
+    // Takes the task out of the active list and destroys it.
+    bool RemoveById(int id);
+    // RemoveById, then deletes the row (also when the task was not in memory);
+    // the result is the deletion's.
+    bool DeleteTask(int id);
+    void ClearClocks();
+    // Delay / Complete of the active task with that ID while holding the list
+    // lock, so no matching pass sees it half-changed. False when absent.
+    bool DelayById(int id, int minutes);
+    bool CompleteById(int id);
+
+    // A snapshot of the active list, in matching order.
+    std::vector<CBaseClock*> ActiveTasks() const;
+    // The missed tasks (UI thread only); the missed-task window takes them out.
+    TaskList& LostTasks() { return m_arrLost; }
+    bool RemoveLostById(int id);
+
+    // One matching pass: the IDs of the active tasks due at `now`, in list
+    // order. Recomputes today's lunar date when the day changed.
+    QList<int> DueTaskIds(const QDateTime& now);
+    // The context of a pass at `now` (today's lunar date kept between passes).
+    MatchContext ContextFor(const WallTime& now);
+
+    ClockStore& store() { return m_store; }
+    const Clock& clock() const { return m_clock; }
+    std::recursive_mutex& listMutex() const { return m_listMutex; }
+    void setActions(TaskActions* actions) { m_actions = actions; }
+    TaskActions* actions() const { return m_actions; }
+
+    // Called by the tasks.
+    void notifyDue(int id) { emit taskDue(id); }
+    void notifyCompleted(int id, int clockType) { emit taskCompleted(id, clockType); }
+    void notifyPostponed(int id, int clockType) { emit taskPostponed(id, clockType); }
+    void notifyCountdownRefreshed(int id) { emit countdownRefreshed(id); }
+
+signals:
+    // A task fell due and wants its reminder window (alarms, countdowns, warned
+    // power-offs; a countdown's home-page row goes away).
+    void taskDue(int id);
+    // A task ended: its rows leave the task lists and the home page.
+    void taskCompleted(int id, int clockType);
+    // A task was postponed: its rows show the new schedule.
+    void taskPostponed(int id, int clockType);
+    // A running countdown's texts changed (every second); read them with
+    // CClockCountDown::remainText() and totalText().
+    void countdownRefreshed(int id);
+
+private:
+    std::unique_ptr<CBaseClock> makeTask(int clockType);
+    CBaseClock* findLocked(int id) const;
+
+    const Clock& m_clock;
+    ClockStore m_store;
+    TaskActions* m_actions = nullptr;
+    QString m_failureMessage;
+    mutable std::recursive_mutex m_listMutex;
+    TaskList m_arrClocks;
+    TaskList m_arrLost;
+    QDate m_lunarDay;  // the day m_lunarToday belongs to
+    LunarDate m_lunarToday;
+};
