@@ -141,6 +141,32 @@ bool CClockManager::RemoveById(int id) {
     return true;  // `removed` destroys the task
 }
 
+namespace {
+// The emissions held back while the scheduler fires a task on this thread.
+thread_local std::vector<CClockManager::Emission>* t_deferred = nullptr;
+}  // namespace
+
+void CClockManager::emitOrDefer(Emission emission) {
+    if (t_deferred != nullptr) {
+        t_deferred->push_back(std::move(emission));
+    } else {
+        emission();
+    }
+}
+
+std::vector<CClockManager::Emission> CClockManager::ExecuteById(int id) {
+    std::vector<Emission> deferred;
+    const std::lock_guard lock(m_listMutex);
+    if (CBaseClock* task = findLocked(id)) {
+        struct Deferring {
+            explicit Deferring(std::vector<Emission>* to) { t_deferred = to; }
+            ~Deferring() { t_deferred = nullptr; }
+        } deferring(&deferred);
+        task->Execute();
+    }
+    return deferred;
+}
+
 bool CClockManager::DeleteTask(int id) {
     RemoveById(id);
     return m_store.DeleteClock(id);

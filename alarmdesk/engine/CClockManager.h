@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -21,10 +22,13 @@ class TaskActions;
 //
 // Threads: the active list is guarded by listMutex(); every operation here
 // takes it while it touches the list, and DueTaskIds() holds it for one whole
-// matching pass. The missed list belongs to the UI thread. Signals may be
-// emitted from the scheduler thread (taskDue, countdownRefreshed, and
-// taskCompleted of a one-time program task), never while the list is locked
-// except countdownRefreshed, which must therefore be connected queued.
+// matching pass. The missed list belongs to the UI thread. The scheduler
+// (TickThread) fires tasks through ExecuteById and emits what they signal
+// (taskDue, taskCompleted, taskPostponed) on the manager's thread once the list
+// is unlocked, waiting until the slots have returned: connect them directly
+// (the default connection), never blocking-queued. countdownRefreshed comes
+// from the scheduler thread during a matching pass, with the list locked:
+// connect it queued.
 class CClockManager final : public QObject {
     Q_OBJECT
 public:
@@ -83,10 +87,24 @@ public:
     void setActions(TaskActions* actions) { m_actions = actions; }
     TaskActions* actions() const { return m_actions; }
 
+    // A signal held back until the task list is unlocked.
+    using Emission = std::function<void()>;
+    // Fires the active task `id` (its Execute) with the list locked, so the UI
+    // cannot destroy it meanwhile. The signals the task emits are returned
+    // instead, to be emitted once the list is unlocked. Nothing happens when
+    // the task is no longer active.
+    std::vector<Emission> ExecuteById(int id);
+
     // Called by the tasks.
-    void notifyDue(int id) { emit taskDue(id); }
-    void notifyCompleted(int id, int clockType) { emit taskCompleted(id, clockType); }
-    void notifyPostponed(int id, int clockType) { emit taskPostponed(id, clockType); }
+    void notifyDue(int id) {
+        emitOrDefer([this, id] { emit taskDue(id); });
+    }
+    void notifyCompleted(int id, int clockType) {
+        emitOrDefer([this, id, clockType] { emit taskCompleted(id, clockType); });
+    }
+    void notifyPostponed(int id, int clockType) {
+        emitOrDefer([this, id, clockType] { emit taskPostponed(id, clockType); });
+    }
     void notifyCountdownRefreshed(int id) { emit countdownRefreshed(id); }
 
 signals:
@@ -102,6 +120,7 @@ signals:
     void countdownRefreshed(int id);
 
 private:
+    void emitOrDefer(Emission emission);
     std::unique_ptr<CBaseClock> makeTask(int clockType);
     CBaseClock* findLocked(int id) const;
 

@@ -1,0 +1,145 @@
+#include "alarmdesk/engine/TickThread.h"
+
+#include <QThread>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "alarmdesk/engine/Clock.h"
+
+struct TickThread::Sync {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    quint64 handed = 0;   // emissions queued to the manager's thread
+    quint64 handled = 0;  // of those, the ones that ran or were dropped
+};
+
+namespace {
+// Wakes this long after the second has turned, so the clock reads the new second.
+constexpr std::chrono::milliseconds kAfterTurn{2};
+
+// The start of the system clock's next second (plus the margin), on the steady
+// clock: setting the computer's clock does not stretch the wait.
+std::chrono::steady_clock::time_point nextSecond() {
+    using namespace std::chrono;
+    const auto sinceEpoch = system_clock::now().time_since_epoch();
+    const auto intoSecond = sinceEpoch - duration_cast<seconds>(sinceEpoch);
+    return steady_clock::now() + (seconds(1) - intoSecond) + kAfterTurn;
+}
+}  // namespace
+
+TickThread::TickThread(CClockManager& manager)
+    : m_manager(manager), m_sync(std::make_shared<Sync>()) {}
+
+TickThread::~TickThread() {
+    stop();
+}
+
+void TickThread::setSecondObserver(std::function<void(const QDateTime&)> observer) {
+    m_observer = std::move(observer);
+}
+
+void TickThread::start() {
+    if (m_thread.joinable()) {
+        return;
+    }
+    // Emissions still queued from an earlier run keep the old, stopped state.
+    m_sync = std::make_shared<Sync>();
+    m_thread = std::thread([this] { run(); });
+}
+
+void TickThread::stop() {
+    if (!m_thread.joinable()) {
+        return;
+    }
+    {
+        const std::lock_guard lock(m_sync->mutex);
+        m_sync->stopping = true;
+    }
+    m_sync->wake.notify_all();
+    m_thread.join();
+}
+
+void TickThread::run() {
+    std::unique_lock lock(m_sync->mutex);
+    while (!m_sync->wake.wait_until(lock, nextSecond(), [this] { return m_sync->stopping; })) {
+        lock.unlock();
+        Pass(m_manager.clock().now());
+        lock.lock();
+    }
+}
+
+void TickThread::Pass(const QDateTime& now) {
+    const qint64 gap = m_lastSecond.isValid() ? m_lastSecond.secsTo(now) : -1;
+    if (gap == 0) {
+        return;  // this second has been evaluated
+    }
+    const qint64 first = gap > 1 && gap <= kMaxSkippedSeconds + 1 ? gap - 1 : 0;
+    for (qint64 back = first; back >= 0; --back) {
+        m_lastSecond = now.addSecs(-back);
+        if (!evaluate(m_lastSecond)) {
+            return;
+        }
+    }
+}
+
+bool TickThread::stopping() const {
+    const std::lock_guard lock(m_sync->mutex);
+    return m_sync->stopping;
+}
+
+bool TickThread::evaluate(const QDateTime& second) {
+    if (m_observer) {
+        m_observer(second);
+    }
+    for (const int id : m_manager.DueTaskIds(second)) {
+        if (stopping()) {
+            return false;
+        }
+        for (CClockManager::Emission& emission : m_manager.ExecuteById(id)) {
+            if (!deliver(std::move(emission))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool TickThread::deliver(CClockManager::Emission emission) {
+    if (QThread::currentThread() == m_manager.thread()) {
+        emission();
+        return true;
+    }
+    const std::shared_ptr<Sync> sync = m_sync;
+    quint64 ticket = 0;
+    {
+        const std::lock_guard lock(sync->mutex);
+        if (sync->stopping) {
+            return false;
+        }
+        ticket = ++sync->handed;
+    }
+    // Queued to the manager: dropped unrun when the manager goes away first.
+    QMetaObject::invokeMethod(
+        &m_manager,
+        [sync, emission = std::move(emission)] {
+            {
+                const std::lock_guard lock(sync->mutex);
+                if (sync->stopping) {
+                    ++sync->handled;
+                    return;
+                }
+            }
+            emission();
+            {
+                const std::lock_guard lock(sync->mutex);
+                ++sync->handled;
+            }
+            sync->wake.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(sync->mutex);
+    sync->wake.wait(lock, [&] { return sync->stopping || sync->handled >= ticket; });
+    return !sync->stopping;
+}
