@@ -46,7 +46,8 @@ private:
 };
 
 // Elapsed time of 6,000 counted 10 ms ticks against steady_clock: the
-// stopwatch shows ticks × 10 ms, so any difference is what it would be wrong by.
+// stopwatch shows ticks × 10 ms, so any difference is what it would be wrong by
+// (drift_ms: at the 6,000th tick, which is that tick's wake-up delay).
 void BM_StopwatchDrift(benchmark::State& state) {
     for (auto _ : state) {
         StopwatchProbe probe;
@@ -65,6 +66,14 @@ void BM_StopwatchDrift(benchmark::State& state) {
                 duration<double, std::milli>(probe.m_arrivals[i] - (start + (i + 1) * 10ms))
                     .count());
         }
+        // Accumulated drift: how much later the last ticks arrive than the first
+        // ones (medians of 500, so single late wake-ups do not count).
+        auto median = [](std::vector<double> part) {
+            std::nth_element(part.begin(), part.begin() + long(part.size() / 2), part.end());
+            return part[part.size() / 2];
+        };
+        state.counters["accumulated_drift_ms"] = median({lateness.end() - 500, lateness.end()}) -
+                                                 median({lateness.begin(), lateness.begin() + 500});
         std::sort(lateness.begin(), lateness.end());
         state.counters["drift_ms"] = driftMs;
         state.counters["tick_late_p50_ms"] = lateness[kTicks / 2];

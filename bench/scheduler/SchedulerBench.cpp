@@ -1,0 +1,209 @@
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <ctime>
+#include <set>
+#include <vector>
+
+#include "alarmdesk/engine/CClockManager.h"
+#include "alarmdesk/engine/ManualClock.h"
+#include "alarmdesk/engine/SystemClock.h"
+#include "alarmdesk/engine/TickThread.h"
+
+namespace {
+
+// Seconds of real clock the latency run lasts; BENCH_SECONDS overrides it.
+int runSeconds() {
+    const int configured = qEnvironmentVariableIntValue("BENCH_SECONDS");
+    return configured > 0 ? configured : 60;
+}
+
+void insertDailyAlarm(QSqlQuery& insert, const QTime& time) {
+    insert.bindValue(0, QStringLiteral("2024-01-01 ") + time.toString(u"HH:mm:ss"));
+    insert.exec();
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+// Real clock: one daily alarm due in each of the coming seconds; the latency is
+// the time from the start of its second until the manager's thread (standing in
+// for the UI) receives taskDue.
+void BM_FireLatency(benchmark::State& state) {
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        CClockManager manager(SystemClock::instance());
+        manager.Open(dir.path());
+        const int seconds = runSeconds();
+        const QDateTime first = SystemClock::instance().now().addSecs(2);
+        {
+            QSqlDatabase db = manager.store().connection();
+            db.transaction();
+            QSqlQuery insert(db);
+            insert.prepare(QStringLiteral(
+                "insert into Clocks (clock_type, round_type, stop_date) values (1, 1, ?)"));
+            for (int s = 0; s < seconds; ++s) {
+                insertDailyAlarm(insert, first.addSecs(s).time());
+            }
+            db.commit();
+        }
+        manager.LoadClocks();
+
+        std::vector<double> latencies;
+        QEventLoop loop;
+        QObject::connect(&manager, &CClockManager::taskDue, &loop, [&](int) {
+            latencies.push_back(double(QDateTime::currentMSecsSinceEpoch() % 1000));
+            if (int(latencies.size()) == seconds) {
+                loop.quit();
+            }
+        });
+        QTimer::singleShot((seconds + 5) * 1000, &loop, &QEventLoop::quit);
+        TickThread tick(manager);
+        tick.start();
+        loop.exec();
+        tick.stop();
+
+        state.counters["fired"] = double(latencies.size());
+        state.counters["latency_p50_ms"] = percentile(latencies, 0.5);
+        state.counters["latency_p99_ms"] = percentile(latencies, 0.99);
+        state.counters["latency_max_ms"] = percentile(latencies, 1.0);
+    }
+}
+BENCHMARK(BM_FireLatency)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A simulated day with the injectable clock, wake-ups 0 to 7 seconds apart:
+// every second must be evaluated once, except those after a jump of more than
+// five skipped seconds, which must be left out.
+void BM_SimulatedDay(benchmark::State& state) {
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        ManualClock clock(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+        CClockManager manager(clock);
+        manager.Open(dir.path());
+        {
+            QSqlDatabase db = manager.store().connection();
+            db.transaction();
+            QSqlQuery insert(db);
+            insert.prepare(QStringLiteral(
+                "insert into Clocks (clock_type, round_type, stop_date) values (1, 1, ?)"));
+            for (int s = 0; s < 86400; s += 97) {
+                insertDailyAlarm(insert, QTime(0, 0).addSecs(s));
+            }
+            db.commit();
+        }
+        manager.LoadClocks();
+
+        std::vector<int> evaluatedCount(86400, 0);
+        TickThread tick(manager);
+        const QDateTime dayStart = clock.now();
+        tick.setSecondObserver([&](const QDateTime& second) {
+            const qint64 index = dayStart.secsTo(second);
+            if (index >= 0 && index < 86400) {
+                ++evaluatedCount[size_t(index)];
+            }
+        });
+        qint64 fired = 0;
+        QObject::connect(&manager, &CClockManager::taskDue, &manager, [&](int) { ++fired; });
+
+        // Steps: mostly 1 s, with early (0), late (2-6) and jumping (7) wake-ups.
+        const int steps[] = {1, 1, 1, 0, 1, 2, 1, 1, 3, 1, 6, 1, 1, 7, 1, 1, 4, 1};
+        std::set<qint64> leftOut;
+        tick.Pass(dayStart);
+        qint64 at = 0;
+        size_t step = 0;
+        while (at < 86400) {
+            const int next = steps[step++ % std::size(steps)];
+            if (next > 6) {
+                for (qint64 s = at + 1; s < at + next; ++s) {
+                    leftOut.insert(s);
+                }
+            }
+            at += next;
+            const QDateTime now = dayStart.addSecs(at);
+            clock.set(now);
+            tick.Pass(now);
+        }
+
+        qint64 twice = 0;
+        qint64 skipped = 0;
+        qint64 leftOutWrongly = 0;
+        for (qint64 s = 0; s < 86400; ++s) {
+            const int count = evaluatedCount[size_t(s)];
+            twice += count > 1;
+            if (leftOut.count(s) != 0) {
+                leftOutWrongly += count != 0;
+            } else {
+                skipped += count == 0;
+            }
+        }
+        state.counters["evaluated_twice"] = double(twice);
+        state.counters["skipped"] = double(skipped);
+        state.counters["fired_late_after_jump"] = double(leftOutWrongly);
+        state.counters["jumped_over"] = double(leftOut.size());
+        state.counters["fired"] = double(fired);
+    }
+}
+BENCHMARK(BM_SimulatedDay)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// CPU used by the scheduler thread over a quiet stretch with 1,000 tasks that
+// are not due (the test thread only sleeps meanwhile).
+void BM_IdleCpu(benchmark::State& state) {
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        CClockManager manager(SystemClock::instance());
+        manager.Open(dir.path());
+        {
+            QSqlDatabase db = manager.store().connection();
+            db.transaction();
+            QSqlQuery insert(db);
+            insert.prepare(QStringLiteral(
+                "insert into Clocks (clock_type, round_type, stop_date) values (1, 0, ?)"));
+            for (int i = 0; i < 1000; ++i) {
+                insert.bindValue(0, QStringLiteral("2099-01-01 08:00:00"));
+                insert.exec();
+            }
+            db.commit();
+        }
+        manager.LoadClocks();
+        const int seconds = std::max(10, runSeconds() / 2);
+
+        TickThread tick(manager);
+        timespec before{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+        QElapsedTimer wall;
+        wall.start();
+        tick.start();
+        QThread::sleep(static_cast<unsigned long>(seconds));
+        tick.stop();
+        timespec after{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+        const double cpuMs = double(after.tv_sec - before.tv_sec) * 1e3 +
+                             double(after.tv_nsec - before.tv_nsec) / 1e6;
+        state.counters["cpu_ms_per_min"] = cpuMs * 60000.0 / double(wall.elapsed());
+        state.counters["cpu_percent"] = cpuMs * 100.0 / double(wall.elapsed());
+    }
+}
+BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
