@@ -21,6 +21,9 @@
 // fired task are handled: they are emitted on the manager's thread and the
 // scheduler waits until their slots have returned (the reminder window exists),
 // unless it is being stopped.
+//
+// The UI starts it after CClockManager::Open and stops it before the manager
+// clears its tasks.
 class TickThread final {
     Q_DISABLE_COPY_MOVE(TickThread)
 
@@ -39,6 +42,7 @@ public:
     bool isRunning() const { return m_thread.joinable(); }
 
     // One pass at `now` (whole seconds): what the thread does every second.
+    // Called by the thread, or directly while it is not started (tests).
     void Pass(const QDateTime& now);
 
     // Called with each evaluated second before its tasks are matched (tests and

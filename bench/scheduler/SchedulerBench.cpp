@@ -26,9 +26,24 @@ int runSeconds() {
     return configured > 0 ? configured : 60;
 }
 
-void insertDailyAlarm(QSqlQuery& insert, const QTime& time) {
-    insert.bindValue(0, QStringLiteral("2024-01-01 ") + time.toString(u"HH:mm:ss"));
-    insert.exec();
+// Adds alarm rows of one rule in a single transaction and loads them.
+void loadAlarms(CClockManager& manager, int roundType, const QStringList& stopDates) {
+    QSqlDatabase db = manager.store().connection();
+    db.transaction();
+    QSqlQuery insert(db);
+    insert.prepare(
+        QStringLiteral("insert into Clocks (clock_type, round_type, stop_date) values (1, ?, ?)"));
+    for (const QString& stopDate : stopDates) {
+        insert.bindValue(0, roundType);
+        insert.bindValue(1, stopDate);
+        insert.exec();
+    }
+    db.commit();
+    manager.LoadClocks();
+}
+
+QString dailyAt(const QTime& time) {
+    return QStringLiteral("2024-01-01 ") + time.toString(u"HH:mm:ss");
 }
 
 double percentile(std::vector<double> values, double p) {
@@ -49,18 +64,11 @@ void BM_FireLatency(benchmark::State& state) {
         manager.Open(dir.path());
         const int seconds = runSeconds();
         const QDateTime first = SystemClock::instance().now().addSecs(2);
-        {
-            QSqlDatabase db = manager.store().connection();
-            db.transaction();
-            QSqlQuery insert(db);
-            insert.prepare(QStringLiteral(
-                "insert into Clocks (clock_type, round_type, stop_date) values (1, 1, ?)"));
-            for (int s = 0; s < seconds; ++s) {
-                insertDailyAlarm(insert, first.addSecs(s).time());
-            }
-            db.commit();
+        QStringList times;
+        for (int s = 0; s < seconds; ++s) {
+            times << dailyAt(first.addSecs(s).time());
         }
-        manager.LoadClocks();
+        loadAlarms(manager, 1, times);
 
         std::vector<double> latencies;
         QEventLoop loop;
@@ -93,18 +101,11 @@ void BM_SimulatedDay(benchmark::State& state) {
         ManualClock clock(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
         CClockManager manager(clock);
         manager.Open(dir.path());
-        {
-            QSqlDatabase db = manager.store().connection();
-            db.transaction();
-            QSqlQuery insert(db);
-            insert.prepare(QStringLiteral(
-                "insert into Clocks (clock_type, round_type, stop_date) values (1, 1, ?)"));
-            for (int s = 0; s < 86400; s += 97) {
-                insertDailyAlarm(insert, QTime(0, 0).addSecs(s));
-            }
-            db.commit();
+        QStringList times;
+        for (int s = 0; s < 86400; s += 97) {
+            times << dailyAt(QTime(0, 0).addSecs(s));
         }
-        manager.LoadClocks();
+        loadAlarms(manager, 1, times);
 
         std::vector<int> evaluatedCount(86400, 0);
         TickThread tick(manager);
@@ -165,19 +166,7 @@ void BM_IdleCpu(benchmark::State& state) {
         QTemporaryDir dir;
         CClockManager manager(SystemClock::instance());
         manager.Open(dir.path());
-        {
-            QSqlDatabase db = manager.store().connection();
-            db.transaction();
-            QSqlQuery insert(db);
-            insert.prepare(QStringLiteral(
-                "insert into Clocks (clock_type, round_type, stop_date) values (1, 0, ?)"));
-            for (int i = 0; i < 1000; ++i) {
-                insert.bindValue(0, QStringLiteral("2099-01-01 08:00:00"));
-                insert.exec();
-            }
-            db.commit();
-        }
-        manager.LoadClocks();
+        loadAlarms(manager, 0, QStringList(1000, QStringLiteral("2099-01-01 08:00:00")));
         const int seconds = std::max(10, runSeconds() / 2);
 
         TickThread tick(manager);
