@@ -43,10 +43,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     CMainFrame frame;
-    auto* guard = velmora::web::SingleInstanceGuard::current();
-    guard->setMainWindow(&frame, [&frame] { frame.ShowFromTray(); });
-    QObject::connect(guard, &velmora::web::SingleInstanceGuard::argumentsReceived, &frame,
-                     [&frame](const QStringList& paths) { frame.OpenFile(paths.first()); });
+    frame.connectSingleInstance(*velmora::web::SingleInstanceGuard::current());
     frame.show();
     if (!files.isEmpty()) {
         frame.OpenFile(files.first());

@@ -12,9 +12,12 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <utility>
+
 #include "shared/platform/GlobalHotKey.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/web/MessageBox.h"
+#include "shared/web/SingleInstance.h"
 #include "shared/web/VersionCheck.h"
 #include "velreader/bookrack/CMainPageView.h"
 #include "velreader/bookrack/ReaderResources.h"
@@ -112,10 +115,9 @@ CMainFrame::CMainFrame(Options options, QWidget* parent)
 CMainFrame::~CMainFrame() {
     // The reading view stores the open book's position in its record before
     // the bookrack writes its file and frees the records.
-    delete m_pView;
-    m_pView = nullptr;
-    delete m_pPage;
-    m_pPage = nullptr;
+    disconnect(m_pTabs, nullptr, this, nullptr);
+    delete std::exchange(m_pView, nullptr);
+    delete std::exchange(m_pPage, nullptr);
 }
 
 void CMainFrame::createTabs() {
@@ -279,6 +281,12 @@ bool CMainFrame::OpenFile(const QString& path) {
     ShowFromTray();
     FileData* record = m_pPage->ImportBook(QFileInfo(path).absoluteFilePath());
     return record && m_pView->OpenBook(*record);
+}
+
+void CMainFrame::connectSingleInstance(velmora::web::SingleInstanceGuard& guard) {
+    guard.setMainWindow(this, [this] { ShowFromTray(); });
+    connect(&guard, &velmora::web::SingleInstanceGuard::argumentsReceived, this,
+            [this](const QStringList& paths) { OpenFile(paths.first()); });
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -19,6 +19,9 @@ class ReaderStatusBar;
 namespace velmora::platform {
 class GlobalHotKey;
 }
+namespace velmora::web {
+class SingleInstanceGuard;
+}
 
 // The reader's main window: two permanent tabs (the bookrack page and the
 // reading view), the chapter pane "目录", the "标准" toolbar of reading
@@ -63,6 +66,9 @@ public:
     // tab, bringing the window forward (a file given on the command line or
     // by a later copy).
     bool OpenFile(const QString& path);
+    // Later copies of the program bring this window forward and hand over
+    // the file they were given.
+    void connectSingleInstance(velmora::web::SingleInstanceGuard& guard);
     // Stops automatic scrolling, hides the window (minimises it without a
     // tray) and writes the bookrack file.
     void HideToTray();
