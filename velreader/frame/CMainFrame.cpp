@@ -214,13 +214,13 @@ void CMainFrame::createToolBar() {
         command->setIcon(style()->standardIcon(button.icon));
         m_pToolBar->addAction(command);
     }
+    // Short button texts for the commands whose menu texts carry a shortcut.
+    action(CVelReaderView::ID_EDIT_COPY)->setIconText(QStringLiteral("复制"));
+    m_pAbout->setIconText(QStringLiteral("关于"));
     for (const Prompt& prompt : kPrompts) {
         QAction* command = action(prompt.id);
         command->setStatusTip(QString::fromUtf16(prompt.prompt));
-        command->setToolTip(command->text()
-                                .section(u'\t', 0, 0)
-                                .remove(QStringLiteral("(&C)"))
-                                .remove(QStringLiteral("(&A)...")));
+        command->setToolTip(command->iconText());
     }
 }
 
