@@ -27,31 +27,16 @@
 #include "velreader/frame/ReaderStatusBar.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
+#include "view/TestBooks.h"
 
 using velmora::test::clickRackButton;
 using velmora::web::MessageBoxRecorder;
 
 namespace {
 
-QString titleOf(int chapter) {
-    return QStringLiteral("第%1章 山中%1").arg(chapter);
-}
-
-QString bodyLine(int chapter, int line) {
-    return QStringLiteral("正文%1-%2，林间的风吹过山岗，他停下脚步。").arg(chapter).arg(line);
-}
-
-// A UTF-8 book with CR LF line ends: `chapters` chapters of `lines` lines.
-QByteArray bookBytes(int chapters, int lines) {
-    QString text = QStringLiteral("\r\n");
-    for (int c = 1; c <= chapters; ++c) {
-        text += titleOf(c) + QStringLiteral("\r\n");
-        for (int l = 1; l <= lines; ++l) {
-            text += bodyLine(c, l) + QStringLiteral("\r\n");
-        }
-    }
-    return text.toUtf8();
-}
+using velmora::test::bodyLine;
+using velmora::test::bookBytes;
+using velmora::test::titleOf;
 
 class ReaderFrameTest : public ::testing::Test {
 protected:

@@ -17,29 +17,13 @@
 
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
+#include "view/TestBooks.h"
 
 namespace {
 
-QString titleOf(int chapter) {
-    return QStringLiteral("第%1章 标题%1").arg(chapter);
-}
-
-QString bodyLine(int chapter, int line) {
-    return QStringLiteral("正文%1-%2，这是一行用来测试翻页的文字。").arg(chapter).arg(line);
-}
-
-// A book in UTF-8 with CR LF line ends: a leading line break, then `chapters`
-// chapters of a title line and `lines` body lines each.
-QByteArray bookBytes(int chapters, int lines) {
-    QString text = QStringLiteral("\r\n");
-    for (int c = 1; c <= chapters; ++c) {
-        text += titleOf(c) + QStringLiteral("\r\n");
-        for (int l = 1; l <= lines; ++l) {
-            text += bodyLine(c, l) + QStringLiteral("\r\n");
-        }
-    }
-    return text.toUtf8();
-}
+using velmora::test::bodyLine;
+using velmora::test::bookBytes;
+using velmora::test::titleOf;
 
 class ReadingViewTest : public ::testing::Test {
 protected:
