@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,9 +21,11 @@
 #include <memory>
 
 #include "bookrack/RackClicks.h"
+#include "shared/platform/IniFile.h"
 #include "shared/web/MessageBoxRecorder.h"
 #include "shared/web/SingleInstance.h"
 #include "velreader/bookrack/CMainPageView.h"
+#include "velreader/frame/ApplicationLook.h"
 #include "velreader/frame/CMainFrame.h"
 #include "velreader/frame/ReaderStatusBar.h"
 #include "velreader/view/CVelReaderView.h"
@@ -285,6 +288,21 @@ TEST_F(ReaderFrameTest, ExitClosesTheBookBeforeTheBookrackIsWritten) {
     EXPECT_EQ(stored.at(0)->nCurChapter, 2);
     EXPECT_EQ(stored.at(0)->nChapterCount, 3);
     EXPECT_EQ(stored.at(0)->nFirstLine, firstLine);
+}
+
+TEST_F(ReaderFrameTest, TheStoredLookIsAppliedAtStartAndChangesAreStored) {
+    const QString settings = m_dir.filePath(QStringLiteral("profile.ini"));
+    EXPECT_EQ(ApplicationLook::stored(settings), ApplicationLook::kDefault);
+    ASSERT_TRUE(ApplicationLook::change(settings, ApplicationLook::kOffice2007Black));
+    EXPECT_EQ(velmora::platform::IniFile(settings).intValue(QStringLiteral("velReader"),
+                                                            QStringLiteral("ApplicationLook"), 0),
+              ApplicationLook::kOffice2007Black);
+    startFrame();
+    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 100);
+    ASSERT_TRUE(ApplicationLook::change(settings, ApplicationLook::kWindows2000));
+    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("windows"));
+    ApplicationLook::apply(ApplicationLook::kDefault);
 }
 
 TEST_F(ReaderFrameTest, AboutBoxShowsTheVersion) {
