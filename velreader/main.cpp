@@ -1,12 +1,52 @@
 #include <QApplication>
+#include <QFileInfo>
 
+#include "shared/web/SingleInstance.h"
 #include "velreader/frame/CMainFrame.h"
 
+namespace {
+
+// Under a Wayland session the program runs through XWayland, where the global
+// hot key and window placement work; an explicit choice is left alone.
+void preferX11() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+}
+
+// Files named on the command line, as absolute paths, so that a running copy
+// in another folder finds them.
+QStringList filesToOpen(const QStringList& arguments) {
+    QStringList files;
+    for (const QString& argument : arguments.mid(1)) {
+        if (!argument.startsWith(u'-')) {
+            files.append(QFileInfo(argument).absoluteFilePath());
+        }
+    }
+    return files;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    preferX11();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velReader"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    // The program lives on in the tray when its window is closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList files = filesToOpen(QApplication::arguments());
+    if (!velmora::web::CheckSingleInstance(QString::fromUtf16(velmora::web::kReaderGuard), files)) {
+        return 0;
+    }
     CMainFrame frame;
+    frame.connectSingleInstance(*velmora::web::SingleInstanceGuard::current());
     frame.show();
+    if (!files.isEmpty()) {
+        frame.OpenFile(files.first());
+    }
     return QApplication::exec();
 }

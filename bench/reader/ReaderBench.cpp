@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 
 #include <fstream>
-#include <string>
 
+#include "bench/reader/BenchSupport.h"
 #include "shared/platform/Gb18030.h"
 #include "velreader/bookrack/BookRack.h"
 #include "velreader/view/BookLoader.h"
@@ -14,65 +14,8 @@
 
 namespace {
 
-constexpr qsizetype kBookBytes = 50 * 1000 * 1000;
-constexpr int kChapters = 5000;
-
-// A deterministic generator, so every run measures the same book.
-class Random {
-public:
-    quint32 next() {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<quint32>(m_state >> 33);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<quint32>(n)); }
-
-private:
-    quint64 m_state = 20240601;
-};
-
-// A novel of about 50 MB of UTF-8 with CR LF line ends: 5,000 chapters of
-// paragraphs, mixed with lines that look like titles but are not.
-QByteArray makeNovel() {
-    const QString pool = QStringLiteral(
-        "的一是了我不人在他有这个上们来到时大地为子中你说生国年着就那和要她出也得里后自以会家可下而"
-        "过"
-        "天去能对小多然于心学么之都好看起发当没成只如事把还用第道想作种开美总从无情己面最女但现前些"
-        "所"
-        "同日手又行意动方期它头经长儿回位分爱老因很给名法间斯知世什两次使身者被高已亲其进此话常与活"
-        "正感");
-    const QStringList decoys = {
-        QStringLiteral("第二天早上，他很早就起来了。"),      // no chapter word
-        QStringLiteral("第一百二十三章的事情谁也不知道。"),  // word beyond 12 bytes
-        QStringLiteral("　　第三章还没有写完，他想。"),      // indented
-        QStringLiteral("第几次了？她问。"),
-    };
-    Random random;
-    QByteArray text;
-    text.reserve(kBookBytes + 4096);
-    text += QStringLiteral("大漠孤烟\r\n作者：佚名\r\n\r\n").toUtf8();
-    const qsizetype perChapter = kBookBytes / kChapters;
-    for (int chapter = 1; chapter <= kChapters; ++chapter) {
-        text += QStringLiteral("第%1章 风起云涌\r\n").arg(chapter).toUtf8();
-        const qsizetype end = text.size() + perChapter;
-        while (text.size() < end) {
-            if (random.below(20) == 0) {
-                text += decoys[random.below(int(decoys.size()))].toUtf8() + "\r\n";
-                continue;
-            }
-            QString line = QStringLiteral("　　");
-            const int length = 20 + random.below(120);
-            for (int i = 0; i < length; ++i) {
-                line += pool[random.below(int(pool.size()))];
-                if (random.below(12) == 0) {
-                    line += QStringLiteral("，");
-                }
-            }
-            line += QStringLiteral("。\r\n");
-            text += line.toUtf8();
-        }
-    }
-    return text;
-}
+using velmora::bench::makeNovel;
+using velmora::bench::statusField;
 
 // The generated book, written once per run in UTF-8 and in GB18030.
 struct Books {
@@ -102,19 +45,6 @@ struct Books {
 const Books& books() {
     static const Books instance;
     return instance;
-}
-
-// Resident memory figures of this process, in bytes.
-qint64 statusField(const char* name) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(name) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0) {
-            return std::stoll(line.substr(prefix.size())) * 1024;
-        }
-    }
-    return 0;
 }
 
 // Starts a new peak: the kernel sets the high-water mark back to the current size.

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <optional>
+
 #include "shared/web/MessageBox.h"
 
 namespace velmora::web {
@@ -14,6 +16,8 @@ namespace velmora::web {
 namespace {
 constexpr int kConnectTimeoutMs = 2000;
 constexpr int kReplyTimeoutMs = 5000;
+// Longest request line: the show command with a few paths.
+constexpr qint64 kMaxRequestBytes = 64 * 1024;
 
 QPointer<SingleInstanceGuard>& currentGuard() {
     static QPointer<SingleInstanceGuard> guard;
@@ -30,18 +34,42 @@ QString guardPath(const QString& guardName, const QString& suffix) {
     return dir + QStringLiteral("/velmora-") + guardName + suffix;
 }
 
-QByteArray request() {
-    return QByteArray::number(SingleInstanceGuard::kShowMainMessage) + '\n';
+// The show command, then each argument as Base64 of its UTF-8 text, separated
+// by blanks, on one line.
+QByteArray request(const QStringList& arguments) {
+    QByteArray line = QByteArray::number(SingleInstanceGuard::kShowMainMessage);
+    for (const QString& argument : arguments) {
+        line += ' ' + argument.toUtf8().toBase64();
+    }
+    return line + '\n';
+}
+
+// The arguments of a request line, or nothing when it is not one.
+std::optional<QStringList> parseRequest(const QByteArray& line) {
+    const QList<QByteArray> parts = line.trimmed().split(' ');
+    if (parts.first() != QByteArray::number(SingleInstanceGuard::kShowMainMessage)) {
+        return std::nullopt;
+    }
+    QStringList arguments;
+    for (qsizetype k = 1; k < parts.size(); ++k) {
+        const auto decoded =
+            QByteArray::fromBase64Encoding(parts[k], QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) {
+            return std::nullopt;
+        }
+        arguments.append(QString::fromUtf8(*decoded));
+    }
+    return arguments;
 }
 
 // Asks the running copy to bring its main window forward; true when it did.
-bool askRunningCopy(const QString& socketPath) {
+bool askRunningCopy(const QString& socketPath, const QStringList& arguments) {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(kConnectTimeoutMs)) {
         return false;
     }
-    socket.write(request());
+    socket.write(request(arguments));
     if (!socket.waitForBytesWritten(kConnectTimeoutMs)) {
         return false;
     }
@@ -54,7 +82,7 @@ bool askRunningCopy(const QString& socketPath) {
 }
 }  // namespace
 
-bool CheckSingleInstance(const QString& guardName) {
+bool CheckSingleInstance(const QString& guardName, const QStringList& arguments) {
     const QString lockPath = guardPath(guardName, QStringLiteral(".lock"));
     auto lock = lockPath.isEmpty() ? nullptr : std::make_unique<QLockFile>(lockPath);
     if (lock) {
@@ -74,7 +102,7 @@ bool CheckSingleInstance(const QString& guardName) {
         currentGuard() = new SingleInstanceGuard(std::move(lock), server);
         return true;
     }
-    if (!askRunningCopy(socketPath)) {
+    if (!askRunningCopy(socketPath, arguments)) {
         MessageBox::inform(nullptr, QStringLiteral("已有一个实例在运行，但找不到它的主窗口！"));
     }
     return false;
@@ -104,14 +132,18 @@ void SingleInstanceGuard::serve() {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > 64) {
+                if (socket->bytesAvailable() > kMaxRequestBytes) {
                     socket->abort();  // not one of ours
                 }
                 return;
             }
-            const bool shown = socket->readLine() == request() && bringForward();
+            const std::optional<QStringList> arguments = parseRequest(socket->readLine());
+            const bool shown = arguments && bringForward();
             socket->write(shown ? "1\n" : "0\n");
             socket->disconnectFromServer();
+            if (shown && !arguments->isEmpty()) {
+                emit argumentsReceived(*arguments);
+            }
         });
     }
 }

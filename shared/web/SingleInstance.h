@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -20,7 +21,9 @@ inline constexpr auto kReaderGuard = u"vel_reader";
 // run. When a copy of the same user already runs, asks it to bring its main
 // window forward and returns false; when that copy cannot be reached or has no
 // main window yet, or the guard cannot be set up, tells the user first.
-bool CheckSingleInstance(const QString& guardName);
+// `arguments` (files to open, say) are handed to the running copy with the
+// request; it receives them through argumentsReceived().
+bool CheckSingleInstance(const QString& guardName, const QStringList& arguments = {});
 
 // The running copy's side: a lock file in the user's runtime folder marks it,
 // and a local socket beside it (readable by the user only) takes the requests
@@ -42,8 +45,13 @@ public:
 
     ~SingleInstanceGuard() override;
 
+signals:
+    // A later copy passed these arguments; the main window has been brought
+    // forward.
+    void argumentsReceived(const QStringList& arguments);
+
 private:
-    friend bool CheckSingleInstance(const QString& guardName);
+    friend bool CheckSingleInstance(const QString& guardName, const QStringList& arguments);
     SingleInstanceGuard(std::unique_ptr<QLockFile> lock, QLocalServer* server);
     void serve();
     bool bringForward();

@@ -1,8 +1,9 @@
 // A stand-in program for the single-instance tests:
-//   single_instance_probe GUARD window|alarm|nowindow
+//   single_instance_probe GUARD window|alarm|nowindow [ARGUMENT...]
 // Reports on stdout: "message:<text>" for each message box, "running" once it
 // runs as the first copy, "2127" when asked to show its window through the
-// alarm program's handler, "shown" when its window appears. Ends when its
+// alarm program's handler, "shown" when its window appears, "args:" and the
+// arguments joined by "|" when a later copy hands some over. Ends when its
 // standard input closes; exits with 3 when another copy runs.
 #include <unistd.h>
 #include <QApplication>
@@ -36,11 +37,15 @@ int main(int argc, char** argv) {
         report(QStringLiteral("message:") + request.text);
         return QMessageBox::Ok;
     });
-    if (!velmora::web::CheckSingleInstance(guard)) {
+    QStringList arguments = QApplication::arguments().mid(3);
+    if (!velmora::web::CheckSingleInstance(guard, arguments)) {
         return 3;
     }
     ProbeWindow window;  // starts hidden, as in the tray
     auto* guardObject = velmora::web::SingleInstanceGuard::current();
+    QObject::connect(
+        guardObject, &velmora::web::SingleInstanceGuard::argumentsReceived, &app,
+        [](const QStringList& received) { report(QStringLiteral("args:") + received.join(u'|')); });
     if (mode == u"window") {
         guardObject->setMainWindow(&window);
     } else if (mode == u"alarm") {

@@ -13,7 +13,8 @@ namespace {
 // One copy of the stand-in program.
 class Copy {
 public:
-    Copy(const QString& guard, const QString& mode, const QString& runtimeDir = QString()) {
+    Copy(const QString& guard, const QString& mode, const QString& runtimeDir = QString(),
+         const QStringList& arguments = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!runtimeDir.isEmpty()) {
             env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
@@ -21,7 +22,7 @@ public:
         m_process.setProcessEnvironment(env);
         m_process.start(
             QCoreApplication::applicationDirPath() + QStringLiteral("/single_instance_probe"),
-            {guard, mode});
+            QStringList{guard, mode} + arguments);
     }
     ~Copy() {
         m_process.closeWriteChannel();
@@ -65,6 +66,16 @@ TEST(SingleInstance, SecondReaderShowsTheHiddenWindowOfTheFirstAndEnds) {
     EXPECT_EQ(second.exitCode(), kOtherCopyRuns);
     EXPECT_TRUE(second.lines().isEmpty()) << second.lines().join(u'|').toStdString();
     EXPECT_TRUE(first.waitFor(QStringLiteral("shown")));
+}
+
+TEST(SingleInstance, SecondCopyHandsItsArgumentsToTheFirst) {
+    Copy first(QStringLiteral("vel_reader"), QStringLiteral("window"));
+    ASSERT_TRUE(first.waitFor(QStringLiteral("running")));
+    const QStringList files{QStringLiteral("/tmp/a b/小说 1.txt"), QStringLiteral("--x")};
+    Copy second(QStringLiteral("vel_reader"), QStringLiteral("window"), QString(), files);
+    EXPECT_EQ(second.exitCode(), kOtherCopyRuns);
+    EXPECT_TRUE(first.waitFor(QStringLiteral("args:") + files.join(u'|')))
+        << first.lines().join(u'|').toStdString();
 }
 
 TEST(SingleInstance, SecondAlarmProgramAsksTheFirstThroughItsShowCommand) {

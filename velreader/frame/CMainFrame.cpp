@@ -1,7 +1,352 @@
 #include "velreader/frame/CMainFrame.h"
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <utility>
+
+#include "shared/platform/GlobalHotKey.h"
+#include "shared/platform/ProgramFolders.h"
+#include "shared/web/MessageBox.h"
+#include "shared/web/SingleInstance.h"
+#include "shared/web/VersionCheck.h"
+#include "velreader/bookrack/CMainPageView.h"
+#include "velreader/bookrack/ReaderResources.h"
+#include "velreader/frame/ApplicationLook.h"
+#include "velreader/frame/CAboutDlg.h"
+#include "velreader/frame/ReaderStatusBar.h"
+#include "velreader/view/CVelReaderView.h"
+#include "velreader/view/CViewTree.h"
+
+using velmora::web::MessageBox;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Velmora小说阅读器");
+
+// Status bar prompts of the toolbar's commands.
+struct Prompt {
+    int id;
+    const char16_t* prompt;
+};
+constexpr Prompt kPrompts[] = {
+    {CVelReaderView::ID_PREV_PAGE, u"点击查看上一页"},
+    {CVelReaderView::ID_NEXT_PAGE, u"点击查看下一页"},
+    {CVelReaderView::ID_AUTO_SCROLL, u"开始或停止自动滚动"},
+    {CVelReaderView::ID_PREV_CHAPTER, u"点击查看上一章"},
+    {CVelReaderView::ID_NEXT_CHAPTER, u"点击查看下一章"},
+    {CVelReaderView::ID_OPEN_TXT, u"打开TXT"},
+    {CVelReaderView::ID_EDIT_COPY, u"复制选定内容并将其放到剪贴板上"},
+    {CMainFrame::ID_APP_ABOUT, u"显示程序信息、版本号和版权"},
+};
+
+// The commands that act on the reading view.
+constexpr int kReadingCommands[] = {
+    CVelReaderView::ID_PREV_PAGE,    CVelReaderView::ID_NEXT_PAGE,
+    CVelReaderView::ID_AUTO_SCROLL,  CVelReaderView::ID_PREV_CHAPTER,
+    CVelReaderView::ID_NEXT_CHAPTER, CVelReaderView::ID_OPEN_TXT,
+    CVelReaderView::ID_EDIT_COPY,    CVelReaderView::ID_STOP_READING,
+};
+
+QIcon programIcon() {
+    initReaderResources();
+    return QIcon(QStringLiteral(":/velreader/velreader.png"));
+}
+
+QAction* makeAction(int id, const QString& text, QObject* parent) {
+    auto* command = new QAction(text, parent);
+    command->setObjectName(QStringLiteral("id%1").arg(id));
+    return command;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame() : CMainFrame(Options()) {}
+
+CMainFrame::CMainFrame(Options options, QWidget* parent)
+    : QMainWindow(parent),
+      m_options(std::move(options)),
+      m_startTime(QDateTime::currentDateTime()) {
     setObjectName(QStringLiteral("CMainFrame"));
-    setWindowTitle(QStringLiteral("Velmora小说阅读器"));
+    if (m_options.settingsPath.isEmpty()) {
+        m_options.settingsPath = velmora::platform::userProfilePath(
+            QString::fromLatin1(velmora::platform::kReaderProgram));
+    }
+    ApplicationLook::apply(ApplicationLook::stored(m_options.settingsPath));
+    setWindowIcon(programIcon());
     resize(1000, 700);
+
+    m_pAbout = makeAction(ID_APP_ABOUT, QStringLiteral("关于(&A)..."), this);
+    m_pExit = makeAction(ID_APP_EXIT, QStringLiteral("退出"), this);
+    m_pCheckUpdate = makeAction(ID_CHECK_UPDATE, QStringLiteral("检测更新"), this);
+    connect(m_pAbout, &QAction::triggered, this, &CMainFrame::OnAppAbout);
+    connect(m_pExit, &QAction::triggered, this, &CMainFrame::OnAppExit);
+    connect(m_pCheckUpdate, &QAction::triggered, this, &CMainFrame::OnCheckUpdate);
+
+    m_pStatus = new ReaderStatusBar(this);
+    setStatusBar(m_pStatus);
+    createTabs();
+    createChapterPane();
+    createToolBar();
+    createTray();
+
+    if (m_options.hotKey) {
+        // When another program holds Alt+M the key simply does nothing here.
+        m_pHotKey = new velmora::platform::GlobalHotKey(Qt::AltModifier, Qt::Key_M, this);
+        connect(m_pHotKey, &velmora::platform::GlobalHotKey::activated, this,
+                &CMainFrame::OnHotKey);
+    }
+    if (m_options.versionCheck) {
+        velmora::web::StartVersionCheck(this, false, velmora::web::VersionCheckProgram::reader());
+    }
+    m_pTabs->setCurrentIndex(kBookrackTab);
+    onTabChanged(kBookrackTab);
+}
+
+CMainFrame::~CMainFrame() {
+    // The reading view stores the open book's position in its record before
+    // the bookrack writes its file and frees the records.
+    disconnect(m_pTabs, nullptr, this, nullptr);
+    delete std::exchange(m_pView, nullptr);
+    delete std::exchange(m_pPage, nullptr);
+}
+
+void CMainFrame::createTabs() {
+    m_pTree = new CViewTree;
+    m_pView = new CVelReaderView(m_pTree);
+    m_pPage = new CMainPageView(m_options.rackPath);
+
+    m_pTabs = new QTabWidget(this);
+    m_pTabs->setObjectName(QStringLiteral("MDITabs"));
+    m_pTabs->setDocumentMode(true);
+    m_pTabs->setTabsClosable(false);
+    m_pTabs->setMovable(false);
+    const QIcon document = style()->standardIcon(QStyle::SP_FileIcon);
+    m_pTabs->addTab(m_pPage, style()->standardIcon(QStyle::SP_DirHomeIcon),
+                    QStringLiteral("主页面"));
+    m_pTabs->addTab(m_pView, document, QStringLiteral(" "));
+
+    // The document menu at the right end of the tab row.
+    auto* documents = new QToolButton(m_pTabs);
+    documents->setObjectName(QStringLiteral("DocumentMenu"));
+    documents->setAutoRaise(true);
+    documents->setPopupMode(QToolButton::InstantPopup);
+    documents->setArrowType(Qt::DownArrow);
+    auto* menu = new QMenu(documents);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        menu->clear();
+        for (int k = 0; k < m_pTabs->count(); ++k) {
+            QAction* item = menu->addAction(m_pTabs->tabText(k).trimmed());
+            item->setCheckable(true);
+            item->setChecked(k == m_pTabs->currentIndex());
+            connect(item, &QAction::triggered, m_pTabs, [this, k] { m_pTabs->setCurrentIndex(k); });
+        }
+    });
+    documents->setMenu(menu);
+    m_pTabs->setCornerWidget(documents, Qt::TopRightCorner);
+    setCentralWidget(m_pTabs);
+
+    connect(m_pTabs, &QTabWidget::currentChanged, this, &CMainFrame::onTabChanged);
+    connect(m_pPage, &CMainPageView::continueReading, this,
+            [this](FileData* record) { m_pView->OpenBook(*record); });
+    m_pPage->setOpenBookQuery(
+        [this]() -> const FileData* { return m_pView ? m_pView->book() : nullptr; });
+
+    connect(m_pView, &CVelReaderView::captionChanged, this, [this](const QString& caption) {
+        m_pTabs->setTabText(kReadingTab, caption);
+        updateTitle();
+    });
+    connect(m_pView, &CVelReaderView::bookNameChanged, m_pStatus, &ReaderStatusBar::setBookName);
+    connect(m_pView, &CVelReaderView::progressChanged, m_pStatus, &ReaderStatusBar::setProgress);
+    connect(m_pView, &CVelReaderView::activateRequested, this,
+            [this] { m_pTabs->setCurrentIndex(kReadingTab); });
+    connect(m_pView, &CVelReaderView::readingStopped, this, [this] {
+        m_pTabs->setCurrentIndex(kBookrackTab);
+        m_pPage->RefreshRows();  // the closed book's new position
+    });
+    connect(m_pView, &CVelReaderView::noticeRequested, this,
+            [this](const QString& text) { MessageBox::inform(this, text); });
+}
+
+void CMainFrame::createChapterPane() {
+    m_pChapterPane = new QDockWidget(QStringLiteral("目录"), this);
+    m_pChapterPane->setObjectName(QStringLiteral("id134"));
+    m_pChapterPane->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    m_pTree->setMinimumSize(200, 200);
+    m_pChapterPane->setWidget(m_pTree);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pChapterPane);
+}
+
+void CMainFrame::createToolBar() {
+    m_pToolBar = addToolBar(QStringLiteral("标准"));
+    m_pToolBar->setObjectName(QStringLiteral("id129"));
+    m_pToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const struct {
+        int id;
+        QStyle::StandardPixmap icon;
+    } buttons[] = {
+        {CVelReaderView::ID_PREV_PAGE, QStyle::SP_ArrowUp},
+        {CVelReaderView::ID_NEXT_PAGE, QStyle::SP_ArrowDown},
+        {CVelReaderView::ID_AUTO_SCROLL, QStyle::SP_MediaPlay},
+        {CVelReaderView::ID_PREV_CHAPTER, QStyle::SP_MediaSeekBackward},
+        {0, {}},
+        {CVelReaderView::ID_NEXT_CHAPTER, QStyle::SP_MediaSeekForward},
+        {CVelReaderView::ID_OPEN_TXT, QStyle::SP_DialogOpenButton},
+        {0, {}},
+        {ID_APP_ABOUT, QStyle::SP_MessageBoxInformation},
+        {CVelReaderView::ID_EDIT_COPY, QStyle::SP_FileDialogDetailedView},
+    };
+    for (const auto& button : buttons) {
+        if (button.id == 0) {
+            m_pToolBar->addSeparator();
+            continue;
+        }
+        QAction* command = action(button.id);
+        command->setIcon(style()->standardIcon(button.icon));
+        m_pToolBar->addAction(command);
+    }
+    // Short button texts for the commands whose menu texts carry a shortcut.
+    action(CVelReaderView::ID_EDIT_COPY)->setIconText(QStringLiteral("复制"));
+    m_pAbout->setIconText(QStringLiteral("关于"));
+    for (const Prompt& prompt : kPrompts) {
+        QAction* command = action(prompt.id);
+        command->setStatusTip(QString::fromUtf16(prompt.prompt));
+        command->setToolTip(command->iconText());
+    }
+}
+
+void CMainFrame::createTray() {
+    m_pTrayMenu = new QMenu(this);
+    m_pTrayMenu->setObjectName(QStringLiteral("id315"));
+    m_pTrayMenu->addAction(m_pCheckUpdate);
+    m_pTrayMenu->addAction(m_pExit);
+    m_pTray = new QSystemTrayIcon(windowIcon(), this);
+    m_pTray->setToolTip(trayToolTip());
+    m_pTray->setContextMenu(m_pTrayMenu);
+    connect(m_pTray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+                    ShowFromTray();
+                }
+            });
+    m_pTray->show();
+}
+
+QString CMainFrame::trayToolTip() const {
+    return kTitle + QStringLiteral("\n程序启动时间:") +
+           m_startTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QAction* CMainFrame::action(int commandId) const {
+    switch (commandId) {
+        case ID_APP_ABOUT:
+            return m_pAbout;
+        case ID_APP_EXIT:
+            return m_pExit;
+        case ID_CHECK_UPDATE:
+            return m_pCheckUpdate;
+        default:
+            return m_pView ? m_pView->action(commandId) : nullptr;
+    }
+}
+
+void CMainFrame::onTabChanged(int index) {
+    const bool reading = index == kReadingTab;
+    for (int id : kReadingCommands) {
+        action(id)->setEnabled(reading);
+    }
+    if (reading) {
+        m_pView->setFocus();
+    } else {
+        m_pPage->RefreshRows();
+    }
+    updateTitle();
+}
+
+void CMainFrame::updateTitle() {
+    const QString caption = m_pTabs->tabText(m_pTabs->currentIndex()).trimmed();
+    setWindowTitle(caption.isEmpty() ? kTitle : kTitle + QStringLiteral(" - ") + caption);
+}
+
+bool CMainFrame::OpenFile(const QString& path) {
+    ShowFromTray();
+    FileData* record = m_pPage->ImportBook(QFileInfo(path).absoluteFilePath());
+    return record && m_pView->OpenBook(*record);
+}
+
+void CMainFrame::connectSingleInstance(velmora::web::SingleInstanceGuard& guard) {
+    guard.setMainWindow(this, [this] { ShowFromTray(); });
+    connect(&guard, &velmora::web::SingleInstanceGuard::argumentsReceived, this,
+            [this](const QStringList& paths) { OpenFile(paths.first()); });
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (m_bExit) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    HideToTray();
+}
+
+void CMainFrame::HideToTray() {
+    m_pView->StopAutoScroll();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        hide();
+    } else {
+        // Without a tray a hidden window could not be reached again.
+        showMinimized();
+    }
+    saveRack();
+}
+
+void CMainFrame::saveRack() {
+    const velmora::platform::WriteResult saved = m_pPage->SaveRack();
+    if (!saved) {
+        MessageBox::inform(isVisible() ? this : nullptr,
+                           QStringLiteral("书架保存失败，阅读进度没有保存：\n") + saved.error);
+    }
+}
+
+void CMainFrame::ShowFromTray() {
+    if (isMinimized()) {
+        showNormal();
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::OnHotKey() {
+    if (isVisible() && !isMinimized()) {
+        HideToTray();
+    } else {
+        ShowFromTray();
+    }
+}
+
+void CMainFrame::OnAppExit() {
+    m_bExit = true;
+    m_pView->CloseBook();
+    saveRack();
+    close();
+    QCoreApplication::quit();
+}
+
+void CMainFrame::OnAppAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CMainFrame::OnCheckUpdate() {
+    velmora::web::StartVersionCheck(this, true, velmora::web::VersionCheckProgram::reader());
 }

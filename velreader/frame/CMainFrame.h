@@ -1,12 +1,113 @@
 #pragma once
 
+#include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 
-// The reader's main frame.
+#include "velreader/bookrack/BookRack.h"
+
+class CMainPageView;
+class CVelReaderView;
+class CViewTree;
+class QAction;
+class QDockWidget;
+class QMenu;
+class QSystemTrayIcon;
+class QTabWidget;
+class QToolBar;
+class ReaderStatusBar;
+namespace velmora::platform {
+class GlobalHotKey;
+}
+namespace velmora::web {
+class SingleInstanceGuard;
+}
+
+// The reader's main window: two permanent tabs (the bookrack page and the
+// reading view), the chapter pane "目录", the "标准" toolbar of reading
+// commands, the status bar, the tray icon and the Alt+M hot key. Closing the
+// window only hides it (or minimises it when the desktop has no tray); the
+// program ends through "退出".
 class CMainFrame final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CMainFrame)
 
 public:
-    explicit CMainFrame(QWidget* parent = nullptr);
+    static constexpr int kBookrackTab = 0;
+    static constexpr int kReadingTab = 1;
+    static constexpr int ID_APP_EXIT = 32789;
+    static constexpr int ID_CHECK_UPDATE = 32791;
+    static constexpr int ID_APP_ABOUT = 57664;
+
+    struct Options {
+        QString rackPath = BookRack::defaultPath();
+        QString settingsPath;  // per-user settings; the reader's profile.ini when empty
+        bool versionCheck = true;
+        bool hotKey = true;
+    };
+
+    CMainFrame();
+    explicit CMainFrame(Options options, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    CMainPageView* bookrack() const { return m_pPage; }
+    CVelReaderView* readingView() const { return m_pView; }
+    CViewTree* chapterTree() const { return m_pTree; }
+    QTabWidget* tabs() const { return m_pTabs; }
+    QToolBar* standardBar() const { return m_pToolBar; }
+    QDockWidget* chapterPane() const { return m_pChapterPane; }
+    ReaderStatusBar* readerStatusBar() const { return m_pStatus; }
+    QSystemTrayIcon* trayIcon() const { return m_pTray; }
+    QMenu* trayMenu() const { return m_pTrayMenu; }
+    QAction* action(int commandId) const;
+    bool isExiting() const { return m_bExit; }
+
+    // Imports the book at `path` when it is new and opens it in the reading
+    // tab, bringing the window forward (a file given on the command line or
+    // by a later copy).
+    bool OpenFile(const QString& path);
+    // Later copies of the program bring this window forward and hand over
+    // the file they were given.
+    void connectSingleInstance(velmora::web::SingleInstanceGuard& guard);
+    // Stops automatic scrolling, hides the window (minimises it without a
+    // tray) and writes the bookrack file.
+    void HideToTray();
+    // Shows the window and brings it to the front.
+    void ShowFromTray();
+    // Alt+M: hides a shown window, shows a hidden one.
+    void OnHotKey();
+    // "退出": closes the reading view, then writes the bookrack and closes.
+    void OnAppExit();
+    void OnAppAbout();
+    void OnCheckUpdate();
+    QString trayToolTip() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createTabs();
+    void createChapterPane();
+    void createToolBar();
+    void createTray();
+    void onTabChanged(int index);
+    void updateTitle();
+    void saveRack();
+
+    Options m_options;
+    bool m_bExit = false;
+    QDateTime m_startTime;
+    CViewTree* m_pTree = nullptr;
+    CVelReaderView* m_pView = nullptr;
+    CMainPageView* m_pPage = nullptr;
+    QTabWidget* m_pTabs = nullptr;
+    QDockWidget* m_pChapterPane = nullptr;
+    QToolBar* m_pToolBar = nullptr;
+    ReaderStatusBar* m_pStatus = nullptr;
+    QSystemTrayIcon* m_pTray = nullptr;
+    QMenu* m_pTrayMenu = nullptr;
+    QAction* m_pAbout = nullptr;
+    QAction* m_pExit = nullptr;
+    QAction* m_pCheckUpdate = nullptr;
+    velmora::platform::GlobalHotKey* m_pHotKey = nullptr;
 };

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "bookrack/RackClicks.h"
+#include "shared/controls/CListCtrlCn.h"
+#include "shared/web/MessageBoxRecorder.h"
+#include "velreader/bookrack/CMainPageView.h"
+
+using velmora::test::clickRackButton;
+using velmora::web::MessageBoxRecorder;
+
+namespace {
+
+class BookrackPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        makePage();
+    }
+
+    void makePage() {
+        m_page.reset();
+        m_page = std::make_unique<CMainPageView>(rackPath());
+        m_page->resize(900, 500);
+        m_page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+    }
+
+    QString rackPath() const { return m_dir.filePath(QStringLiteral("bookrack.rack")); }
+
+    QString book(const QString& fileName) {
+        const QString path = m_dir.filePath(fileName);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\r\n\xb5\xda\x31\xd5\xc2\r\ntext\r\n");
+        return path;
+    }
+
+    void importThroughDialog(const std::optional<QString>& path) {
+        m_page->setFileChooser([path] { return path; });
+        m_page->importButton()->click();
+    }
+
+    QString cell(int row, int column) const { return m_page->list()->GetItemText(row, column); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CMainPageView> m_page;
+};
+
+TEST_F(BookrackPageTest, ImportedBooksShowAtTheTopUntilTheNextStart) {
+    EXPECT_EQ(m_page->list()->GetItemCount(), 0);
+    EXPECT_EQ(m_page->list()->GetColumnCount(), 4);
+
+    importThroughDialog(book(QStringLiteral("first.txt")));
+    importThroughDialog(book(QStringLiteral("second.TXT")));
+    importThroughDialog(book(QStringLiteral("a.text")));
+    importThroughDialog(std::nullopt);                                 // cancelled
+    importThroughDialog(m_dir.filePath(QStringLiteral("first.txt")));  // duplicate
+
+    ASSERT_EQ(m_page->list()->GetItemCount(), 3);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("《a.text》"));
+    EXPECT_EQ(cell(1, 0), QStringLiteral("《second》"));
+    EXPECT_EQ(cell(2, 0), QStringLiteral("《first》"));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("1/1"));
+    EXPECT_EQ(cell(2, 2), QStringLiteral("0.00%"));
+    EXPECT_EQ(cell(2, 3), QStringLiteral("继续阅读|移除"));
+    EXPECT_EQ(m_page->list()->GetCell(2, 3)->nType, velmora::controls::kCellButtonList);
+    EXPECT_EQ(m_page->list()->GetCell(2, 3)->clrText, QColor(255, 0, 0));
+
+    ASSERT_TRUE(m_page->SaveRack());
+    EXPECT_EQ(QFileInfo(rackPath()).size(), 3 * 560);
+    makePage();
+    ASSERT_EQ(m_page->list()->GetItemCount(), 3);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("《first》"));
+    EXPECT_EQ(cell(1, 0), QStringLiteral("《second》"));
+    EXPECT_EQ(cell(2, 0), QStringLiteral("《a.text》"));
+}
+
+TEST_F(BookrackPageTest, PathTooLongForTheRecordIsRefused) {
+    MessageBoxRecorder boxes;
+    const QString longPath =
+        QStringLiteral("/tmp/") + QString(130, QChar(0x4e66)) + QStringLiteral(".txt");
+    EXPECT_EQ(m_page->ImportBook(longPath), nullptr);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown().first().text.startsWith(QStringLiteral("文件路径太长")));
+    EXPECT_EQ(m_page->list()->GetItemCount(), 0);
+    EXPECT_EQ(m_page->rack().size(), 0);
+}
+
+TEST_F(BookrackPageTest, ContinueReadingHandsTheRowsRecordOn) {
+    FileData* first = m_page->ImportBook(book(QStringLiteral("first.txt")));
+    FileData* second = m_page->ImportBook(book(QStringLiteral("second.txt")));
+    QSignalSpy opened(m_page.get(), &CMainPageView::continueReading);
+    ASSERT_TRUE(clickRackButton(*m_page, 1, QStringLiteral("继续阅读")));
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.first().at(0).value<FileData*>(), first);
+    ASSERT_TRUE(clickRackButton(*m_page, 0, QStringLiteral("继续阅读")));
+    EXPECT_EQ(opened.last().at(0).value<FileData*>(), second);
+}
+
+TEST_F(BookrackPageTest, RemoveAsksFirstAndRefusesTheOpenBook) {
+    m_page->ImportBook(book(QStringLiteral("first.txt")));
+    FileData* second = m_page->ImportBook(book(QStringLiteral("second.txt")));
+    MessageBoxRecorder boxes;
+
+    boxes.setNextAnswer(QMessageBox::No);
+    ASSERT_TRUE(clickRackButton(*m_page, 0, QStringLiteral("移除")));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().first().text, QStringLiteral("确认将《second》从书架中移除？"));
+    EXPECT_EQ(boxes.shown().first().buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_TRUE(boxes.shown().first().caption.isEmpty());
+    EXPECT_EQ(m_page->rack().size(), 2);
+    EXPECT_EQ(m_page->list()->GetItemCount(), 2);
+
+    // The open book stays.
+    const FileData openCopy = *second;
+    m_page->setOpenBookQuery([&openCopy] { return &openCopy; });
+    boxes.clear();
+    ASSERT_TRUE(clickRackButton(*m_page, 0, QStringLiteral("移除")));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().first().text, QStringLiteral("文件已经打开，请先关闭阅读再移除"));
+    EXPECT_EQ(m_page->rack().size(), 2);
+
+    m_page->setOpenBookQuery({});
+    boxes.clear();
+    boxes.setNextAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(clickRackButton(*m_page, 0, QStringLiteral("移除")));
+    ASSERT_EQ(m_page->rack().size(), 1);
+    EXPECT_EQ(m_page->rack().at(0)->name(), QStringLiteral("first"));
+    ASSERT_EQ(m_page->list()->GetItemCount(), 1);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("《first》"));
+}
+
+TEST_F(BookrackPageTest, RowsShowTheCurrentPositionWhenRefreshed) {
+    FileData* record = m_page->ImportBook(book(QStringLiteral("first.txt")));
+    record->nCurChapter = 3;
+    record->nChapterCount = 5;
+    record->fProgress = 0.4567f;
+    EXPECT_EQ(cell(0, 1), QStringLiteral("1/1"));
+    m_page->RefreshRows();
+    EXPECT_EQ(cell(0, 1), QStringLiteral("3/5"));
+    EXPECT_EQ(cell(0, 2), QStringLiteral("45.67%"));
+}
+
+TEST_F(BookrackPageTest, StoredRecordsLoadAsTheyAreAndATrailingPartIsDropped) {
+    m_page->ImportBook(book(QStringLiteral("first.txt")))->nCurChapter = 0;
+    m_page->rack().at(0)->nChapterCount = 5;
+    ASSERT_TRUE(m_page->SaveRack());
+    m_page.reset();  // saves again on the way out
+    QFile rack(rackPath());
+    ASSERT_TRUE(rack.open(QIODevice::Append));
+    rack.write("x");
+    rack.close();
+    makePage();
+    ASSERT_EQ(m_page->list()->GetItemCount(), 1);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("0/5"));
+    ASSERT_TRUE(m_page->SaveRack());
+    EXPECT_EQ(QFileInfo(rackPath()).size(), 560);
+}
+
+TEST_F(BookrackPageTest, PanelSitsAtTheTopRightAndReloadsOnceANight) {
+    ASSERT_NE(m_page->panel(), nullptr);
+    EXPECT_EQ(m_page->panel()->geometry(), QRect(m_page->width() - 400, 5, 390, 80));
+    EXPECT_GT(m_page->list()->geometry().top(), m_page->panel()->geometry().bottom());
+    m_page->OnPanelTimer(QTime(12, 0));
+    const int minute = m_page->reloadMinute();
+    EXPECT_GE(minute, 0);
+    EXPECT_LT(minute, 30);
+    m_page->OnPanelTimer(QTime(1, minute));
+    EXPECT_EQ(m_page->reloadMinute(), minute);
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolBar>
+
+#include <memory>
+
+#include "bookrack/RackClicks.h"
+#include "shared/platform/IniFile.h"
+#include "shared/web/MessageBoxRecorder.h"
+#include "shared/web/SingleInstance.h"
+#include "velreader/bookrack/CMainPageView.h"
+#include "velreader/frame/ApplicationLook.h"
+#include "velreader/frame/CMainFrame.h"
+#include "velreader/frame/ReaderStatusBar.h"
+#include "velreader/view/CVelReaderView.h"
+#include "velreader/view/CViewTree.h"
+#include "view/TestBooks.h"
+
+using velmora::test::clickRackButton;
+using velmora::web::MessageBoxRecorder;
+
+namespace {
+
+using velmora::test::bodyLine;
+using velmora::test::bookBytes;
+using velmora::test::titleOf;
+
+class ReaderFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        startFrame();
+    }
+
+    void startFrame() {
+        m_frame.reset();
+        CMainFrame::Options options;
+        options.rackPath = m_dir.filePath(QStringLiteral("bookrack.rack"));
+        options.settingsPath = m_dir.filePath(QStringLiteral("profile.ini"));
+        options.versionCheck = false;
+        options.hotKey = false;
+        m_frame = std::make_unique<CMainFrame>(options);
+        m_frame->resize(1000, 700);
+        m_frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    }
+
+    QString writeBook(const QString& fileName, int chapters, int lines) {
+        const QString path = m_dir.filePath(fileName);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bookBytes(chapters, lines));
+        return path;
+    }
+
+    // Imports through the page's import button and continues reading it.
+    void importAndContinue(const QString& path) {
+        CMainPageView* page = m_frame->bookrack();
+        page->setFileChooser([path] { return path; });
+        page->importButton()->click();
+        ASSERT_TRUE(clickRackButton(*page, 0, QStringLiteral("继续阅读")));
+    }
+
+    CVelReaderView* view() const { return m_frame->readingView(); }
+    QAction* command(int id) const { return m_frame->action(id); }
+    QString rackPath() const { return m_dir.filePath(QStringLiteral("bookrack.rack")); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+TEST_F(ReaderFrameTest, StartsOnTheBookrackWithTheReadingCommandsOff) {
+    EXPECT_TRUE(m_frame->windowTitle().startsWith(QStringLiteral("Velmora小说阅读器")));
+    ASSERT_EQ(m_frame->tabs()->count(), 2);
+    EXPECT_EQ(m_frame->tabs()->tabText(0), QStringLiteral("主页面"));
+    EXPECT_EQ(m_frame->tabs()->currentIndex(), CMainFrame::kBookrackTab);
+    EXPECT_FALSE(m_frame->tabs()->isMovable());
+    EXPECT_FALSE(m_frame->tabs()->tabsClosable());
+    EXPECT_EQ(m_frame->chapterPane()->windowTitle(), QStringLiteral("目录"));
+    EXPECT_EQ(m_frame->standardBar()->windowTitle(), QStringLiteral("标准"));
+
+    QStringList buttons;
+    for (QAction* item : m_frame->standardBar()->actions()) {
+        buttons.append(item->isSeparator() ? QStringLiteral("-") : item->objectName());
+    }
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("id32778"), QStringLiteral("id32776"),
+                                    QStringLiteral("id32774"), QStringLiteral("id32781"),
+                                    QStringLiteral("-"), QStringLiteral("id32782"),
+                                    QStringLiteral("id32772"), QStringLiteral("-"),
+                                    QStringLiteral("id57664"), QStringLiteral("id57634")}));
+    EXPECT_EQ(command(CVelReaderView::ID_NEXT_PAGE)->statusTip(), QStringLiteral("点击查看下一页"));
+    EXPECT_FALSE(command(CVelReaderView::ID_NEXT_PAGE)->isEnabled());
+    EXPECT_TRUE(command(CMainFrame::ID_APP_ABOUT)->isEnabled());
+    m_frame->tabs()->setCurrentIndex(CMainFrame::kReadingTab);
+    EXPECT_TRUE(command(CVelReaderView::ID_NEXT_PAGE)->isEnabled());
+
+    ReaderStatusBar* status = m_frame->readerStatusBar();
+    EXPECT_EQ(status->percentPane()->text(), QStringLiteral("0.0%"));
+    EXPECT_EQ(status->progressPane()->value(), 0);
+    EXPECT_EQ(status->bookNamePane()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    status->showTime(QTime(7, 5, 9));
+    EXPECT_EQ(status->clockPane()->text(), QStringLiteral("07:05:09"));
+
+    QStringList tray;
+    for (QAction* item : m_frame->trayMenu()->actions()) {
+        tray.append(item->text());
+    }
+    EXPECT_EQ(tray, (QStringList{QStringLiteral("检测更新"), QStringLiteral("退出")}));
+    EXPECT_TRUE(
+        m_frame->trayToolTip().startsWith(QStringLiteral("Velmora小说阅读器\n程序启动时间:")));
+}
+
+TEST_F(ReaderFrameTest, ContinueShowsTheFirstChapterWithItsTitleFormatted) {
+    importAndContinue(writeBook(QStringLiteral("山林.txt"), 3, 40));
+
+    EXPECT_EQ(m_frame->tabs()->currentIndex(), CMainFrame::kReadingTab);
+    EXPECT_EQ(m_frame->tabs()->tabText(CMainFrame::kReadingTab), titleOf(1));
+    ASSERT_TRUE(view()->isOpen());
+    const QString text = view()->toPlainText();
+    const int title = text.indexOf(titleOf(1));
+    ASSERT_GE(title, 0);
+    QTextCursor cursor(view()->document());
+    cursor.setPosition(title + 1);
+    EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(Qt::black));
+    EXPECT_TRUE(cursor.charFormat().font().bold());
+    EXPECT_FALSE(text.contains(titleOf(2)));
+
+    EXPECT_EQ(m_frame->readerStatusBar()->bookNamePane()->text(), QStringLiteral("山林"));
+    EXPECT_EQ(m_frame->chapterTree()->topLevelItem(0)->childCount(), 3);
+    EXPECT_EQ(m_frame->chapterTree()->currentItem()->text(0), titleOf(1));
+}
+
+TEST_F(ReaderFrameTest, NextPageAtTheEndOfAChapterJoinsTheNextOne) {
+    importAndContinue(writeBook(QStringLiteral("书.txt"), 3, 50));
+    FileData* book = view()->book();
+    ASSERT_NE(book, nullptr);
+    for (int turn = 0; turn < 50 && book->nCurChapter == 1; ++turn) {
+        command(CVelReaderView::ID_NEXT_PAGE)->trigger();
+    }
+    EXPECT_EQ(book->nCurChapter, 2);
+    EXPECT_EQ(book->bJoined, 1);
+    const QString text = view()->toPlainText();
+    EXPECT_TRUE(text.contains(bodyLine(1, 50)));
+    EXPECT_TRUE(text.contains(titleOf(2)));
+    EXPECT_EQ(m_frame->tabs()->tabText(CMainFrame::kReadingTab), titleOf(2));
+    // The status bar follows the position.
+    const QString percent = QString::asprintf("%.2f%%", 100.0 * book->fProgress);
+    EXPECT_EQ(m_frame->readerStatusBar()->percentPane()->text(), percent);
+    EXPECT_GT(book->fProgress, 0.2f);
+}
+
+TEST_F(ReaderFrameTest, AutomaticScrollingStopsAtTheEndOfTheLastChapter) {
+    importAndContinue(writeBook(QStringLiteral("书.txt"), 2, 30));
+    QAction* scroll = command(CVelReaderView::ID_AUTO_SCROLL);
+    scroll->trigger();
+    EXPECT_EQ(scroll->text(), QStringLiteral("停止滚动"));
+    for (int tick = 0; tick < 100000 && view()->isAutoScrolling(); ++tick) {
+        view()->OnAutoScrollTimer();
+    }
+    EXPECT_FALSE(view()->isAutoScrolling());
+    EXPECT_EQ(scroll->text(), QStringLiteral("开始滚动"));
+    EXPECT_EQ(view()->book()->nCurChapter, 2);
+    EXPECT_EQ(m_frame->readerStatusBar()->percentPane()->text(), QStringLiteral("100.00%"));
+    EXPECT_EQ(m_frame->readerStatusBar()->progressPane()->value(), 100);
+}
+
+TEST_F(ReaderFrameTest, StopReadingStoresThePositionAndShowsItOnTheBookrack) {
+    importAndContinue(writeBook(QStringLiteral("书.txt"), 4, 40));
+    command(CVelReaderView::ID_NEXT_CHAPTER)->trigger();
+    view()->scrollLines(5);
+    const int firstLine = view()->firstVisibleLine();
+    FileData* book = view()->book();
+
+    command(CVelReaderView::ID_STOP_READING)->trigger();
+
+    EXPECT_FALSE(view()->isOpen());
+    EXPECT_EQ(m_frame->tabs()->currentIndex(), CMainFrame::kBookrackTab);
+    EXPECT_EQ(book->nCurChapter, 2);
+    EXPECT_EQ(book->bJoined, 0);
+    EXPECT_EQ(book->nFirstLine, firstLine);
+    EXPECT_EQ(m_frame->bookrack()->list()->GetItemText(0, 1), QStringLiteral("2/4"));
+    EXPECT_EQ(m_frame->bookrack()->list()->GetItemText(0, 2),
+              QString::asprintf("%.2f%%", 100.0 * book->fProgress));
+    EXPECT_EQ(m_frame->readerStatusBar()->bookNamePane()->text(), QStringLiteral(" "));
+    EXPECT_EQ(m_frame->readerStatusBar()->percentPane()->text(), QStringLiteral("0.0%"));
+    EXPECT_EQ(m_frame->tabs()->tabText(CMainFrame::kReadingTab), QStringLiteral(" "));
+    EXPECT_EQ(m_frame->chapterTree()->topLevelItemCount(), 0);
+}
+
+TEST_F(ReaderFrameTest, ClosingHidesToTheTrayStopsScrollingAndWritesTheBookrack) {
+    importAndContinue(writeBook(QStringLiteral("一.txt"), 2, 20));
+    m_frame->bookrack()->ImportBook(writeBook(QStringLiteral("二.txt"), 2, 20));
+    command(CVelReaderView::ID_AUTO_SCROLL)->trigger();
+    ASSERT_TRUE(view()->isAutoScrolling());
+
+    EXPECT_FALSE(m_frame->close());
+
+    EXPECT_FALSE(view()->isAutoScrolling());
+    EXPECT_TRUE(!m_frame->isVisible() || m_frame->isMinimized());
+    EXPECT_FALSE(m_frame->isExiting());
+    EXPECT_TRUE(view()->isOpen());
+    EXPECT_EQ(QFileInfo(rackPath()).size(), 2 * 560);
+
+    // Starting it again (a later copy, the tray, the hot key) shows it.
+    m_frame->OnHotKey();
+    EXPECT_TRUE(m_frame->isVisible());
+    EXPECT_FALSE(m_frame->isMinimized());
+}
+
+TEST_F(ReaderFrameTest, RestartRestoresChapterJoinedModeAndFirstVisibleLine) {
+    const QString path = writeBook(QStringLiteral("长篇.txt"), 4, 80);
+    importAndContinue(path);
+    command(CVelReaderView::ID_NEXT_CHAPTER)->trigger();
+    view()->ShowJoined(true);
+    view()->scrollLines(9);
+    const int firstLine = view()->firstVisibleLine();
+    const QString firstText = view()->cursorForPosition(QPoint(2, 2)).block().text();
+
+    startFrame();  // the old frame goes away as at exit; the new one reads the file
+
+    ASSERT_EQ(m_frame->bookrack()->list()->GetItemCount(), 1);
+    EXPECT_EQ(m_frame->bookrack()->list()->GetItemText(0, 1), QStringLiteral("3/4"));
+    ASSERT_TRUE(clickRackButton(*m_frame->bookrack(), 0, QStringLiteral("继续阅读")));
+    ASSERT_TRUE(view()->isOpen());
+    EXPECT_EQ(view()->book()->nCurChapter, 3);
+    EXPECT_EQ(view()->book()->bJoined, 1);
+    EXPECT_EQ(view()->firstVisibleLine(), firstLine);
+    EXPECT_EQ(view()->cursorForPosition(QPoint(2, 2)).block().text(), firstText);
+    EXPECT_TRUE(view()->toPlainText().contains(titleOf(2)));
+}
+
+TEST_F(ReaderFrameTest, TheOpenBookCannotBeRemoved) {
+    importAndContinue(writeBook(QStringLiteral("书.txt"), 2, 10));
+    m_frame->tabs()->setCurrentIndex(CMainFrame::kBookrackTab);
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(clickRackButton(*m_frame->bookrack(), 0, QStringLiteral("移除")));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().first().text, QStringLiteral("文件已经打开，请先关闭阅读再移除"));
+    EXPECT_EQ(m_frame->bookrack()->rack().size(), 1);
+    EXPECT_TRUE(view()->isOpen());
+}
+
+TEST_F(ReaderFrameTest, LastChapterMessageAndUnreadableFileGoThroughMessageBoxes) {
+    importAndContinue(writeBook(QStringLiteral("书.txt"), 1, 10));
+    MessageBoxRecorder boxes;
+    command(CVelReaderView::ID_NEXT_CHAPTER)->trigger();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().first().text, QStringLiteral("已经最后一章"));
+    EXPECT_EQ(boxes.shown().first().parent, m_frame.get());
+
+    boxes.clear();
+    const QString gone = m_dir.filePath(QStringLiteral("没了.txt"));
+    EXPECT_FALSE(m_frame->OpenFile(gone));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().first().text,
+              QStringLiteral("无法打开文件，请检查文件是否存在？\r\n") + gone);
+}
+
+TEST_F(ReaderFrameTest, ExitClosesTheBookBeforeTheBookrackIsWritten) {
+    importAndContinue(writeBook(QStringLiteral("书.txt"), 3, 60));
+    command(CVelReaderView::ID_NEXT_CHAPTER)->trigger();
+    view()->scrollLines(4);
+    const int firstLine = view()->firstVisibleLine();
+    command(CMainFrame::ID_APP_EXIT)->trigger();
+    EXPECT_TRUE(m_frame->isExiting());
+    EXPECT_FALSE(m_frame->isVisible());
+    EXPECT_FALSE(view()->isOpen());
+
+    BookRack stored(rackPath());
+    ASSERT_TRUE(stored.LoadRack());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.at(0)->nCurChapter, 2);
+    EXPECT_EQ(stored.at(0)->nChapterCount, 3);
+    EXPECT_EQ(stored.at(0)->nFirstLine, firstLine);
+}
+
+TEST_F(ReaderFrameTest, TheStoredLookIsAppliedAtStartAndChangesAreStored) {
+    const QString settings = m_dir.filePath(QStringLiteral("profile.ini"));
+    EXPECT_EQ(ApplicationLook::stored(settings), ApplicationLook::kDefault);
+    ASSERT_TRUE(ApplicationLook::change(settings, ApplicationLook::kOffice2007Black));
+    EXPECT_EQ(velmora::platform::IniFile(settings).intValue(QStringLiteral("velReader"),
+                                                            QStringLiteral("ApplicationLook"), 0),
+              ApplicationLook::kOffice2007Black);
+    startFrame();
+    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 100);
+    ASSERT_TRUE(ApplicationLook::change(settings, ApplicationLook::kWindows2000));
+    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("windows"));
+    ApplicationLook::apply(ApplicationLook::kDefault);
+}
+
+TEST_F(ReaderFrameTest, AboutBoxShowsTheVersion) {
+    QString caption;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            text += label->text();
+        }
+        box->close();
+    });
+    command(CMainFrame::ID_APP_ABOUT)->trigger();
+    EXPECT_EQ(caption, QStringLiteral("关于 velReader"));
+    EXPECT_EQ(text, QStringLiteral("velReader，1.0 版"));
+}
+
+TEST_F(ReaderFrameTest, ASecondCopyHandsItsFileToThisOneAndEnds) {
+    ASSERT_TRUE(velmora::web::CheckSingleInstance(QString::fromUtf16(velmora::web::kReaderGuard)));
+    m_frame->connectSingleInstance(*velmora::web::SingleInstanceGuard::current());
+    m_frame->showMinimized();
+    const QString path = writeBook(QStringLiteral("第二个.txt"), 2, 10);
+
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velReader"), {path});
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->isOpen(); }, 10000));
+    EXPECT_EQ(view()->book()->path(), path);
+    EXPECT_EQ(m_frame->bookrack()->rack().size(), 1);
+    EXPECT_EQ(m_frame->tabs()->currentIndex(), CMainFrame::kReadingTab);
+    EXPECT_TRUE(m_frame->isVisible());
+    EXPECT_FALSE(m_frame->isMinimized());
+}
+
+}  // namespace

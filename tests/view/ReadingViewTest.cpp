@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTreeWidgetItem>
+
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include "velreader/view/CVelReaderView.h"
+#include "velreader/view/CViewTree.h"
+#include "view/TestBooks.h"
+
+namespace {
+
+using velmora::test::bodyLine;
+using velmora::test::bookBytes;
+using velmora::test::titleOf;
+
+class ReadingViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_view = std::make_unique<CVelReaderView>(&m_tree);
+        m_view->resize(600, 400);
+        m_view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+
+    FileData writeBook(const QByteArray& bytes,
+                       const QString& fileName = QStringLiteral("小说.txt")) {
+        const QString path = m_dir.filePath(fileName);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return FileData::forImport(path);
+    }
+
+    // Makes a fresh view on the same tree, as after a restart.
+    void recreateView() {
+        m_view = std::make_unique<CVelReaderView>(&m_tree);
+        m_view->resize(600, 400);
+        m_view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+
+    QScrollBar* bar() const { return m_view->verticalScrollBar(); }
+
+    // Paragraph texts that are shown whole in the view now.
+    QStringList visibleParagraphs() const {
+        QStringList shown;
+        QTextDocument* doc = m_view->document();
+        const int top = bar()->value();
+        const int bottom = top + m_view->viewport()->height();
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            const QRectF rect = doc->documentLayout()->blockBoundingRect(block);
+            if (rect.top() >= top && rect.bottom() <= bottom) {
+                shown.append(block.text());
+            }
+        }
+        return shown;
+    }
+
+    QTemporaryDir m_dir;
+    CViewTree m_tree;
+    std::unique_ptr<CVelReaderView> m_view;
+};
+
+TEST_F(ReadingViewTest, OpenShowsTheCurrentChapterWithItsTitleFormattedAndFillsTheTree) {
+    FileData book = writeBook(bookBytes(3, 40));
+    QSignalSpy captions(m_view.get(), &CVelReaderView::captionChanged);
+    QSignalSpy names(m_view.get(), &CVelReaderView::bookNameChanged);
+    QSignalSpy progress(m_view.get(), &CVelReaderView::progressChanged);
+
+    ASSERT_TRUE(m_view->OpenBook(book));
+
+    EXPECT_TRUE(m_view->isOpen());
+    EXPECT_EQ(book.nChapterCount, 3);
+    EXPECT_EQ(book.nCurChapter, 1);
+    const QString text = m_view->toPlainText();
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("\n") + titleOf(1) + QStringLiteral("\n") + bodyLine(1, 1)));
+    EXPECT_FALSE(text.contains(titleOf(2)));
+
+    // The title alone is black; the body keeps the view's colours.
+    QTextCursor cursor(m_view->document());
+    cursor.setPosition(2);
+    EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(Qt::black));
+    EXPECT_TRUE(cursor.charFormat().font().bold());
+    EXPECT_EQ(cursor.charFormat().font().families().first(), QStringLiteral("LiSu"));
+    cursor.setPosition(text.indexOf(bodyLine(1, 1)) + 1);
+    EXPECT_FALSE(cursor.charFormat().hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_EQ(m_view->palette().color(QPalette::Text), QColor(0, 128, 192));
+    EXPECT_EQ(m_view->palette().color(QPalette::Base), QColor(239, 250, 254));
+
+    ASSERT_FALSE(captions.isEmpty());
+    EXPECT_EQ(captions.last().at(0).toString(), titleOf(1));
+    EXPECT_EQ(names.last().at(0).toString(), QStringLiteral("小说"));
+    EXPECT_EQ(progress.last().at(0).toString(),
+              QString::asprintf("%.2f%%", 100.0 * book.fProgress));
+
+    ASSERT_EQ(m_tree.topLevelItemCount(), 1);
+    QTreeWidgetItem* root = m_tree.topLevelItem(0);
+    EXPECT_EQ(root->text(0), QStringLiteral("小说"));
+    EXPECT_TRUE(root->font(0).bold());
+    ASSERT_EQ(root->childCount(), 3);
+    EXPECT_EQ(root->child(2)->text(0), titleOf(3));
+    EXPECT_EQ(m_tree.currentItem(), root->child(0));
+}
+
+TEST_F(ReadingViewTest, NextPageWalksEveryLineAndJoinsTheNextChapterAtTheEnd) {
+    FileData book = writeBook(bookBytes(3, 60));
+    ASSERT_TRUE(m_view->OpenBook(book));
+
+    std::set<QString> seen;
+    for (int turn = 0; turn < 100 && book.nCurChapter < 3; ++turn) {
+        for (const QString& line : visibleParagraphs()) {
+            seen.insert(line);
+        }
+        const int before = bar()->value();
+        m_view->OnNextPage();
+        if (book.nCurChapter == 1) {
+            EXPECT_GT(bar()->value(), before);
+            EXPECT_EQ(book.bJoined, 0);
+        }
+    }
+    ASSERT_EQ(book.nCurChapter, 3);
+    EXPECT_EQ(book.bJoined, 1);
+    // The join shows the end of the chapter before together with the new one.
+    EXPECT_TRUE(m_view->toPlainText().contains(bodyLine(2, 60)));
+    EXPECT_TRUE(m_view->toPlainText().contains(titleOf(3)));
+    EXPECT_FALSE(m_view->toPlainText().contains(titleOf(1)));
+    for (const QString& line : visibleParagraphs()) {
+        seen.insert(line);
+    }
+    for (int c = 1; c <= 2; ++c) {
+        EXPECT_TRUE(seen.count(titleOf(c))) << c;
+        for (int l = 1; l <= 60; ++l) {
+            EXPECT_TRUE(seen.count(bodyLine(c, l))) << "never shown: " << c << "-" << l;
+        }
+    }
+}
+
+TEST_F(ReadingViewTest, JoinedChapterShowsItsTitleTwoLinesBelowTheTop) {
+    FileData book = writeBook(bookBytes(3, 60));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    m_view->ShowJoined(true);
+    EXPECT_EQ(book.nCurChapter, 2);
+    EXPECT_EQ(book.bJoined, 1);
+    const QStringList shown = visibleParagraphs();
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_EQ(shown.at(0), bodyLine(1, 59));
+    EXPECT_EQ(shown.at(1), bodyLine(1, 60));
+    EXPECT_EQ(shown.at(2), titleOf(2));
+}
+
+TEST_F(ReadingViewTest, AutomaticScrollingRunsToTheEndOfTheBookAndStops) {
+    FileData book = writeBook(bookBytes(3, 30));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    QAction* command = m_view->action(CVelReaderView::ID_AUTO_SCROLL);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->text(), QStringLiteral("开始滚动"));
+
+    command->trigger();
+    EXPECT_TRUE(m_view->isAutoScrolling());
+    EXPECT_TRUE(m_view->scrollTimer().isActive());
+    EXPECT_EQ(m_view->scrollTimer().interval(), 100);
+    EXPECT_EQ(command->text(), QStringLiteral("停止滚动"));
+
+    int ticks = 0;
+    while (m_view->isAutoScrolling() && ticks < 100000) {
+        m_view->OnAutoScrollTimer();
+        ++ticks;
+    }
+    EXPECT_FALSE(m_view->isAutoScrolling());
+    EXPECT_FALSE(m_view->scrollTimer().isActive());
+    EXPECT_EQ(command->text(), QStringLiteral("开始滚动"));
+    EXPECT_EQ(book.nCurChapter, 3);
+    EXPECT_EQ(bar()->value(), bar()->maximum());
+    EXPECT_FLOAT_EQ(book.fProgress, 1.0f);
+
+    // The command toggles back and forth.
+    command->trigger();
+    command->trigger();
+    EXPECT_FALSE(m_view->isAutoScrolling());
+}
+
+TEST_F(ReadingViewTest, StopReadingStoresThePositionAndReopeningRestoresIt) {
+    FileData book = writeBook(bookBytes(4, 80));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    m_view->ShowChapter(2);
+    m_view->ShowJoined(true);
+    m_view->scrollLines(7);
+    const int firstLine = m_view->firstVisibleLine();
+    const QStringList shown = visibleParagraphs();
+    QSignalSpy stopped(m_view.get(), &CVelReaderView::readingStopped);
+    QSignalSpy progress(m_view.get(), &CVelReaderView::progressChanged);
+
+    m_view->action(CVelReaderView::ID_STOP_READING)->trigger();
+
+    EXPECT_EQ(stopped.count(), 1);
+    EXPECT_FALSE(m_view->isOpen());
+    EXPECT_TRUE(m_view->toPlainText().isEmpty());
+    EXPECT_EQ(m_tree.topLevelItemCount(), 0);
+    EXPECT_EQ(progress.last().at(0).toString(), QStringLiteral("0.0%"));
+    EXPECT_EQ(book.nCurChapter, 3);
+    EXPECT_EQ(book.bJoined, 1);
+    EXPECT_EQ(book.nFirstLine, firstLine);
+    EXPECT_GT(book.fProgress, 0.25f);
+    EXPECT_LT(book.fProgress, 0.75f);
+
+    recreateView();
+    ASSERT_TRUE(m_view->OpenBook(book));
+    EXPECT_EQ(book.nCurChapter, 3);
+    EXPECT_EQ(book.bJoined, 1);
+    EXPECT_EQ(m_view->firstVisibleLine(), firstLine);
+    EXPECT_EQ(visibleParagraphs(), shown);
+}
+
+TEST_F(ReadingViewTest, ReopeningTheOpenBookKeepsItsPosition) {
+    FileData book = writeBook(bookBytes(2, 80));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    m_view->scrollLines(12);
+    const int value = bar()->value();
+    QSignalSpy activate(m_view.get(), &CVelReaderView::activateRequested);
+    FileData sameFile = book;
+    EXPECT_TRUE(m_view->OpenBook(sameFile));
+    EXPECT_EQ(activate.count(), 1);
+    EXPECT_EQ(bar()->value(), value);
+    EXPECT_EQ(m_view->book(), &book);
+}
+
+TEST_F(ReadingViewTest, ChapterCommandsStayWithinTheBook) {
+    FileData book = writeBook(bookBytes(3, 10));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    QSignalSpy notices(m_view.get(), &CVelReaderView::noticeRequested);
+
+    m_view->scrollLines(3);
+    m_view->action(CVelReaderView::ID_PREV_CHAPTER)->trigger();
+    EXPECT_EQ(book.nCurChapter, 1);
+    EXPECT_EQ(bar()->value(), 0);
+
+    m_view->action(CVelReaderView::ID_NEXT_CHAPTER)->trigger();
+    m_view->action(CVelReaderView::ID_NEXT_CHAPTER)->trigger();
+    EXPECT_EQ(book.nCurChapter, 3);
+    EXPECT_TRUE(notices.isEmpty());
+    const QString text = m_view->toPlainText();
+    m_view->action(CVelReaderView::ID_NEXT_CHAPTER)->trigger();
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices.first().at(0).toString(), QStringLiteral("已经最后一章"));
+    EXPECT_EQ(book.nCurChapter, 3);
+    EXPECT_EQ(m_view->toPlainText(), text);
+
+    // A double click in the chapter pane shows that chapter.
+    QTreeWidgetItem* second = m_tree.FindChapterItem(2);
+    ASSERT_NE(second, nullptr);
+    emit m_tree.itemDoubleClicked(second, 0);
+    EXPECT_EQ(book.nCurChapter, 2);
+    EXPECT_EQ(book.bJoined, 0);
+    EXPECT_TRUE(m_view->toPlainText().contains(titleOf(2)));
+}
+
+TEST_F(ReadingViewTest, ArrowKeysPageAndScrollWithoutChangingTheChapter) {
+    FileData book = writeBook(bookBytes(2, 200));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    m_view->setFocus();
+
+    QTest::keyClick(m_view.get(), Qt::Key_Down);
+    EXPECT_EQ(m_view->firstVisibleLine(), 1);
+    QTest::keyClick(m_view.get(), Qt::Key_Right);
+    const int paged = m_view->firstVisibleLine();
+    EXPECT_GE(paged, m_view->linesPerPage() - 2);
+    QTest::keyClick(m_view.get(), Qt::Key_Up);
+    EXPECT_EQ(m_view->firstVisibleLine(), paged - 1);
+    QTest::keyClick(m_view.get(), Qt::Key_Left);
+    EXPECT_LT(m_view->firstVisibleLine(), paged - 1);
+    EXPECT_EQ(book.nCurChapter, 1);
+    EXPECT_EQ(book.bJoined, 0);
+}
+
+TEST_F(ReadingViewTest, WheelDownAtTheBottomJoinsTheNextChapter) {
+    FileData book = writeBook(bookBytes(2, 60));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    bar()->setValue(bar()->maximum());
+    const QPoint centre = m_view->viewport()->rect().center();
+    auto wheel = [&](int delta) {
+        QWheelEvent event(centre, m_view->viewport()->mapToGlobal(centre), {}, {0, delta},
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_view->viewport(), &event);
+    };
+    wheel(120);  // up: only scrolls
+    EXPECT_EQ(book.nCurChapter, 1);
+    bar()->setValue(bar()->maximum());
+    wheel(-120);
+    EXPECT_EQ(book.nCurChapter, 2);
+    EXPECT_EQ(book.bJoined, 1);
+}
+
+TEST_F(ReadingViewTest, ContextMenuListsTheReadingCommands) {
+    std::unique_ptr<QMenu> menu(m_view->createContextMenu(nullptr));
+    QStringList texts;
+    for (QAction* item : menu->actions()) {
+        texts.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("复制(&C)\tCtrl+C"), QStringLiteral("-"),
+                                  QStringLiteral("停止阅读"), QStringLiteral("-"),
+                                  QStringLiteral("开始滚动"), QStringLiteral("下一页"),
+                                  QStringLiteral("上一页"), QStringLiteral("上一章"),
+                                  QStringLiteral("下一章")}));
+    EXPECT_EQ(menu->actions().at(4)->objectName(), QStringLiteral("id32774"));
+}
+
+TEST_F(ReadingViewTest, AChapterLongerThan64KiBIsShownWhole) {
+    FileData book = writeBook(bookBytes(2, 3000));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    const QString text = m_view->toPlainText();
+    EXPECT_GT(text.toUtf8().size(), 100000);
+    EXPECT_TRUE(text.contains(bodyLine(1, 3000)));
+    EXPECT_FALSE(text.contains(titleOf(2)));
+}
+
+TEST_F(ReadingViewTest, StoredChapterOutOfRangeIsBroughtIntoRange) {
+    FileData book = writeBook(bookBytes(3, 10));
+    book.nCurChapter = 9;
+    ASSERT_TRUE(m_view->OpenBook(book));
+    EXPECT_EQ(book.nCurChapter, 3);
+    EXPECT_TRUE(m_view->toPlainText().contains(titleOf(3)));
+}
+
+TEST_F(ReadingViewTest, BookWithoutChaptersOpensEmptyAndStoresChapterZero) {
+    FileData book = writeBook(QByteArray());
+    ASSERT_TRUE(m_view->OpenBook(book));
+    EXPECT_EQ(book.nChapterCount, 0);
+    EXPECT_EQ(book.nCurChapter, 0);
+    EXPECT_TRUE(m_view->toPlainText().isEmpty());
+    m_view->OnNextPage();
+    m_view->OnNextChapter();
+    m_view->OnAutoScroll();
+    m_view->OnAutoScrollTimer();
+    EXPECT_FALSE(m_view->isAutoScrolling());
+}
+
+TEST_F(ReadingViewTest, MissingFileIsReportedAndLeavesNoBookOpen) {
+    FileData other = writeBook(bookBytes(2, 10), QStringLiteral("other.txt"));
+    ASSERT_TRUE(m_view->OpenBook(other));
+    FileData missing = FileData::forImport(m_dir.filePath(QStringLiteral("gone.txt")));
+    char before[FileData::kRecordSize];
+    missing.toBytes(before);
+    QSignalSpy notices(m_view.get(), &CVelReaderView::noticeRequested);
+
+    EXPECT_FALSE(m_view->OpenBook(missing));
+
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices.first().at(0).toString(),
+              QStringLiteral("无法打开文件，请检查文件是否存在？\r\n") + missing.path());
+    EXPECT_FALSE(m_view->isOpen());
+    EXPECT_EQ(m_view->book(), nullptr);
+    char after[FileData::kRecordSize];
+    missing.toBytes(after);
+    EXPECT_EQ(std::memcmp(after, before, sizeof before), 0);
+    EXPECT_EQ(other.nCurChapter, 1);  // the other book was closed properly
+}
+
+}  // namespace

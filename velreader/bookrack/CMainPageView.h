@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QPointer>
+#include <QPushButton>
+#include <QTime>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "shared/platform/AtomicFile.h"
+#include "shared/web/CADShowHDlg.h"
+#include "velreader/bookrack/BookRack.h"
+
+namespace velmora::controls {
+class CListCtrlCn;
+}
+
+// The bookrack page: lists the imported books with their reading state,
+// imports text files, hands a book to the reading view ("继续阅读") and
+// removes books. It owns the bookrack and its file.
+class CMainPageView final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CMainPageView)
+
+public:
+    static constexpr int kColumnName = 0;
+    static constexpr int kColumnChapter = 1;
+    static constexpr int kColumnProgress = 2;
+    static constexpr int kColumnButtons = 3;
+    static constexpr int kPanelTimerMs = 60000;
+
+    // Loads the bookrack file at `rackPath` and fills the list.
+    explicit CMainPageView(const QString& rackPath = BookRack::defaultPath(),
+                           QWidget* parent = nullptr);
+    // Writes the bookrack file; its records are freed with it.
+    ~CMainPageView() override;
+
+    BookRack& rack() { return m_rack; }
+    velmora::controls::CListCtrlCn* list() const { return m_pList; }
+    velmora::web::CADShowHDlg* panel() const { return m_pPanel; }
+    QPushButton* importButton() const { return m_pImport; }
+
+    velmora::platform::WriteResult SaveRack() const { return m_rack.SaveRack(); }
+
+    // Asks for a text file and imports it.
+    void OnImport();
+    // Adds the book at `path` unless it is in the bookrack already, and
+    // returns its record; null when the path cannot be kept (too long).
+    FileData* ImportBook(const QString& path);
+    // A click on row `nItem` (-1: none) of the list.
+    void OnButtonClick(int nItem);
+    // Shows every row's current chapter and progress again.
+    void RefreshRows();
+    // The nightly reload of the panel, checked once a minute.
+    void OnPanelTimer(QTime now);
+    int reloadMinute() const { return m_nReloadMinute; }
+
+    // Who knows the open book, so that it cannot be removed while open.
+    void setOpenBookQuery(std::function<const FileData*()> query) { m_openBook = std::move(query); }
+    // Replaces the file dialog (tests): the function returns the chosen path
+    // or nothing when the user cancels.
+    void setFileChooser(std::function<std::optional<QString>()> chooser) {
+        m_chooseFile = std::move(chooser);
+    }
+
+signals:
+    // "继续阅读" on the row of `record`.
+    void continueReading(FileData* record);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FillList();
+    void InsertRow(int nItem, FileData* record);
+    void SetRowTexts(int nItem, const FileData& record);
+    FileData* recordOfRow(int nItem) const;
+    std::optional<QString> chooseFile();
+
+    BookRack m_rack;
+    QPushButton* m_pImport;
+    velmora::controls::CListCtrlCn* m_pList;
+    QPointer<velmora::web::CADShowHDlg> m_pPanel;
+    QTimer m_panelTimer;
+    int m_nReloadMinute = -1;  // drawn on the first tick
+    std::function<const FileData*()> m_openBook;
+    std::function<std::optional<QString>()> m_chooseFile;
+};

@@ -1,0 +1,65 @@
+#include "velreader/frame/ReaderStatusBar.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+#include "shared/controls/SkinFonts.h"
+
+namespace {
+
+QLabel* pane(const QString& id, const QString& text, int width, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(id);
+    if (width > 0) {
+        label->setFixedWidth(width);
+    }
+    return label;
+}
+
+}  // namespace
+
+ReaderStatusBar::ReaderStatusBar(QWidget* parent)
+    : QStatusBar(parent),
+      m_pPrompt(pane(QStringLiteral("id0"), QStringLiteral("就绪"), 200, this)),
+      m_pName(pane(QStringLiteral("id105"), QStringLiteral(" "), 160, this)),
+      m_pBar(new QProgressBar(this)),
+      m_pPercent(pane(QStringLiteral("id108"), QStringLiteral("0.0%"), 60, this)),
+      m_pFiller(pane(QStringLiteral("id107"), QStringLiteral("   "), 0, this)),
+      m_pClock(pane(QStringLiteral("id104"), QStringLiteral("00:00:00"), 100, this)) {
+    setObjectName(QStringLiteral("ReaderStatusBar"));
+    setFont(velmora::controls::cjkSerifFont(14));
+    QPalette red = m_pName->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    m_pName->setPalette(red);
+    m_pBar->setObjectName(QStringLiteral("id106"));
+    m_pBar->setRange(0, 100);
+    m_pBar->setValue(0);
+    m_pBar->setTextVisible(false);
+    m_pBar->setFixedWidth(80);
+
+    // The prompt stays at the left, where command prompts appear over it.
+    addWidget(m_pPrompt);
+    addPermanentWidget(m_pName);
+    addPermanentWidget(m_pBar);
+    addPermanentWidget(m_pPercent);
+    addPermanentWidget(m_pFiller, 1);
+    addPermanentWidget(m_pClock);
+
+    m_clockTimer.setInterval(1000);
+    connect(&m_clockTimer, &QTimer::timeout, this, [this] { showTime(QTime::currentTime()); });
+    m_clockTimer.start();
+    showTime(QTime::currentTime());
+}
+
+void ReaderStatusBar::setBookName(const QString& name) {
+    m_pName->setText(name);
+}
+
+void ReaderStatusBar::setProgress(const QString& text, int percent) {
+    m_pPercent->setText(text);
+    m_pBar->setValue(qBound(0, percent, 100));
+}
+
+void ReaderStatusBar::showTime(QTime now) {
+    m_pClock->setText(now.toString(QStringLiteral("HH:mm:ss")));
+}

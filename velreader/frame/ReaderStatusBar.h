@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
+
+class QLabel;
+class QProgressBar;
+
+// The reader's status bar: command prompts, the open book's name in red, its
+// progress as a bar and in per cent, and a clock updated every second.
+class ReaderStatusBar final : public QStatusBar {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReaderStatusBar)
+
+public:
+    explicit ReaderStatusBar(QWidget* parent = nullptr);
+
+    void setBookName(const QString& name);
+    // `text` as "12.34%", `percent` the whole per cent for the bar.
+    void setProgress(const QString& text, int percent);
+    void showTime(QTime now);
+
+    QLabel* bookNamePane() const { return m_pName; }
+    QProgressBar* progressPane() const { return m_pBar; }
+    QLabel* percentPane() const { return m_pPercent; }
+    QLabel* clockPane() const { return m_pClock; }
+
+private:
+    QLabel* m_pPrompt;
+    QLabel* m_pName;
+    QProgressBar* m_pBar;
+    QLabel* m_pPercent;
+    QLabel* m_pFiller;
+    QLabel* m_pClock;
+    QTimer m_clockTimer;
+};

@@ -1,0 +1,459 @@
+#include "velreader/view/CVelReaderView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTreeWidgetItem>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstring>
+
+#include "velreader/view/CViewTree.h"
+#include "velreader/view/DisplayText.h"
+#include "velreader/view/VisualLines.h"
+
+namespace {
+
+const QColor kBackground(239, 250, 254);
+const QColor kTextColour(0, 128, 192);
+
+// Character heights are given in twips (1/20 point).
+qreal twipsToPoints(int twips) {
+    return twips / 20.0;
+}
+
+// The classic serif face of Chinese text and the calligraphic face of titles,
+// with the CJK families a Linux desktop usually has.
+QFont bodyFont(int twips) {
+    QFont font;
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                      QStringLiteral("Source Han Serif SC"), QStringLiteral("AR PL UMing CN"),
+                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("serif")});
+    font.setPointSizeF(twipsToPoints(twips));
+    font.setBold(true);
+    return font;
+}
+
+QStringList titleFamilies() {
+    return {QStringLiteral("LiSu"), QStringLiteral("AR PL UKai CN"),
+            QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+            QStringLiteral("sans-serif")};
+}
+
+}  // namespace
+
+CVelReaderView::CVelReaderView(CViewTree* tree, QWidget* parent)
+    : QTextEdit(parent), m_pTree(tree) {
+    setObjectName(QStringLiteral("CVelReaderView"));
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    setAcceptRichText(false);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, kBackground);
+    colours.setColor(QPalette::Text, kTextColour);
+    setPalette(colours);
+    document()->setDefaultFont(bodyFont(m_nFontSize * m_nFontSize));
+
+    m_scrollTimer.setInterval(m_nScrollPeriod);
+    connect(&m_scrollTimer, &QTimer::timeout, this, &CVelReaderView::OnAutoScrollTimer);
+    // Every scroll, by any means, moves the reading position.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_bOpen) {
+            UpdateProgress();
+        }
+    });
+    if (m_pTree) {
+        connect(m_pTree, &CViewTree::chapterActivated, this, &CVelReaderView::ShowChapter);
+    }
+
+    QAction* copy = addCommand(ID_EDIT_COPY, QStringLiteral("复制(&C)\tCtrl+C"), nullptr);
+    connect(copy, &QAction::triggered, this, &QTextEdit::copy);
+    addCommand(ID_STOP_READING, QStringLiteral("停止阅读"), &CVelReaderView::OnStopReading);
+    addCommand(ID_AUTO_SCROLL, QStringLiteral("开始滚动"), &CVelReaderView::OnAutoScroll);
+    addCommand(ID_NEXT_PAGE, QStringLiteral("下一页"), &CVelReaderView::OnNextPage);
+    addCommand(ID_PREV_PAGE, QStringLiteral("上一页"), &CVelReaderView::OnPrevPage);
+    addCommand(ID_PREV_CHAPTER, QStringLiteral("上一章"), &CVelReaderView::OnPrevChapter);
+    addCommand(ID_NEXT_CHAPTER, QStringLiteral("下一章"), &CVelReaderView::OnNextChapter);
+    addCommand(ID_OPEN_TXT, QStringLiteral("打开TXT"), nullptr);
+}
+
+CVelReaderView::~CVelReaderView() {
+    // The position reaches the record before the bookrack is written; nobody
+    // listens any more.
+    blockSignals(true);
+    CloseBook();
+}
+
+QAction* CVelReaderView::addCommand(int commandId, const QString& text,
+                                    void (CVelReaderView::*slot)()) {
+    auto* command = new QAction(text, this);
+    command->setObjectName(QStringLiteral("id%1").arg(commandId));
+    if (slot) {
+        connect(command, &QAction::triggered, this, slot);
+    }
+    m_actions.insert(commandId, command);
+    return command;
+}
+
+bool CVelReaderView::OpenBook(FileData& record) {
+    if (FileData* open = book();
+        open && std::strncmp(open->szPath, record.szPath, sizeof record.szPath) == 0) {
+        emit activateRequested();
+        return true;
+    }
+    if (book()) {
+        CloseBook();
+    }
+    const BookDocument::OpenResult result = m_doc.OpenBook(record);
+    if (!result.ok) {
+        emit noticeRequested(result.error);
+        return false;
+    }
+    emit captionChanged(record.name());
+    if (m_pTree) {
+        m_pTree->Fill(record.name(), m_doc.chapters());
+    }
+    clampCurrentChapter();
+    // The position is counted in lines of the view's own width: bring the
+    // view forward before laying the text out.
+    emit activateRequested();
+    if (record.bJoined == 1) {
+        ShowJoined(false);
+    } else {
+        ShowChapter(record.nCurChapter);
+    }
+    moveCursor(QTextCursor::Start);
+    scrollToLine(record.nFirstLine);
+    m_bOpen = 1;
+    UpdateProgress();
+    emit bookNameChanged(record.name());
+    return true;
+}
+
+void CVelReaderView::CloseBook() {
+    if (FileData* record = book()) {
+        record->nFirstLine = firstVisibleLine();
+        clampCurrentChapter();
+        StopAutoScroll();
+        m_doc.CloseBook();
+        m_bOpen = 0;
+    }
+    m_shown = {};
+    m_nTitleStart = 0;
+    if (m_pTree) {
+        m_pTree->DeleteAllItems();
+    }
+    clear();
+    emit captionChanged(QStringLiteral(" "));
+    emit bookNameChanged(QStringLiteral(" "));
+    emit progressChanged(QStringLiteral("0.0%"), 0);
+}
+
+void CVelReaderView::clampCurrentChapter() {
+    FileData* record = book();
+    if (record->nCurChapter > record->nChapterCount) {
+        record->nCurChapter = record->nChapterCount;
+    } else if (record->nCurChapter < 1) {
+        record->nCurChapter = 1;
+    }
+}
+
+void CVelReaderView::ShowChapter(qint32 n) {
+    FileData* record = book();
+    if (!record) {
+        return;
+    }
+    if (n > record->nChapterCount) {
+        StopAutoScroll();
+        return;
+    }
+    record->nCurChapter = n;
+    const ChapterRec* chapter = m_doc.chapters().FindChapterItem(n);
+    if (!chapter) {
+        return;
+    }
+    selectChapterItem(*chapter);
+    showRange(*chapter, chapter->nStart);
+    moveCursor(QTextCursor::Start);
+    verticalScrollBar()->setValue(0);
+    record->bJoined = 0;
+    UpdateProgress();
+}
+
+void CVelReaderView::ShowJoined(bool advance) {
+    FileData* record = book();
+    if (!record) {
+        return;
+    }
+    if (record->nCurChapter > record->nChapterCount) {
+        StopAutoScroll();
+        return;
+    }
+    if (advance) {
+        if (record->nCurChapter == record->nChapterCount) {
+            StopAutoScroll();  // the end of the book
+            return;
+        }
+        ++record->nCurChapter;
+    }
+    const ChapterRec* chapter = m_doc.chapters().FindChapterItem(record->nCurChapter);
+    if (!chapter) {
+        StopAutoScroll();
+        return;
+    }
+    selectChapterItem(*chapter);
+    // One repaint for the new text at its new place.
+    setUpdatesEnabled(false);
+    showRange(*chapter, chapter->nPrevStart);
+    moveCursor(QTextCursor::Start);
+    scrollToLine(lines().lineOfPosition(m_nTitleStart) - 2);
+    setUpdatesEnabled(true);
+    record->bJoined = 1;
+}
+
+void CVelReaderView::showRange(const ChapterRec& chapter, qint32 first) {
+    const QByteArray& text = m_doc.text().bytes();
+    const qsizetype end = qBound(qsizetype(0), qsizetype(chapter.nEnd), text.size());
+    first = static_cast<qint32>(qBound(qsizetype(0), qsizetype(first), end));
+    const qsizetype start = qBound(qsizetype(first), qsizetype(chapter.nStart), end);
+    const QByteArrayView range = QByteArrayView(text).sliced(first, end - first);
+    // The title is the chapter's first line, after any leading blanks.
+    const qsizetype titleOffset = (start - first) + skipBlanks(range.sliced(start - first));
+    const DisplayText shown = DisplayText::make(range, titleOffset, chapter.title.size());
+
+    m_shown = chapterShare(first, end, m_doc.text().length());
+    // Chapters of any length are shown whole.
+    setPlainText(shown.text);
+    // Finish the layout before formatting: a format change while the layout
+    // is still in progress leaves the paragraphs after it unlaid.
+    document()->documentLayout()->documentSize();
+
+    QTextCharFormat title;
+    QFont face = bodyFont(m_nFontSize * m_nFontSize);
+    face.setFamilies(titleFamilies());
+    title.setFont(face, QTextCharFormat::FontPropertiesSpecifiedOnly);
+    title.setForeground(Qt::black);
+    // The character offset as a share of the character height, in per cent.
+    title.setBaselineOffset(100.0 * m_nLineSpacing / (m_nFontSize * m_nFontSize));
+    QTextCursor cursor(document());
+    cursor.setPosition(static_cast<int>(shown.titleStart));
+    cursor.setPosition(static_cast<int>(shown.titleStart + shown.titleLength),
+                       QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(title);
+    m_nTitleStart = static_cast<int>(shown.titleStart);
+}
+
+void CVelReaderView::selectChapterItem(const ChapterRec& chapter) {
+    emit captionChanged(chapter.titleText());
+    if (!m_pTree) {
+        return;
+    }
+    if (QTreeWidgetItem* item = m_pTree->FindChapterItem(chapter.nIndex)) {
+        m_pTree->setCurrentItem(item);
+        m_pTree->scrollToItem(item);
+    }
+}
+
+void CVelReaderView::UpdateProgress() {
+    FileData* record = book();
+    if (!m_bOpen || !record) {
+        return;
+    }
+    const QScrollBar* bar = verticalScrollBar();
+    const ProgressFigures figures =
+        computeProgress({bar->minimum(), bar->maximum(), bar->pageStep(), bar->value()}, m_shown);
+    record->fPageFraction = figures.fPageFraction;
+    record->fProgress = figures.fProgress;
+    emit progressChanged(figures.text, figures.barValue);
+}
+
+void CVelReaderView::OnStopReading() {
+    CloseBook();
+    emit readingStopped();
+}
+
+void CVelReaderView::OnAutoScroll() {
+    if (book()) {
+        setAutoScroll(!m_bAutoScroll);
+    }
+}
+
+void CVelReaderView::StopAutoScroll() {
+    setAutoScroll(false);
+}
+
+void CVelReaderView::setAutoScroll(bool running) {
+    if (running) {
+        m_scrollTimer.start();
+    } else {
+        m_scrollTimer.stop();
+    }
+    const bool changed = m_bAutoScroll != running;
+    m_bAutoScroll = running;
+    m_actions.value(ID_AUTO_SCROLL)
+        ->setText(running ? QStringLiteral("停止滚动") : QStringLiteral("开始滚动"));
+    if (changed) {
+        emit autoScrollChanged(running);
+    }
+}
+
+bool CVelReaderView::atBottom() const {
+    const QScrollBar* bar = verticalScrollBar();
+    return bar->value() >= bar->maximum();
+}
+
+void CVelReaderView::OnAutoScrollTimer() {
+    if (!book()) {
+        StopAutoScroll();
+        return;
+    }
+    if (atBottom()) {
+        ShowJoined(true);
+        return;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + m_nScrollStep);
+}
+
+void CVelReaderView::OnNextPage() {
+    if (!book()) {
+        return;
+    }
+    // Pages turn by whole lines: the last line shown whole stays in sight at
+    // the top, and a line cut at the bottom is shown whole on the next page.
+    const VisualLines before = lines();
+    QScrollBar* bar = verticalScrollBar();
+    const int first = before.lineAt(bar->value());
+    const int lastWhole =
+        std::max(before.lastLineEndingBy(bar->value() + viewport()->height()), first);
+    if (bar->pageStep() < bar->maximum() - bar->value()) {
+        scrollToLine(std::max(lastWhole, first + 1));
+        return;
+    }
+    // The rest of the text is on this page: continue with the next chapter,
+    // starting with the lines of this one not seen whole yet.
+    const int unseen = std::max(before.count() - 1 - lastWhole, 0);
+    bar->setValue(bar->maximum());
+    const qint32 chapter = book()->nCurChapter;
+    ShowJoined(true);
+    if (book()->nCurChapter != chapter) {
+        scrollToLine(lines().lineOfPosition(m_nTitleStart) - unseen);
+    }
+}
+
+void CVelReaderView::OnPrevPage() {
+    if (!book()) {
+        return;
+    }
+    const VisualLines all = lines();
+    const int value = verticalScrollBar()->value();
+    const int first = all.lineAt(value);
+    const int whole = all.lastLineEndingBy(value + viewport()->height()) - first + 1;
+    scrollToLine(first - std::max(whole - 1, 1));
+}
+
+void CVelReaderView::OnPrevChapter() {
+    FileData* record = book();
+    if (!record) {
+        return;
+    }
+    record->nCurChapter = record->nCurChapter > 1 ? record->nCurChapter - 1 : 1;
+    ShowChapter(record->nCurChapter);
+}
+
+void CVelReaderView::OnNextChapter() {
+    FileData* record = book();
+    if (!record) {
+        return;
+    }
+    if (record->nCurChapter < record->nChapterCount) {
+        ShowChapter(record->nCurChapter + 1);
+    } else {
+        emit noticeRequested(QStringLiteral("已经最后一章"));
+    }
+}
+
+QMenu* CVelReaderView::createContextMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->addAction(action(ID_EDIT_COPY));
+    menu->addSeparator();
+    menu->addAction(action(ID_STOP_READING));
+    menu->addSeparator();
+    for (int id : {ID_AUTO_SCROLL, ID_NEXT_PAGE, ID_PREV_PAGE, ID_PREV_CHAPTER, ID_NEXT_CHAPTER}) {
+        menu->addAction(action(id));
+    }
+    return menu;
+}
+
+void CVelReaderView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void CVelReaderView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Left:
+            OnPrevPage();
+            break;
+        case Qt::Key_Right:
+            OnNextPage();
+            break;
+        case Qt::Key_Up:
+            scrollLines(-1);
+            break;
+        case Qt::Key_Down:
+            scrollLines(1);
+            break;
+        default:
+            QTextEdit::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+}
+
+void CVelReaderView::wheelEvent(QWheelEvent* event) {
+    // Turning the wheel down at the bottom of the shown text continues with
+    // the next chapter; turning it up always just scrolls.
+    if (book() && event->angleDelta().y() < 0) {
+        if (atBottom()) {
+            ShowJoined(true);
+            event->accept();
+            return;
+        }
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(bar->value() + m_nScrollStep);
+    }
+    QTextEdit::wheelEvent(event);
+}
+
+VisualLines CVelReaderView::lines() const {
+    return VisualLines(*document());
+}
+
+int CVelReaderView::firstVisibleLine() const {
+    return lines().lineAt(verticalScrollBar()->value());
+}
+
+int CVelReaderView::lineCount() const {
+    return lines().count();
+}
+
+void CVelReaderView::scrollToLine(int line) {
+    const VisualLines all = lines();
+    line = std::clamp(line, 0, std::max(all.count() - 1, 0));
+    verticalScrollBar()->setValue(line == 0 ? 0 : qCeil(all.topOf(line)));
+}
+
+int CVelReaderView::linesPerPage() const {
+    const qreal lineHeight = QFontMetricsF(document()->defaultFont()).lineSpacing();
+    return std::max(1, static_cast<int>(viewport()->height() / lineHeight));
+}

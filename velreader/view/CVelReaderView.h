@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "velreader/bookrack/FileData.h"
+#include "velreader/view/BookDocument.h"
+#include "velreader/view/ReadingProgress.h"
+
+class CViewTree;
+class QAction;
+class QMenu;
+class VisualLines;
+
+// The reading view: shows the open book one chapter at a time (alone, or
+// joined to the chapter before it for continuous reading), pages through it,
+// scrolls it automatically and keeps the reading position in the book's
+// bookrack record, which stays owned by the bookrack.
+//
+// The view reports what the frame shows (book name, progress, tab caption,
+// messages) through signals, and offers its commands as actions that the
+// frame's toolbar shares.
+class CVelReaderView final : public QTextEdit {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CVelReaderView)
+
+public:
+    // Command ids of the reading commands; each action's objectName is "id" + id.
+    static constexpr int ID_EDIT_COPY = 57634;
+    static constexpr int ID_STOP_READING = 32786;
+    static constexpr int ID_AUTO_SCROLL = 32774;
+    static constexpr int ID_NEXT_PAGE = 32776;
+    static constexpr int ID_PREV_PAGE = 32778;
+    static constexpr int ID_PREV_CHAPTER = 32781;
+    static constexpr int ID_NEXT_CHAPTER = 32782;
+    static constexpr int ID_OPEN_TXT = 32772;
+
+    // `tree` is the chapter pane's tree, kept in step with the open book; may
+    // be null.
+    explicit CVelReaderView(CViewTree* tree = nullptr, QWidget* parent = nullptr);
+    ~CVelReaderView() override;
+
+    // Opens the record's book and shows it where it was left. Returns false,
+    // after telling the user why, when the file cannot be read; no book is
+    // open then. Opening the book that is already open only brings it forward.
+    bool OpenBook(FileData& record);
+    // Stores the position in the record and closes the book.
+    void CloseBook();
+    // Shows chapter `n` alone from its start.
+    void ShowChapter(qint32 n);
+    // Shows the current chapter (or, with `advance`, the next one) joined to
+    // the chapter before it, its title two lines below the top.
+    void ShowJoined(bool advance);
+    // Works out the reading progress from the scroll position, stores it in
+    // the record and reports it.
+    void UpdateProgress();
+
+    // The commands.
+    void OnStopReading();
+    void OnAutoScroll();
+    void OnNextPage();
+    void OnPrevPage();
+    void OnPrevChapter();
+    void OnNextChapter();
+    // One step of automatic scrolling (the scroll timer's tick).
+    void OnAutoScrollTimer();
+    void StopAutoScroll();
+
+    bool isOpen() const { return m_bOpen != 0; }
+    FileData* book() const { return m_doc.record(); }
+    const BookDocument& bookDocument() const { return m_doc; }
+    bool isAutoScrolling() const { return m_bAutoScroll; }
+    const QTimer& scrollTimer() const { return m_scrollTimer; }
+
+    // The action of a command id above, or null.
+    QAction* action(int commandId) const { return m_actions.value(commandId); }
+    // The context menu with the reading commands (the caller owns it).
+    QMenu* createContextMenu(QWidget* parent);
+
+    // Lines as laid out now, counted from 0 at the top of the text.
+    int firstVisibleLine() const;
+    int lineCount() const;
+    // Scrolls so that line `line` is the first visible one (as far as the
+    // text allows).
+    void scrollToLine(int line);
+    void scrollLines(int count) { scrollToLine(firstVisibleLine() + count); }
+    // Lines that fit in the view.
+    int linesPerPage() const;
+
+signals:
+    void bookNameChanged(const QString& name);
+    void progressChanged(const QString& text, int percent);
+    // The reading tab's caption.
+    void captionChanged(const QString& caption);
+    // The reading tab should come to the front.
+    void activateRequested();
+    // "停止阅读": the bookrack tab should come to the front.
+    void readingStopped();
+    // A message for the user (an OK box).
+    void noticeRequested(const QString& text);
+    void autoScrollChanged(bool running);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QAction* addCommand(int commandId, const QString& text, void (CVelReaderView::*slot)());
+    void setAutoScroll(bool running);
+    bool atBottom() const;
+    // Replaces the shown text with the book's bytes [first, chapter.nEnd) and
+    // formats the chapter's title.
+    void showRange(const ChapterRec& chapter, qint32 first);
+    void selectChapterItem(const ChapterRec& chapter);
+    void clampCurrentChapter();
+    VisualLines lines() const;
+
+    BookDocument m_doc;
+    QPointer<CViewTree> m_pTree;
+    int m_bOpen = 0;
+    bool m_bAutoScroll = false;
+    ChapterShare m_shown;   // share of the book the shown range covers
+    int m_nTitleStart = 0;  // first character of the current chapter's title
+
+    const int m_nFontSize = 17;       // character height is its square, in twips
+    const int m_nLineSpacing = 3;     // title offset, in twips
+    const int m_nScrollStep = 1;      // pixels per automatic step
+    const int m_nScrollPeriod = 100;  // ms between automatic steps
+
+    QTimer m_scrollTimer;
+    QHash<int, QAction*> m_actions;
+};
