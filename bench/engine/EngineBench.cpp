@@ -1,7 +1,6 @@
 // Loading 100,000 task rows, and one matching pass over 100,000 active tasks.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -126,11 +125,3 @@ void BM_MatchPass100k(benchmark::State& state) {
 BENCHMARK(BM_MatchPass100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
