@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "velreader/view/CVelReaderView.h"
@@ -284,6 +285,48 @@ TEST_F(ReadingViewTest, ArrowKeysPageAndScrollWithoutChangingTheChapter) {
     EXPECT_LT(m_view->firstVisibleLine(), paged - 1);
     EXPECT_EQ(book.nCurChapter, 1);
     EXPECT_EQ(book.bJoined, 0);
+}
+
+TEST_F(ReadingViewTest, CtrlFFindsFromTheCursorAndF3RepeatsWrappingAround) {
+    FileData book = writeBook(bookBytes(1, 3));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
+    m_view->setFocus();
+    QStringList offered;  // what the prompt offered each time
+    QString answer = QStringLiteral("正文1-");
+    m_view->setFindPrompt([&](QWidget*, const QString& last) -> std::optional<QString> {
+        offered.append(last);
+        return answer;
+    });
+    const auto selectedLine = [this] { return m_view->textCursor().block().text(); };
+
+    QTest::keyClick(m_view.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(offered, QStringList{QString()});
+    EXPECT_EQ(m_view->textCursor().selectedText(), answer);
+    EXPECT_EQ(selectedLine(), bodyLine(1, 1));
+    QTest::keyClick(m_view.get(), Qt::Key_F3);
+    EXPECT_EQ(selectedLine(), bodyLine(1, 2));
+    QTest::keyClick(m_view.get(), Qt::Key_F3);
+    EXPECT_EQ(selectedLine(), bodyLine(1, 3));
+    QTest::keyClick(m_view.get(), Qt::Key_F3);
+    EXPECT_EQ(selectedLine(), bodyLine(1, 1));  // on again from the top
+    EXPECT_EQ(offered.size(), 1);
+
+    // A missing text is reported and leaves the selection alone; cancelling
+    // the prompt does nothing.
+    QSignalSpy notices(m_view.get(), &CVelReaderView::noticeRequested);
+    answer = QStringLiteral("没有这句");
+    QTest::keyClick(m_view.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(offered.last(), QStringLiteral("正文1-"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first().first().toString(), QStringLiteral("找不到“没有这句”"));
+    EXPECT_EQ(selectedLine(), bodyLine(1, 1));
+    m_view->setFindPrompt([](QWidget*, const QString&) { return std::optional<QString>(); });
+    QTest::keyClick(m_view.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_EQ(selectedLine(), bodyLine(1, 1));
+    EXPECT_TRUE(m_view->isReadOnly());
 }
 
 TEST_F(ReadingViewTest, WheelDownAtTheBottomJoinsTheNextChapter) {

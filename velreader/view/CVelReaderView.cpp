@@ -3,7 +3,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QInputDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "velreader/view/CViewTree.h"
 #include "velreader/view/DisplayText.h"
@@ -83,6 +86,24 @@ CVelReaderView::CVelReaderView(CViewTree* tree, QWidget* parent)
     addCommand(ID_PREV_CHAPTER, QStringLiteral("上一章"), &CVelReaderView::OnPrevChapter);
     addCommand(ID_NEXT_CHAPTER, QStringLiteral("下一章"), &CVelReaderView::OnNextChapter);
     addCommand(ID_OPEN_TXT, QStringLiteral("打开TXT"), nullptr);
+    // Finding is the view's own: the keys work wherever the view has focus.
+    const struct {
+        int id;
+        const char16_t* text;
+        QKeySequence keys;
+        void (CVelReaderView::*slot)();
+    } finding[] = {
+        {ID_EDIT_FIND, u"查找(&F)...", QKeySequence(Qt::CTRL | Qt::Key_F),
+         &CVelReaderView::OnEditFind},
+        {ID_EDIT_REPEAT, u"查找下一个", QKeySequence(Qt::Key_F3), &CVelReaderView::OnEditRepeat},
+    };
+    for (const auto& command : finding) {
+        QAction* find = addCommand(command.id, QString::fromUtf16(command.text), command.slot);
+        find->setShortcut(command.keys);
+        find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(find);
+    }
+    setFindPrompt({});
 }
 
 CVelReaderView::~CVelReaderView() {
@@ -456,4 +477,48 @@ void CVelReaderView::scrollToLine(int line) {
 int CVelReaderView::linesPerPage() const {
     const qreal lineHeight = QFontMetricsF(document()->defaultFont()).lineSpacing();
     return std::max(1, static_cast<int>(viewport()->height() / lineHeight));
+}
+
+void CVelReaderView::setFindPrompt(FindPrompt prompt) {
+    if (!prompt) {
+        prompt = [](QWidget* parent, const QString& last) -> std::optional<QString> {
+            bool ok = false;
+            QString text =
+                QInputDialog::getText(parent, QStringLiteral("查找"), QStringLiteral("查找内容："),
+                                      QLineEdit::Normal, last, &ok);
+            return ok ? std::optional<QString>(std::move(text)) : std::nullopt;
+        };
+    }
+    m_findPrompt = std::move(prompt);
+}
+
+void CVelReaderView::OnEditFind() {
+    const std::optional<QString> text = m_findPrompt(this, m_strFind);
+    if (!text || text->isEmpty()) {
+        return;
+    }
+    m_strFind = *text;
+    FindNext(m_strFind);
+}
+
+void CVelReaderView::OnEditRepeat() {
+    if (m_strFind.isEmpty()) {
+        OnEditFind();
+        return;
+    }
+    FindNext(m_strFind);
+}
+
+bool CVelReaderView::FindNext(const QString& text) {
+    QTextCursor found = document()->find(text, textCursor());
+    if (found.isNull()) {
+        found = document()->find(text, 0);
+    }
+    if (found.isNull()) {
+        emit noticeRequested(QStringLiteral("找不到“%1”").arg(text));
+        return false;
+    }
+    setTextCursor(found);
+    ensureCursorVisible();
+    return true;
 }

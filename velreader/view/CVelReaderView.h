@@ -5,6 +5,9 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <functional>
+#include <optional>
+
 #include "velreader/bookrack/FileData.h"
 #include "velreader/view/BookDocument.h"
 #include "velreader/view/ReadingProgress.h"
@@ -36,6 +39,12 @@ public:
     static constexpr int ID_PREV_CHAPTER = 32781;
     static constexpr int ID_NEXT_CHAPTER = 32782;
     static constexpr int ID_OPEN_TXT = 32772;
+    static constexpr int ID_EDIT_FIND = 57636;    // Ctrl+F
+    static constexpr int ID_EDIT_REPEAT = 57639;  // F3
+
+    // Asks for the text to find, offering the last one; no value when the
+    // user cancels.
+    using FindPrompt = std::function<std::optional<QString>(QWidget* parent, const QString& last)>;
 
     // `tree` is the chapter pane's tree, kept in step with the open book; may
     // be null.
@@ -67,6 +76,17 @@ public:
     // One step of automatic scrolling (the scroll timer's tick).
     void OnAutoScrollTimer();
     void StopAutoScroll();
+    // Ctrl+F: asks for a text and selects its next occurrence.
+    void OnEditFind();
+    // F3: selects the next occurrence of the last text (asks when there is
+    // none yet).
+    void OnEditRepeat();
+    // Selects the next occurrence of `text` after the cursor, continuing from
+    // the start of the shown text; tells the user when there is none.
+    bool FindNext(const QString& text);
+    // Replaces the input dialog (tests answer without a modal loop); an empty
+    // prompt restores the dialog.
+    void setFindPrompt(FindPrompt prompt);
 
     bool isOpen() const { return m_bOpen != 0; }
     FileData* book() const { return m_doc.record(); }
@@ -131,5 +151,7 @@ private:
     const int m_nScrollPeriod = 100;  // ms between automatic steps
 
     QTimer m_scrollTimer;
+    FindPrompt m_findPrompt;
+    QString m_strFind;  // the last text looked for
     QHash<int, QAction*> m_actions;
 };
