@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -17,6 +21,10 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolBox>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidgetItem>
 
 #include <memory>
 
@@ -27,6 +35,8 @@
 #include "velreader/bookrack/CMainPageView.h"
 #include "velreader/frame/ApplicationLook.h"
 #include "velreader/frame/CMainFrame.h"
+#include "velreader/frame/ChapterPane.h"
+#include "velreader/frame/NavigationPane.h"
 #include "velreader/frame/ReaderStatusBar.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
@@ -320,6 +330,94 @@ TEST_F(ReaderFrameTest, AboutBoxShowsTheVersion) {
     command(CMainFrame::ID_APP_ABOUT)->trigger();
     EXPECT_EQ(caption, QStringLiteral("关于 velReader"));
     EXPECT_EQ(text, QStringLiteral("velReader，1.0 版"));
+}
+
+TEST_F(ReaderFrameTest, SortEntriesOnlyMarkTheChoiceAndNewFolderOnlySaysSo) {
+    importAndContinue(writeBook(QStringLiteral("书.txt"), 3, 5));
+    ChapterPane* pane = m_frame->chapterPaneContents();
+    ASSERT_NE(pane, nullptr);
+    const auto chapterTitles = [this] {
+        QStringList titles;
+        const QTreeWidgetItem* root = m_frame->chapterTree()->topLevelItem(0);
+        for (int k = 0; root && k < root->childCount(); ++k) {
+            titles.append(root->child(k)->text(0));
+        }
+        return titles;
+    };
+    const QStringList before = chapterTitles();
+    ASSERT_EQ(before, (QStringList{titleOf(1), titleOf(2), titleOf(3)}));
+
+    QStringList ids;
+    for (QAction* entry : pane->sortMenu()->actions()) {
+        ids.append(entry->objectName());
+    }
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("id145"), QStringLiteral("id146"),
+                                QStringLiteral("id147"), QStringLiteral("id148")}));
+    EXPECT_EQ(pane->sortMenu()->title(), QStringLiteral("排序"));
+    for (const QString& id : ids) {
+        auto* entry = pane->findChild<QAction*>(id);
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        EXPECT_EQ(pane->currentSort(), entry);
+        int marked = 0;
+        for (QAction* other : pane->sortMenu()->actions()) {
+            marked += other->isChecked() ? 1 : 0;
+        }
+        EXPECT_EQ(marked, 1);
+        EXPECT_EQ(pane->sortButton()->icon().cacheKey(), entry->icon().cacheKey());
+        EXPECT_EQ(chapterTitles(), before);
+    }
+    EXPECT_EQ(m_frame->chapterTree()->contextMenuPolicy(), Qt::CustomContextMenu);
+
+    MessageBoxRecorder boxes;
+    auto* newFolder = pane->findChild<QAction*>(QStringLiteral("id143"));
+    ASSERT_NE(newFolder, nullptr);
+    newFolder->trigger();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().first().text, QStringLiteral("新建文件夹..."));
+    EXPECT_EQ(chapterTitles(), before);
+}
+
+TEST_F(ReaderFrameTest, NavigationPaneShowsTheHomeFoldersAndACalendar) {
+    NavigationPane* navigation = m_frame->navigationPane();
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_EQ(navigation->windowTitle(), QStringLiteral("快捷方式"));
+    EXPECT_EQ(m_frame->dockWidgetArea(navigation), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(m_frame->dockWidgetArea(m_frame->chapterPane()), Qt::LeftDockWidgetArea);
+    ASSERT_EQ(navigation->pages()->count(), 2);
+    EXPECT_EQ(navigation->pages()->itemText(0), QStringLiteral("文件夹"));
+    EXPECT_EQ(navigation->pages()->itemText(1), QStringLiteral("日历"));
+    EXPECT_EQ(navigation->pages()->widget(1), navigation->calendar());
+    EXPECT_EQ(navigation->folderModel()->filePath(navigation->folderTree()->rootIndex()),
+              QDir::homePath());
+    EXPECT_FALSE(navigation->folderModel()->filter() & QDir::Files);
+}
+
+TEST_F(ReaderFrameTest, SettingsDialogClosesWithEitherButtonAndChangesNothing) {
+    const QString settings = m_dir.filePath(QStringLiteral("profile.ini"));
+    QFile::remove(settings);
+    for (const QString& button : {QStringLiteral("id1"), QStringLiteral("id2")}) {
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            caption = dialog->windowTitle();
+            auto* push = dialog->findChild<QPushButton*>(button);
+            ASSERT_NE(push, nullptr);
+            push->click();
+        });
+        QAction* open = command(CMainFrame::ID_SETTINGS);
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->objectName(), QStringLiteral("id32784"));
+        open->trigger();
+        EXPECT_EQ(caption, QStringLiteral("设置"));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    EXPECT_FALSE(QFile::exists(settings));
+
+    // Reachable from the toolbar's context menu.
+    std::unique_ptr<QMenu> menu(m_frame->createPopupMenu());
+    EXPECT_TRUE(menu->actions().contains(command(CMainFrame::ID_SETTINGS)));
 }
 
 TEST_F(ReaderFrameTest, ASecondCopyHandsItsFileToThisOneAndEnds) {

@@ -23,6 +23,9 @@
 #include "velreader/bookrack/ReaderResources.h"
 #include "velreader/frame/ApplicationLook.h"
 #include "velreader/frame/CAboutDlg.h"
+#include "velreader/frame/CSettingsDlg.h"
+#include "velreader/frame/ChapterPane.h"
+#include "velreader/frame/NavigationPane.h"
 #include "velreader/frame/ReaderStatusBar.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
@@ -91,6 +94,8 @@ CMainFrame::CMainFrame(Options options, QWidget* parent)
     connect(m_pAbout, &QAction::triggered, this, &CMainFrame::OnAppAbout);
     connect(m_pExit, &QAction::triggered, this, &CMainFrame::OnAppExit);
     connect(m_pCheckUpdate, &QAction::triggered, this, &CMainFrame::OnCheckUpdate);
+    m_pSettings = makeAction(ID_SETTINGS, QStringLiteral("设置"), this);
+    connect(m_pSettings, &QAction::triggered, this, &CMainFrame::OnSettings);
 
     m_pStatus = new ReaderStatusBar(this);
     setStatusBar(m_pStatus);
@@ -150,6 +155,8 @@ void CMainFrame::createTabs() {
             item->setChecked(k == m_pTabs->currentIndex());
             connect(item, &QAction::triggered, m_pTabs, [this, k] { m_pTabs->setCurrentIndex(k); });
         }
+        menu->addSeparator();
+        menu->addAction(m_pSettings);
     });
     documents->setMenu(menu);
     m_pTabs->setCornerWidget(documents, Qt::TopRightCorner);
@@ -178,11 +185,15 @@ void CMainFrame::createTabs() {
 }
 
 void CMainFrame::createChapterPane() {
+    m_pNavigation = new NavigationPane(this);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pNavigation);
+
     m_pChapterPane = new QDockWidget(QStringLiteral("目录"), this);
     m_pChapterPane->setObjectName(QStringLiteral("id134"));
     m_pChapterPane->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     m_pTree->setMinimumSize(200, 200);
-    m_pChapterPane->setWidget(m_pTree);
+    m_pChapterContents = new ChapterPane(m_pTree, m_pChapterPane);
+    m_pChapterPane->setWidget(m_pChapterContents);
     addDockWidget(Qt::LeftDockWidgetArea, m_pChapterPane);
 }
 
@@ -254,6 +265,8 @@ QAction* CMainFrame::action(int commandId) const {
             return m_pExit;
         case ID_CHECK_UPDATE:
             return m_pCheckUpdate;
+        case ID_SETTINGS:
+            return m_pSettings;
         default:
             return m_pView ? m_pView->action(commandId) : nullptr;
     }
@@ -349,4 +362,19 @@ void CMainFrame::OnAppAbout() {
 
 void CMainFrame::OnCheckUpdate() {
     velmora::web::StartVersionCheck(this, true, velmora::web::VersionCheckProgram::reader());
+}
+
+void CMainFrame::OnSettings() {
+    CSettingsDlg settings(this);
+    settings.exec();
+}
+
+QMenu* CMainFrame::createPopupMenu() {
+    QMenu* menu = QMainWindow::createPopupMenu();
+    if (!menu) {
+        menu = new QMenu(this);
+    }
+    menu->addSeparator();
+    menu->addAction(m_pSettings);
+    return menu;
 }

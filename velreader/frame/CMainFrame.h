@@ -6,6 +6,7 @@
 
 #include "velreader/bookrack/BookRack.h"
 
+class ChapterPane;
 class CMainPageView;
 class CVelReaderView;
 class CViewTree;
@@ -15,6 +16,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QTabWidget;
 class QToolBar;
+class NavigationPane;
 class ReaderStatusBar;
 namespace velmora::platform {
 class GlobalHotKey;
@@ -35,6 +37,7 @@ class CMainFrame final : public QMainWindow {
 public:
     static constexpr int kBookrackTab = 0;
     static constexpr int kReadingTab = 1;
+    static constexpr int ID_SETTINGS = 32784;
     static constexpr int ID_APP_EXIT = 32789;
     static constexpr int ID_CHECK_UPDATE = 32791;
     static constexpr int ID_APP_ABOUT = 57664;
@@ -56,6 +59,8 @@ public:
     QTabWidget* tabs() const { return m_pTabs; }
     QToolBar* standardBar() const { return m_pToolBar; }
     QDockWidget* chapterPane() const { return m_pChapterPane; }
+    ChapterPane* chapterPaneContents() const { return m_pChapterContents; }
+    NavigationPane* navigationPane() const { return m_pNavigation; }
     ReaderStatusBar* readerStatusBar() const { return m_pStatus; }
     QSystemTrayIcon* trayIcon() const { return m_pTray; }
     QMenu* trayMenu() const { return m_pTrayMenu; }
@@ -80,7 +85,12 @@ public:
     void OnAppExit();
     void OnAppAbout();
     void OnCheckUpdate();
+    // "设置": the modal settings dialog; it changes nothing.
+    void OnSettings();
     QString trayToolTip() const;
+
+    // The toolbar's and panes' context menu, which also offers "设置".
+    QMenu* createPopupMenu() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -102,6 +112,8 @@ private:
     CMainPageView* m_pPage = nullptr;
     QTabWidget* m_pTabs = nullptr;
     QDockWidget* m_pChapterPane = nullptr;
+    ChapterPane* m_pChapterContents = nullptr;
+    NavigationPane* m_pNavigation = nullptr;
     QToolBar* m_pToolBar = nullptr;
     ReaderStatusBar* m_pStatus = nullptr;
     QSystemTrayIcon* m_pTray = nullptr;
@@ -109,5 +121,6 @@ private:
     QAction* m_pAbout = nullptr;
     QAction* m_pExit = nullptr;
     QAction* m_pCheckUpdate = nullptr;
+    QAction* m_pSettings = nullptr;
     velmora::platform::GlobalHotKey* m_pHotKey = nullptr;
 };
