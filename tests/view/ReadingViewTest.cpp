@@ -2,7 +2,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -326,6 +328,12 @@ TEST_F(ReadingViewTest, CtrlFFindsFromTheCursorAndF3RepeatsWrappingAround) {
     QTest::keyClick(m_view.get(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(notices.size(), 1);
     EXPECT_EQ(selectedLine(), bodyLine(1, 1));
+
+    // Select all and copy work in the read-only text as well.
+    QTest::keyClick(m_view.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(m_view.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(bodyLine(1, 3)));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(titleOf(1)));
     EXPECT_TRUE(m_view->isReadOnly());
 }
 
