@@ -6,6 +6,9 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // SQLite's own clock, in local time, gives the insertion moment.
@@ -120,7 +123,20 @@ bool ClockSchema::createSchema(QSqlDatabase& db, QString* error) {
     return true;
 }
 
-bool ClockSchema::createDatabaseFile(const QString& filePath, QString* error) {
+namespace {
+// Makes a rename durable.
+void syncFolder(const QString& filePath) {
+    const int fd = ::open(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+}  // namespace
+
+bool ClockSchema::createDatabaseFile(const QString& filePath, QString* error,
+                                     const FillStep& fill) {
     if (QFileInfo::exists(filePath)) {
         setError(error, QStringLiteral("file exists: %1").arg(filePath));
         return false;
@@ -135,7 +151,7 @@ bool ClockSchema::createDatabaseFile(const QString& filePath, QString* error) {
         if (!db.open()) {
             setError(error, db.lastError().text());
         } else {
-            created = createSchema(db, error);
+            created = createSchema(db, error) && (!fill || fill(db, error));
             db.close();
         }
     }
@@ -144,6 +160,9 @@ bool ClockSchema::createDatabaseFile(const QString& filePath, QString* error) {
     if (created && !QFile::rename(partPath, filePath)) {
         setError(error, QStringLiteral("cannot create %1").arg(filePath));
         created = false;
+    }
+    if (created) {
+        syncFolder(filePath);
     }
     QFile::remove(partPath + QStringLiteral("-journal"));
     if (QFileInfo::exists(partPath)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -27,8 +29,14 @@ public:
     // inside one transaction. False, and nothing created, on any error.
     static bool createSchema(QSqlDatabase& db, QString* error = nullptr);
 
-    // Creates a new database file at `filePath` holding the empty tables. The
-    // file appears only once it is complete (written beside it, then renamed);
-    // an existing file is never replaced. False on any error.
-    static bool createDatabaseFile(const QString& filePath, QString* error = nullptr);
+    // Runs on the new file after the tables exist, before it appears under its
+    // name; false (with the reason) abandons the file.
+    using FillStep = std::function<bool(QSqlDatabase& db, QString* error)>;
+
+    // Creates a new database file at `filePath` holding the tables, filled by
+    // `fill` when given. The file appears only once it is complete (written
+    // beside it, then renamed, the rename synced to disk); an existing file is
+    // never replaced. False on any error, and then no file is left behind.
+    static bool createDatabaseFile(const QString& filePath, QString* error = nullptr,
+                                   const FillStep& fill = {});
 };

@@ -1,14 +1,9 @@
 #include "alarmdesk/store/mdb/ClocksDbWriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-#include <QUuid>
 
 namespace alarmdesk::legacy {
 
@@ -46,12 +41,9 @@ bool insertStatement(QSqlDatabase& db, const TargetTable& table, QString* statem
     return true;
 }
 
-// The file is private until renamed, so the empty tables may be committed on
+// The file is private until renamed, so the empty tables are committed on
 // their own; the rows go in one transaction after them.
 bool fill(QSqlDatabase& db, const QList<ClocksDbWriter::TableRows>& tables, QString* error) {
-    if (!ClockSchema::createSchema(db, error)) {
-        return false;
-    }
     if (!db.transaction()) {
         *error = db.lastError().text();
         return false;
@@ -93,16 +85,6 @@ bool fill(QSqlDatabase& db, const QList<ClocksDbWriter::TableRows>& tables, QStr
     return ok;
 }
 
-// Makes the rename itself durable.
-void syncFolder(const QString& filePath) {
-    const int fd = ::open(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 }  // namespace
 
 bool ClocksDbWriter::write(const QString& path, const QList<TableRows>& tables, QString* error) {
@@ -112,34 +94,9 @@ bool ClocksDbWriter::write(const QString& path, const QList<TableRows>& tables, 
         *error = QStringLiteral("%1 已存在").arg(path);
         return false;
     }
-    const QString partPath =
-        path + QStringLiteral(".import-") + QUuid::createUuid().toString(QUuid::Id128);
-    const QString connection = QStringLiteral("velmora-mdbimport-") + partPath;
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(partPath);
-        if (!db.open()) {
-            *error = db.lastError().text();
-        } else {
-            ok = fill(db, tables, error);
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    // QFile::rename never replaces an existing file.
-    if (ok && !QFile::rename(partPath, path)) {
-        *error = QStringLiteral("无法创建 %1").arg(path);
-        ok = false;
-    }
-    if (ok) {
-        syncFolder(path);
-    }
-    QFile::remove(partPath + QStringLiteral("-journal"));
-    if (QFileInfo::exists(partPath)) {
-        QFile::remove(partPath);
-    }
-    return ok;
+    return ClockSchema::createDatabaseFile(
+        path, error,
+        [&tables](QSqlDatabase& db, QString* reason) { return fill(db, tables, reason); });
 }
 
 }  // namespace alarmdesk::legacy
