@@ -9,7 +9,9 @@ const QString kMonthChars = QStringLiteral("正二三四五六七八九十");
 const QString kDayFirstParts = QStringLiteral("初十廿三");
 const QString kDaySecondParts = QStringLiteral("一二三四五六七八九十");
 
-int positiveMod(int a, int b) { return ((a % b) + b) % b; }
+int positiveMod(int a, int b) {
+    return ((a % b) + b) % b;
+}
 
 }  // namespace
 
@@ -48,26 +50,22 @@ QString CCalendar::DayName(int lunarDay) {
 
 const QStringList& CCalendar::lunarMonthNames() {
     static const QStringList names = {
-        QStringLiteral("正月"), QStringLiteral("二月"), QStringLiteral("三月"),
-        QStringLiteral("四月"), QStringLiteral("五月"), QStringLiteral("六月"),
-        QStringLiteral("七月"), QStringLiteral("八月"), QStringLiteral("九月"),
+        QStringLiteral("正月"), QStringLiteral("二月"),   QStringLiteral("三月"),
+        QStringLiteral("四月"), QStringLiteral("五月"),   QStringLiteral("六月"),
+        QStringLiteral("七月"), QStringLiteral("八月"),   QStringLiteral("九月"),
         QStringLiteral("十月"), QStringLiteral("十一月"), QStringLiteral("腊月"),
     };
     return names;
 }
 
+// The picker names each day as DayName does (二十 for day 20, 廿 from 21 to 29).
 const QStringList& CCalendar::lunarDayNames() {
-    static const QStringList names = {
-        QStringLiteral("初一"), QStringLiteral("初二"), QStringLiteral("初三"),
-        QStringLiteral("初四"), QStringLiteral("初五"), QStringLiteral("初六"),
-        QStringLiteral("初七"), QStringLiteral("初八"), QStringLiteral("初九"),
-        QStringLiteral("初十"), QStringLiteral("十一"), QStringLiteral("十二"),
-        QStringLiteral("十三"), QStringLiteral("十四"), QStringLiteral("十五"),
-        QStringLiteral("十六"), QStringLiteral("十七"), QStringLiteral("十八"),
-        QStringLiteral("十九"), QStringLiteral("廿十"), QStringLiteral("廿一"),
-        QStringLiteral("廿二"), QStringLiteral("廿三"), QStringLiteral("廿四"),
-        QStringLiteral("廿五"), QStringLiteral("廿六"), QStringLiteral("廿七"),
-        QStringLiteral("廿八"), QStringLiteral("廿九"), QStringLiteral("三十"),
-    };
+    static const QStringList names = [] {
+        QStringList list;
+        for (int day = 1; day <= 30; ++day) {
+            list << DayName(day);
+        }
+        return list;
+    }();
     return names;
 }

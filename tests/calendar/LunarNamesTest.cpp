@@ -37,10 +37,16 @@ TEST(LunarNames, PickerLists) {
     EXPECT_EQ(months.back(), QStringLiteral("腊月"));
     const QStringList& days = CCalendar::lunarDayNames();
     ASSERT_EQ(days.size(), 30);
-    EXPECT_EQ(days[19], QStringLiteral("廿十"));
-    EXPECT_EQ(days[20], QStringLiteral("廿一"));
-    EXPECT_EQ(days[29], QStringLiteral("三十"));
-    for (const QString& day : days) {
-        EXPECT_FALSE(day.contains(u'甘')) << day.toStdString();
+    // 廿 is twenty: it starts 廿一 … 廿九, never the name of day 20 itself.
+    const std::pair<int, const char*> cases[] = {
+        {0, "初一"},  {9, "初十"},  {10, "十一"}, {18, "十九"},
+        {19, "二十"}, {20, "廿一"}, {28, "廿九"}, {29, "三十"},
+    };
+    for (const auto& [position, name] : cases) {
+        EXPECT_EQ(days[position], QString::fromUtf8(name)) << position;
+    }
+    for (int day = 1; day <= 30; ++day) {
+        EXPECT_EQ(days[day - 1], CCalendar::DayName(day)) << day;
+        EXPECT_FALSE(days[day - 1].contains(u'甘')) << day;
     }
 }
