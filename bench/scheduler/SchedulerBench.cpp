@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <ctime>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "alarmdesk/engine/CClockManager.h"
@@ -54,8 +56,9 @@ double percentile(std::vector<double> values, double p) {
 }
 
 // Real clock: one daily alarm due in each of the coming seconds; the latency is
-// the time from the start of its second until the manager's thread (standing in
-// for the UI) receives taskDue.
+// the time from the start of the second the alarm was due until the manager's
+// thread (standing in for the UI) receives its taskDue. Measured against the due
+// moment itself, so a scheduler that fires a whole second late shows ~1000 ms.
 void BM_FireLatency(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir dir;
@@ -64,15 +67,23 @@ void BM_FireLatency(benchmark::State& state) {
         const int seconds = runSeconds();
         const QDateTime first = SystemClock::instance().now().addSecs(2);
         QStringList times;
+        QHash<QString, qint64> dueByTime;  // time of day -> its moment in this run
         for (int s = 0; s < seconds; ++s) {
-            times << dailyAt(first.addSecs(s).time());
+            const QDateTime due = first.addSecs(s);
+            times << dailyAt(due.time());
+            dueByTime.insert(due.time().toString(u"HH:mm:ss"), due.toMSecsSinceEpoch());
         }
         loadAlarms(manager, 1, times);
+        QHash<int, qint64> dueById;
+        for (const CBaseClock* task : manager.ActiveTasks()) {
+            dueById.insert(task->id(), dueByTime.value(task->stopDate().timeText()));
+        }
 
         std::vector<double> latencies;
         QEventLoop loop;
-        QObject::connect(&manager, &CClockManager::taskDue, &loop, [&](int) {
-            latencies.push_back(double(QDateTime::currentMSecsSinceEpoch() % 1000));
+        QObject::connect(&manager, &CClockManager::taskDue, &loop, [&](int id) {
+            const qint64 arrival = QDateTime::currentMSecsSinceEpoch();
+            latencies.push_back(double(arrival - dueById.value(id)));
             if (int(latencies.size()) == seconds) {
                 loop.quit();
             }
@@ -84,16 +95,24 @@ void BM_FireLatency(benchmark::State& state) {
         tick.stop();
 
         state.counters["fired"] = double(latencies.size());
+        state.counters["expected"] = double(seconds);
         state.counters["latency_p50_ms"] = percentile(latencies, 0.5);
         state.counters["latency_p99_ms"] = percentile(latencies, 0.99);
         state.counters["latency_max_ms"] = percentile(latencies, 1.0);
+        // Percentiles over missing firings would look good for the wrong reason.
+        if (int(latencies.size()) != seconds) {
+            const std::string message = "fired " + std::to_string(latencies.size()) + " of " +
+                                        std::to_string(seconds) + " alarms";
+            state.SkipWithError(message.c_str());
+        }
     }
 }
 BENCHMARK(BM_FireLatency)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // A simulated day with the injectable clock, wake-ups 0 to 7 seconds apart:
 // every second must be evaluated once, except those after a jump of more than
-// five skipped seconds, which must be left out.
+// five skipped seconds, which must be left out. The fired count must equal the
+// count the daily rules give for the seconds that were not left out.
 void BM_SimulatedDay(benchmark::State& state) {
     for (auto _ : state) {
         QTemporaryDir dir;
@@ -101,8 +120,10 @@ void BM_SimulatedDay(benchmark::State& state) {
         CClockManager manager(clock);
         manager.Open(dir.path());
         QStringList times;
+        std::vector<int> dueAt(86400, 0);  // alarms whose daily time is that second of the day
         for (int s = 0; s < 86400; s += 97) {
             times << dailyAt(QTime(0, 0).addSecs(s));
+            ++dueAt[size_t(s)];
         }
         loadAlarms(manager, 1, times);
 
@@ -137,6 +158,15 @@ void BM_SimulatedDay(benchmark::State& state) {
             tick.Pass(now);
         }
 
+        // The rules' count: each alarm matches every evaluated second (up to the
+        // last pass) at its time of day.
+        qint64 expectedFired = 0;
+        for (qint64 s = 0; s <= at; ++s) {
+            if (leftOut.count(s) == 0) {
+                expectedFired += dueAt[size_t(s % 86400)];
+            }
+        }
+
         qint64 twice = 0;
         qint64 skipped = 0;
         qint64 leftOutWrongly = 0;
@@ -154,6 +184,12 @@ void BM_SimulatedDay(benchmark::State& state) {
         state.counters["fired_late_after_jump"] = double(leftOutWrongly);
         state.counters["jumped_over"] = double(leftOut.size());
         state.counters["fired"] = double(fired);
+        state.counters["expected_fired"] = double(expectedFired);
+        if (fired != expectedFired) {
+            const std::string message = "fired " + std::to_string(fired) +
+                                        " tasks, the rules give " + std::to_string(expectedFired);
+            state.SkipWithError(message.c_str());
+        }
     }
 }
 BENCHMARK(BM_SimulatedDay)->Iterations(1)->Unit(benchmark::kMillisecond);
