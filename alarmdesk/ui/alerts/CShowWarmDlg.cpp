@@ -1,0 +1,329 @@
+#include "alarmdesk/ui/alerts/CShowWarmDlg.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <mutex>
+
+#include "alarmdesk/engine/CClockAlarm.h"
+#include "alarmdesk/engine/CClockManager.h"
+#include "alarmdesk/engine/CClockPowerOff.h"
+#include "alarmdesk/engine/TaskActions.h"
+#include "alarmdesk/engine/TaskCodes.h"
+#include "shared/platform/ProgramFolders.h"
+#include "shared/web/CADShowHDlg.h"
+#include "shared/web/MessageBox.h"
+#include "shared/web/ServerAddresses.h"
+
+namespace {
+
+struct SnoozeChoice {
+    const char16_t* text;
+    int minutes;
+};
+constexpr SnoozeChoice kSnoozeChoices[] = {
+    {u"一分钟", 1},  {u"二分钟", 2},    {u"三分钟", 3},  {u"五分钟", 5},
+    {u"十分钟", 10}, {u"十五分钟", 15}, {u"半小时", 30}, {u"一小时", 60},
+};
+
+// The client area of the window, 315 x 205 dialog units of the classic font.
+constexpr QSize kClientSize(473, 308);
+// The web panel sits this far inside its group box.
+constexpr int kPanelInset = 2;
+
+const QString kMuteText = QStringLiteral("静音");
+const QString kPlayText = QStringLiteral("播放");
+
+QString alarmProgram() {
+    return QString::fromLatin1(velmora::platform::kAlarmProgram);
+}
+
+bool isOneTime(const CBaseClock& task) {
+    return task.roundType() == TaskCodes::kOnce;
+}
+
+// "[关机]" and the like for a power-off task, "[闹钟]" and the like otherwise.
+QString kindName(const CBaseClock& task) {
+    if (const auto* powerOff = dynamic_cast<const CClockPowerOff*>(&task)) {
+        return TaskCodes::powerOffTypeName(powerOff->powerOffType());
+    }
+    return TaskCodes::clockTypeName(task.clockType());
+}
+
+QLabel* plainLabel(const QString& text, const char* id, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(id));
+    label->setTextFormat(Qt::PlainText);  // task titles are never markup
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+CShowWarmDlg* CShowWarmDlg::ShowFor(int id, CClockManager& manager, TaskActions& actions) {
+    auto* dialog = new CShowWarmDlg(id, manager, actions);
+    if (!dialog->OnInitDialog()) {
+        delete dialog;
+        return nullptr;
+    }
+    dialog->show();
+    return dialog;
+}
+
+CShowWarmDlg::CShowWarmDlg(int id, CClockManager& manager, TaskActions& actions)
+    : ClxDialog(nullptr), m_nID(id), m_manager(manager), m_actions(actions) {
+    setObjectName(QStringLiteral("CShowWarmDlg"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    setWindowTitle(QStringLiteral("查看"));
+    buildControls();
+    resize(kClientSize.grownBy(contentsMargins()));
+
+    m_powerOffTimer.setObjectName(QStringLiteral("timer3026"));
+    m_ringTimer.setObjectName(QStringLiteral("timer3027"));
+    for (QTimer* timer : {&m_powerOffTimer, &m_ringTimer}) {
+        timer->setInterval(kTimerPeriodMs);
+    }
+    connect(&m_powerOffTimer, &QTimer::timeout, this, [this] { OnTimer(kPowerOffTimer); });
+    connect(&m_ringTimer, &QTimer::timeout, this, [this] { OnTimer(kRingTimer); });
+}
+
+void CShowWarmDlg::buildControls() {
+    m_pName = plainLabel(QStringLiteral("任务名称"), "id1040", this);
+    m_pSchedule = plainLabel(QStringLiteral("到期时间"), "id1055", this);
+    m_pContent = new QTextEdit(this);
+    m_pContent->setObjectName(QStringLiteral("id1022"));
+    m_pContent->setReadOnly(true);
+    m_pContent->setAcceptRichText(false);
+    m_pContent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The reminder text stands out in magenta, read-only or not.
+    m_pContent->setStyleSheet(QStringLiteral(".QTextEdit { color: #ff00ff; }"));
+    m_pCountdown = plainLabel(QStringLiteral("-"), "id1039", this);
+    m_pCountdown->setStyleSheet(QStringLiteral("QLabel { color: #ff0000; }"));
+
+    m_pFinish = new QPushButton(QStringLiteral("完成"), this);
+    m_pFinish->setObjectName(QStringLiteral("id1035"));
+    m_pMute = new QPushButton(kMuteText, this);
+    m_pMute->setObjectName(QStringLiteral("id1036"));
+    m_pEndRepeat = new QCheckBox(QStringLiteral("结束循环"), this);
+    m_pEndRepeat->setObjectName(QStringLiteral("id1037"));
+    m_pDelay = new QPushButton(QStringLiteral("延时"), this);
+    m_pDelay->setObjectName(QStringLiteral("id1034"));
+    m_pDelay->hide();
+    m_pSnooze = new QComboBox(this);
+    m_pSnooze->setObjectName(QStringLiteral("id1038"));
+    m_pSnooze->hide();
+    m_pPanelArea = new QGroupBox(this);
+    m_pPanelArea->setObjectName(QStringLiteral("id1056"));
+
+    connect(m_pFinish, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_pMute, &QPushButton::clicked, this, &CShowWarmDlg::OnMute);
+    connect(m_pDelay, &QPushButton::clicked, this, &CShowWarmDlg::OnDelay);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_pFinish);
+    buttons->addWidget(m_pMute);
+    auto* repeat = new QHBoxLayout;
+    repeat->addWidget(m_pEndRepeat);
+    repeat->addWidget(m_pDelay);
+    repeat->addWidget(m_pSnooze, 1);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_pName);
+    left->addWidget(m_pSchedule);
+    left->addWidget(m_pContent, 1);
+    left->addWidget(m_pCountdown);
+    left->addLayout(buttons);
+    left->addLayout(repeat);
+
+    auto* columns = new QHBoxLayout(this);
+    columns->addLayout(left, 1);
+    columns->addWidget(m_pPanelArea, 1);
+}
+
+bool CShowWarmDlg::OnInitDialog() {
+    const std::lock_guard lock(m_manager.listMutex());
+    const CBaseClock* task = m_manager.FindById(m_nID);
+    if (task == nullptr) {
+        return false;
+    }
+    if (task->warmSec() != -1) {
+        playTaskSound(*task);
+    }
+    if (const auto* powerOff = dynamic_cast<const CClockPowerOff*>(task)) {
+        m_pFinish->setText(QStringLiteral("取消"));
+        m_nPowerOffType = powerOff->powerOffType();
+        m_powerOffTimer.start();
+    } else {
+        m_pCountdown->hide();
+        if (task->warmSec() > 0) {
+            m_ringTimer.start();
+        }
+    }
+
+    for (const SnoozeChoice& choice : kSnoozeChoices) {
+        m_pSnooze->addItem(QString::fromUtf16(choice.text), choice.minutes);
+    }
+    m_pSnooze->setCurrentIndex(0);
+    m_pDelay->setVisible(isOneTime(*task));
+    m_pSnooze->setVisible(isOneTime(*task));
+    m_pEndRepeat->setVisible(!isOneTime(*task));
+
+    const QString kind = kindName(*task);
+    m_pName->setText(kind + u' ' + task->name());
+    m_pSchedule->setText(TaskCodes::roundTypeName(task->roundType()) + task->GetDescription());
+    if (const auto* alarm = dynamic_cast<const CClockAlarm*>(task)) {
+        m_pContent->setPlainText(alarm->content());
+    }
+    setWindowTitle(kind + QStringLiteral("提示窗口"));
+
+    startWebPanel();
+    return true;
+}
+
+void CShowWarmDlg::startWebPanel() {
+    m_pPanel = new velmora::web::CADShowHDlg(alarmProgram(), this);
+    m_pPanel->setObjectName(QStringLiteral("CADShowHDlg"));
+    m_pPanel->m_strURL =
+        velmora::web::ServerAddresses(alarmProgram()).url(velmora::web::pages::kClockAlert);
+    m_pPanel->Create(this);
+    // Kept over the group box, 2 pixels inside it, whenever the layout moves it.
+    m_pPanelArea->installEventFilter(this);
+    m_pPanel->setGeometry(
+        m_pPanelArea->geometry().adjusted(kPanelInset, kPanelInset, -kPanelInset, -kPanelInset));
+    m_pPanel->raise();
+    m_pPanel->show();
+}
+
+bool CShowWarmDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pPanelArea && m_pPanel != nullptr &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        m_pPanel->setGeometry(m_pPanelArea->geometry().adjusted(kPanelInset, kPanelInset,
+                                                                -kPanelInset, -kPanelInset));
+    }
+    return ClxDialog::eventFilter(watched, event);
+}
+
+void CShowWarmDlg::playTaskSound(const CBaseClock& task) {
+    m_sound.Play(task.warmVoice(), true, true);
+}
+
+const QTimer& CShowWarmDlg::timer(int nIDEvent) const {
+    return nIDEvent == kPowerOffTimer ? m_powerOffTimer : m_ringTimer;
+}
+
+void CShowWarmDlg::OnTimer(int nIDEvent) {
+    if (nIDEvent == kRingTimer) {
+        OnRingTick();
+    } else if (nIDEvent == kPowerOffTimer) {
+        OnPowerOffTick();
+    }
+}
+
+void CShowWarmDlg::OnRingTick() {
+    int warmSec = 0;
+    {
+        const std::lock_guard lock(m_manager.listMutex());
+        const CBaseClock* task = m_manager.FindById(m_nID);
+        if (task == nullptr) {
+            close();
+            return;
+        }
+        warmSec = task->warmSec();
+    }
+    if (m_nRingTicks < warmSec) {
+        ++m_nRingTicks;
+    } else {
+        m_ringTimer.stop();
+        m_sound.Stop();
+    }
+}
+
+void CShowWarmDlg::OnPowerOffTick() {
+    if (m_bPoweringOff) {
+        return;
+    }
+    if (m_nCountdown < 1) {
+        powerOffNow();
+        return;
+    }
+    m_pCountdown->setText(QStringLiteral("计算机将在%1秒后%2")
+                              .arg(m_nCountdown)
+                              .arg(TaskCodes::powerOffTypeName(m_nPowerOffType)));
+    --m_nCountdown;
+}
+
+void CShowWarmDlg::powerOffNow() {
+    m_powerOffTimer.stop();
+    m_bPoweringOff = true;
+    m_pFinish->setEnabled(false);  // too late to cancel
+    {
+        // Completed first, so a one-time task is not listed as missed after
+        // the restart.
+        const std::lock_guard lock(m_manager.listMutex());
+        const CBaseClock* task = m_manager.FindById(m_nID);
+        if (task != nullptr && isOneTime(*task)) {
+            m_manager.CompleteById(m_nID);
+        }
+    }
+    QTimer::singleShot(kPowerOffDelayMs, this, [this] {
+        m_actions.PowerOff(m_nPowerOffType);
+        m_bPoweringOff = false;
+        close();
+    });
+}
+
+void CShowWarmDlg::OnMute() {
+    if (m_pMute->text() == kPlayText) {
+        {
+            const std::lock_guard lock(m_manager.listMutex());
+            if (const CBaseClock* task = m_manager.FindById(m_nID)) {
+                playTaskSound(*task);
+            }
+        }
+        m_pMute->setText(kMuteText);
+    } else {
+        m_sound.Stop();
+        m_pMute->setText(kPlayText);
+    }
+}
+
+void CShowWarmDlg::OnDelay() {
+    const int minutes = m_pSnooze->currentData().toInt();
+    if (!m_manager.DelayById(m_nID, minutes)) {
+        velmora::web::MessageBox::inform(this, QStringLiteral("任务不存在或已删除，无法延时！"),
+                                         QStringLiteral("提示"), true);
+    }
+    m_bPostponed = true;
+    close();
+}
+
+void CShowWarmDlg::reject() {
+    // Esc finishes like the close button.
+    close();
+}
+
+void CShowWarmDlg::closeEvent(QCloseEvent* event) {
+    if (m_bPoweringOff) {
+        event->ignore();
+        return;
+    }
+    if (!m_bPostponed) {
+        const std::lock_guard lock(m_manager.listMutex());
+        const CBaseClock* task = m_manager.FindById(m_nID);
+        if (task != nullptr && (m_pEndRepeat->isChecked() || isOneTime(*task))) {
+            m_manager.CompleteById(m_nID);
+        }
+    }
+    m_powerOffTimer.stop();
+    m_ringTimer.stop();
+    m_sound.Stop();
+    event->accept();
+}

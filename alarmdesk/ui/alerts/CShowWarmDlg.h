@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QTimer>
+
+#include "shared/controls/ClxDialog.h"
+#include "shared/platform/CSoundPlayer.h"
+
+class CBaseClock;
+class CClockManager;
+class TaskActions;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTextEdit;
+
+namespace velmora::web {
+class CADShowHDlg;
+}
+
+// The reminder window of a due alarm, countdown or warned power-off task: it
+// tells what is due, rings for the task's ring length and lets the user finish,
+// postpone, silence, end the repetition or cancel a pending power-off.
+//
+// Modeless, top-most, without a parent, and deleted when closed. It keeps only
+// the task's ID and finds the task again through the manager before each use,
+// so a task deleted meanwhile is never touched; it changes a task only through
+// the manager's locked operations, so the scheduler never sees it half-changed.
+class CShowWarmDlg final : public velmora::controls::ClxDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CShowWarmDlg)
+
+public:
+    static constexpr int kPowerOffTimer = 3026;
+    static constexpr int kRingTimer = 3027;
+    static constexpr int kTimerPeriodMs = 1000;
+    static constexpr int kCountdownStart = 59;
+    // Pause between completing the task and powering off.
+    static constexpr int kPowerOffDelayMs = 500;
+
+    // Opens and shows the window of task `id`. Returns null, with nothing shown
+    // and nothing rung, when the task is no longer active. `actions` powers off
+    // at the end of a warned power-off's countdown; it must outlive the window.
+    static CShowWarmDlg* ShowFor(int id, CClockManager& manager, TaskActions& actions);
+
+    int taskId() const { return m_nID; }
+    int countdown() const { return m_nCountdown; }
+    int ringTicks() const { return m_nRingTicks; }
+    bool isRinging() const { return m_sound.deviceId() != -1; }
+    const QTimer& timer(int nIDEvent) const;
+
+    // One tick of timer `nIDEvent` (kPowerOffTimer or kRingTimer); the timers
+    // call it every second, tests call it directly.
+    void OnTimer(int nIDEvent);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CShowWarmDlg(int id, CClockManager& manager, TaskActions& actions);
+
+    void buildControls();
+    // Fills the window from the task; false when the task is not active.
+    bool OnInitDialog();
+    void startWebPanel();
+    void playTaskSound(const CBaseClock& task);
+    void OnDelay();
+    void OnMute();
+    void OnRingTick();
+    void OnPowerOffTick();
+    void powerOffNow();
+
+    const int m_nID;
+    CClockManager& m_manager;
+    TaskActions& m_actions;
+    int m_nCountdown = kCountdownStart;
+    int m_nRingTicks = 0;
+    int m_nPowerOffType = 0;
+    // Set once the window must close without finishing the task (postponed).
+    bool m_bPostponed = false;
+    // Set while the power-off is under way: the window stays until it is sent.
+    bool m_bPoweringOff = false;
+    velmora::platform::CSoundPlayer m_sound;
+    QTimer m_powerOffTimer;
+    QTimer m_ringTimer;
+
+    QLabel* m_pName = nullptr;          // 1040
+    QLabel* m_pSchedule = nullptr;      // 1055
+    QTextEdit* m_pContent = nullptr;    // 1022
+    QGroupBox* m_pPanelArea = nullptr;  // 1056
+    QLabel* m_pCountdown = nullptr;     // 1039
+    QPushButton* m_pFinish = nullptr;   // 1035
+    QPushButton* m_pMute = nullptr;     // 1036
+    QCheckBox* m_pEndRepeat = nullptr;  // 1037
+    QPushButton* m_pDelay = nullptr;    // 1034
+    QComboBox* m_pSnooze = nullptr;     // 1038
+    velmora::web::CADShowHDlg* m_pPanel = nullptr;
+};
