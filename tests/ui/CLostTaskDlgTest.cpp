@@ -116,7 +116,12 @@ TEST_F(LostTaskDlgTest, ListsEachMissedTaskWithItsKindAndDueMoment) {
     ASSERT_EQ(list.GetColumnCount(), 4);
     for (int column = 0; column < 4; ++column) {
         EXPECT_EQ(list.model()->headerData(column, Qt::Horizontal).toString(), headings[column]);
-        EXPECT_EQ(list.columnWidth(column), widths[column]);
+        // The due moments need more than the classic width in this font.
+        if (column == CLostTaskDlg::kColumnDue) {
+            EXPECT_GE(list.columnWidth(column), widths[column]);
+        } else {
+            EXPECT_EQ(list.columnWidth(column), widths[column]);
+        }
     }
 
     const struct {
@@ -138,6 +143,10 @@ TEST_F(LostTaskDlgTest, ListsEachMissedTaskWithItsKindAndDueMoment) {
     for (int row = 0; row < list.GetItemCount(); ++row) {
         EXPECT_EQ(list.GetItemData(row)->dwUserData, quintptr(expected[row].id)) << row;
         EXPECT_EQ(rowTexts(list, row), expected[row].texts) << row;
+        const QModelIndex due = list.model()->index(row, CLostTaskDlg::kColumnDue);
+        EXPECT_LE(QFontMetrics(list.cellFont()).horizontalAdvance(expected[row].texts[2]),
+                  list.visualRect(due).width() - 8)
+            << "the due moment is cut short";
         const auto* action = list.GetCell(row, CLostTaskDlg::kColumnAction);
         EXPECT_EQ(action->nType, velmora::controls::kCellButtonList);
         EXPECT_EQ(action->clrText, QColor(255, 0, 0));

@@ -1,5 +1,8 @@
 #include "alarmdesk/ui/alerts/CLostTaskDlg.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -17,6 +20,9 @@ namespace {
 
 const QColor kUnreadColour(255, 0, 0);
 const QColor kReadColour(25, 128, 255);
+// The list keeps a cell's text 6 pixels from the left edge and 2 from the
+// right; two more spare the last character from rounding.
+constexpr int kCellMargins = 6 + 2 + 2;
 
 // The kind a list shows: a power-off task by what it does.
 QString kindName(const CBaseClock& task) {
@@ -40,6 +46,8 @@ CLostTaskDlg::CLostTaskDlg(CClockManager& manager)
     m_pList->setObjectName(QStringLiteral("id1003"));
     m_pAllRead->setObjectName(QStringLiteral("id1053"));
     m_pLater->setObjectName(QStringLiteral("id1"));
+    m_pAllRead->setAutoDefault(false);
+    m_pLater->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -97,6 +105,19 @@ void CLostTaskDlg::FillList() {
                              kUnreadColour);
         ++nItem;
     }
+    widenToFit(kColumnDue);
+}
+
+void CLostTaskDlg::widenToFit(int nCol) {
+    // The widths are those of the classic 6-pixel font; a wider font would cut
+    // the due moment short.
+    const QFontMetrics metrics(m_pList->cellFont());
+    int width = m_pList->columnWidth(nCol);
+    for (int nItem = 0; nItem < m_pList->GetItemCount(); ++nItem) {
+        width = std::max(
+            width, metrics.horizontalAdvance(m_pList->GetItemText(nItem, nCol)) + kCellMargins);
+    }
+    m_pList->setColumnWidth(nCol, width);
 }
 
 bool CLostTaskDlg::MarkRead(int nItem) {

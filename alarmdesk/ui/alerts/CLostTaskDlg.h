@@ -51,6 +51,8 @@ public:
 
 private:
     void FillList();
+    // Makes the column at least as wide as its longest text.
+    void widenToFit(int nCol);
 
     QPointer<CClockManager> m_manager;
     velmora::controls::CListCtrlCn* m_pList;
