@@ -56,6 +56,7 @@ CLostTaskDlg::CLostTaskDlg(CClockManager& manager)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pList);
     layout->addLayout(buttons);
+    // The classic 406 x 229 dialog units at 1.5 x 1.625 pixels each.
     resize(610, 372);
 
     connect(m_pList, &CListCtrlCn::rowClicked, this, &CLostTaskDlg::OnListClick);
