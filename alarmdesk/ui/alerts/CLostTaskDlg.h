@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPointer>
+
+#include "shared/controls/ClxDialog.h"
+
+class CClockManager;
+
+namespace velmora::controls {
+class CListCtrlCn;
+class CButtonEx;
+}  // namespace velmora::controls
+
+// The window of the one-time tasks that fell due while the program was not
+// running. Each row can be marked read (its row is deleted, so it never comes
+// back), all rows at once, or the question is left for the next start.
+//
+// Modeless, top-most and without a parent; it deletes itself when closed.
+// Rows carry the task ID; the tasks stay the manager's.
+class CLostTaskDlg final : public velmora::controls::ClxDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CLostTaskDlg)
+
+public:
+    static constexpr int kColumnKind = 0;
+    static constexpr int kColumnName = 1;
+    static constexpr int kColumnDue = 2;
+    static constexpr int kColumnAction = 3;
+
+    explicit CLostTaskDlg(CClockManager& manager);
+    ~CLostTaskDlg() override;
+
+    // Shows the window when the manager has missed tasks; null when it has none.
+    static CLostTaskDlg* ShowIfAny(CClockManager& manager);
+
+    static QString markReadCaption();  // "设为已读"
+    static QString readText();         // "已读"
+    static QString failureMessage();   // "改变状态失败，请重试！"
+
+    velmora::controls::CListCtrlCn* list() const { return m_pList; }
+    velmora::controls::CButtonEx* allReadButton() const { return m_pAllRead; }
+    velmora::controls::CButtonEx* laterButton() const { return m_pLater; }
+
+    // Deletes the row's task from the database and the missed list and shows
+    // the row as read. False, with nothing changed, when the deletion fails.
+    bool MarkRead(int nItem);
+    // A click in the list on row `nItem` (-1: none).
+    void OnListClick(int nItem);
+    // "全部已读": marks every row read, then closes; failures stay silent.
+    void OnAllRead();
+
+private:
+    void FillList();
+    // Makes the column at least as wide as its longest text.
+    void widenToFit(int nCol);
+
+    QPointer<CClockManager> m_manager;
+    velmora::controls::CListCtrlCn* m_pList;
+    velmora::controls::CButtonEx* m_pAllRead;
+    velmora::controls::CButtonEx* m_pLater;
+};
