@@ -5,8 +5,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 #include <memory>
+
+#include "support/Wait.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ public:
 
     // Waits until the copy has printed `line`.
     bool waitFor(const QString& line, int timeoutMs = 10000) {
-        return QTest::qWaitFor([&] { return lines().contains(line); }, timeoutMs);
+        return velmora::test::waitUntil([&] { return lines().contains(line); }, timeoutMs);
     }
     QStringList lines() {
         m_output += QString::fromUtf8(m_process.readAllStandardOutput());
