@@ -191,7 +191,7 @@ TEST_F(WebPanelTest, PicturesComeOnlyFromTheWeb) {
         {200, png(QImage(WebImages::kMaxImageSide + 1, 2, QImage::Format_RGB32)), "image/png"});
     const QByteArray page =
         "<html><body><div id=\"load_ok\">"
-        ""
+        "<img src=\"file:///dev/zero\"><img src=\"/dev/zero\">"
         "<img src=\"" +
         QUrl::fromLocalFile(secretPath).toEncoded() +
         "\">"
