@@ -19,6 +19,9 @@ QMessageBox::StandardButton MessageBox::show(const MessageBoxRequest& request) {
     }
     QMessageBox box(QMessageBox::NoIcon, request.caption, request.text, request.buttons,
                     request.parent);
+    // The text may come from a server, a file name or a task title: never
+    // let it become markup or a link.
+    box.setTextFormat(Qt::PlainText);
     if (request.topMost) {
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     }

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
+#include <QNetworkReply>
 #include <QStringDecoder>
+#include <QTimer>
 
 #include "shared/platform/Gb18030.h"
 
@@ -35,6 +37,25 @@ QNetworkRequest pageRequest(const QUrl& url) {
     request.setHeader(QNetworkRequest::UserAgentHeader, QCoreApplication::applicationName());
     request.setTransferTimeout(kTransferTimeoutMs);
     return request;
+}
+
+QNetworkReply* startFetch(QNetworkAccessManager& manager, const QUrl& url, qint64 maxBytes,
+                          int deadlineMs) {
+    QNetworkReply* reply = manager.get(pageRequest(url));
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, maxBytes](qint64 received, qint64) {
+                         if (received > maxBytes) {
+                             reply->abort();
+                         }
+                     });
+    // The transfer time-out only catches stalls; a server that sends a byte
+    // now and then is cut off here.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    QObject::connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
+    deadline->start(deadlineMs);
+    return reply;
 }
 
 QString decodeServerText(const QByteArray& bytes) {

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace velmora::web {
 
@@ -21,5 +22,13 @@ QString decodeServerText(const QByteArray& bytes);
 
 // How long a request may stall before it counts as failed.
 inline constexpr int kTransferTimeoutMs = 30000;
+// How long a whole fetch may take, however steadily its bytes trickle in.
+inline constexpr int kFetchDeadlineMs = 30000;
+
+// Starts a GET of `url` as pageRequest() describes it. The reply is aborted
+// (and so ends as a failure) once more than `maxBytes` have arrived or
+// `deadlineMs` have passed; it lives in the calling thread.
+QNetworkReply* startFetch(QNetworkAccessManager& manager, const QUrl& url, qint64 maxBytes,
+                          int deadlineMs = kFetchDeadlineMs);
 
 }  // namespace velmora::web

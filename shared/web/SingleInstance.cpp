@@ -1,10 +1,16 @@
 #include "shared/web/SingleInstance.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -16,6 +22,9 @@ namespace velmora::web {
 namespace {
 constexpr int kConnectTimeoutMs = 2000;
 constexpr int kReplyTimeoutMs = 5000;
+// A later copy sends its request at once; a connection that stays silent
+// this long is not one and is dropped.
+constexpr int kRequestTimeoutMs = 3000;
 // Longest request line: the show command with a few paths.
 constexpr qint64 kMaxRequestBytes = 64 * 1024;
 
@@ -24,14 +33,42 @@ QPointer<SingleInstanceGuard>& currentGuard() {
     return guard;
 }
 
-QString guardPath(const QString& guardName, const QString& suffix) {
-    // The runtime folder belongs to the user alone, so another user's copy
-    // never counts.
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) {
+// True when `path` is a real folder (not a link), owned by this user and
+// closed to everyone else.
+bool isPrivateFolder(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    const bool ok = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) &&
+                    info.st_uid == ::geteuid() && (info.st_mode & 0777) == 0700;
+    ::close(fd);
+    return ok;
+}
+
+// The folder of the guard's files; only this user may create files there, so
+// another user's copy never counts and cannot block ours. The runtime folder
+// when it is such a folder; otherwise (no XDG_RUNTIME_DIR, say) a folder of
+// our own in the user's cache folder, never the shared temporary folder.
+// Empty when neither can be trusted.
+QString guardFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isPrivateFolder(runtime)) {
+        return runtime;
+    }
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !QDir().mkpath(cache)) {
         return {};
     }
-    return dir + QStringLiteral("/velmora-") + guardName + suffix;
+    const QString folder = cache + QStringLiteral("/velmora-runtime");
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);  // may exist already
+    return isPrivateFolder(folder) ? folder : QString();
+}
+
+QString guardPath(const QString& folder, const QString& guardName, const QString& suffix) {
+    return folder + QStringLiteral("/velmora-") + guardName + suffix;
 }
 
 // The show command, then each argument as Base64 of its UTF-8 text, separated
@@ -83,8 +120,11 @@ bool askRunningCopy(const QString& socketPath, const QStringList& arguments) {
 }  // namespace
 
 bool CheckSingleInstance(const QString& guardName, const QStringList& arguments) {
-    const QString lockPath = guardPath(guardName, QStringLiteral(".lock"));
-    auto lock = lockPath.isEmpty() ? nullptr : std::make_unique<QLockFile>(lockPath);
+    const QString folder = guardFolder();
+    auto lock =
+        folder.isEmpty()
+            ? nullptr
+            : std::make_unique<QLockFile>(guardPath(folder, guardName, QStringLiteral(".lock")));
     if (lock) {
         // Only a lock whose process is gone is stale, however old it is.
         lock->setStaleLockTime(0);
@@ -93,7 +133,7 @@ bool CheckSingleInstance(const QString& guardName, const QStringList& arguments)
         MessageBox::inform(nullptr, QStringLiteral("创建信标对象失败，程序退出！"));
         return false;
     }
-    const QString socketPath = guardPath(guardName, QStringLiteral(".socket"));
+    const QString socketPath = guardPath(folder, guardName, QStringLiteral(".socket"));
     if (lock->isLocked()) {
         auto* server = new QLocalServer;
         server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -130,6 +170,7 @@ void SingleInstanceGuard::setMainWindow(QWidget* window, std::function<void()> b
 void SingleInstanceGuard::serve() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(kRequestTimeoutMs, socket, [socket] { socket->abort(); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
                 if (socket->bytesAvailable() > kMaxRequestBytes) {

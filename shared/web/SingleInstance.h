@@ -25,9 +25,11 @@ inline constexpr auto kReaderGuard = u"vel_reader";
 // request; it receives them through argumentsReceived().
 bool CheckSingleInstance(const QString& guardName, const QStringList& arguments = {});
 
-// The running copy's side: a lock file in the user's runtime folder marks it,
-// and a local socket beside it (readable by the user only) takes the requests
-// of later copies. Exists once CheckSingleInstance has returned true.
+// The running copy's side: a lock file in the user's private runtime folder
+// (or, without one, a private folder in the user's cache folder) marks it, and
+// a local socket beside it (readable by the user only) takes the requests of
+// later copies; a connection that sends no request soon is dropped. Exists once CheckSingleInstance
+// has returned true.
 class SingleInstanceGuard final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SingleInstanceGuard)

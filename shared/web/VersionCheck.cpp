@@ -119,22 +119,16 @@ QStringList terminatedPieces(const QString& text, QChar separator) {
     return pieces;
 }
 
-QString FetchPage(const QString& address, qint64 maxBytes) {
+QString FetchPage(const QString& address, qint64 maxBytes, int deadlineMs) {
     const QUrl url(address, QUrl::TolerantMode);
     if (!platform::isWebLink(url)) {
         return {};
     }
     QNetworkAccessManager manager;
     configureNetworkAccess(manager);
-    QNetworkReply* reply = manager.get(pageRequest(url));
+    QNetworkReply* reply = startFetch(manager, url, maxBytes, deadlineMs);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, maxBytes](qint64 received, qint64) {
-                         if (received > maxBytes) {
-                             reply->abort();
-                         }
-                     });
     if (!reply->isFinished()) {
         loop.exec();
     }
@@ -209,11 +203,12 @@ VersionCheck::VersionCheck(QWidget* owner, bool explicitCheck, VersionCheckProgr
 
 VersionCheck* VersionCheck::start(QWidget* owner, bool explicitCheck, VersionCheckProgram program) {
     auto* check = new VersionCheck(owner, explicitCheck, std::move(program));
-    QThread* worker = QThread::create([check, url = check->m_program.versionUrl] {
-        const QString page = FetchPage(url);
-        QMetaObject::invokeMethod(
-            check, [check, page] { check->complete(page); }, Qt::QueuedConnection);
-    });
+    QThread* worker = QThread::create(
+        [check, url = check->m_program.versionUrl, deadline = check->m_program.fetchDeadlineMs] {
+            const QString page = FetchPage(url, kMaxFetchedPageBytes, deadline);
+            QMetaObject::invokeMethod(
+                check, [check, page] { check->complete(page); }, Qt::QueuedConnection);
+        });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
     return check;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "shared/web/NetworkAccess.h"
+
 class QWidget;
 
 namespace velmora::web {
@@ -17,9 +19,10 @@ struct VersionCheckProgram {
     QString failureText;
     bool failureHasCaption = false;
     bool failureTopMost = false;
-    QString siteRoot;    // opened in the browser when the user wants the update
-    QString versionUrl;  // the version page
-    QString ownVersion;  // dotted version of the running program
+    QString siteRoot;                        // opened in the browser when the user wants the update
+    QString versionUrl;                      // the version page
+    QString ownVersion;                      // dotted version of the running program
+    int fetchDeadlineMs = kFetchDeadlineMs;  // the version page fails after this
 
     // The programs' values, with the addresses from their server settings and
     // the version of this build.
@@ -44,10 +47,13 @@ int compareVersions(const QString& left, const QString& right);
 QStringList terminatedPieces(const QString& text, QChar separator);
 
 // Fetches a page bypassing every cache and returns its lines, each preceded
-// by one blank ("a\r\nb\n" gives " a b"); empty on any network or HTTP error
-// or when the page exceeds `maxBytes`. Blocks the calling thread until done:
-// call it from a worker thread, never from the GUI thread.
-QString FetchPage(const QString& address, qint64 maxBytes = 64 * 1024);
+// by one blank ("a\r\nb\n" gives " a b"); empty on any network or HTTP error,
+// when the page exceeds `maxBytes` or takes longer than `deadlineMs` in all.
+// Blocks the calling thread until done: call it from a worker thread, never
+// from the GUI thread.
+inline constexpr qint64 kMaxFetchedPageBytes = 64 * 1024;
+QString FetchPage(const QString& address, qint64 maxBytes = kMaxFetchedPageBytes,
+                  int deadlineMs = kFetchDeadlineMs);
 
 // What a version page means for the running program.
 struct VersionCheckOutcome {

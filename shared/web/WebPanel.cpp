@@ -9,6 +9,7 @@
 
 #include "shared/platform/OpenLink.h"
 #include "shared/web/NetworkAccess.h"
+#include "shared/web/WebImages.h"
 
 // Resources of a static library must be registered by hand, outside any namespace.
 static void initWebResources() {
@@ -26,12 +27,16 @@ bool isBuiltIn(const QString& address) {
     return address.startsWith(u"qrc:");
 }
 
-QString readBuiltIn(const QString& address) {
-    QFile file(u':' + QUrl(address).path());
+QByteArray readBuiltInBytes(const QUrl& address) {
+    QFile file(u':' + address.path());
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    return QString::fromUtf8(file.readAll());
+    return file.readAll();
+}
+
+QString readBuiltIn(const QString& address) {
+    return QString::fromUtf8(readBuiltInBytes(QUrl(address)));
 }
 
 bool isFilteredKey(const QKeyEvent* event, WebPanel::KeyFilter filter) {
@@ -53,7 +58,8 @@ bool isFilteredKey(const QKeyEvent* event, WebPanel::KeyFilter filter) {
 WebPanel::WebPanel(Options options, QWidget* parent)
     : QTextBrowser(parent),
       m_options(std::move(options)),
-      m_network(new QNetworkAccessManager(this)) {
+      m_network(new QNetworkAccessManager(this)),
+      m_images(new WebImages(m_network, this)) {
     initWebResources();
     configureNetworkAccess(*m_network);
     setOpenLinks(false);
@@ -68,6 +74,7 @@ WebPanel::WebPanel(Options options, QWidget* parent)
     m_reloadTimer.setInterval(kReloadDelayMs);
     connect(&m_reloadTimer, &QTimer::timeout, this, [this] { navigate(m_strURL); });
     connect(this, &QTextBrowser::anchorClicked, this, &WebPanel::linkClicked);
+    connect(m_images, &WebImages::imageArrived, this, &WebPanel::imageArrived);
 }
 
 WebPanel::~WebPanel() {
@@ -101,13 +108,8 @@ void WebPanel::navigate(const QString& address) {
     if (m_reply) {
         m_reply->abort();
     }
-    QNetworkReply* reply = m_network->get(pageRequest(url));
+    QNetworkReply* reply = startFetch(*m_network, url, kMaxPageBytes, m_fetchDeadlineMs);
     m_reply = reply;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxPageBytes) {
-            reply->abort();
-        }
-    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { fetched(reply); });
 }
 
@@ -127,8 +129,7 @@ void WebPanel::fetched(QNetworkReply* reply) {
     }
     const QUrl address = reply->url();
     const QString html = decodeServerText(reply->readAll());
-    document()->setBaseUrl(address);
-    setHtml(html);
+    showHtml(html, address);
     m_currentAddress = address.toString();
     checkNavigation(m_currentAddress, hasLoadOkElement(html));
     emit navigationChecked(m_currentAddress);
@@ -175,10 +176,43 @@ QString WebPanel::showBuiltIn(const QString& address) {
     }
     QString html = readBuiltIn(address);
     html.replace(QStringLiteral("%SITE_ROOT%"), m_options.siteRoot);
-    document()->setBaseUrl(QUrl(address));
-    setHtml(html);
+    showHtml(html, QUrl(address));
     m_currentAddress = address;
     return html;
+}
+
+void WebPanel::showHtml(const QString& html, const QUrl& base) {
+    m_images->reset();
+    document()->setBaseUrl(base);
+    setHtml(html);
+}
+
+void WebPanel::setFetchDeadline(int ms) {
+    m_fetchDeadlineMs = ms;
+    m_images->setFetchDeadline(ms);
+}
+
+QVariant WebPanel::loadResource(int type, const QUrl& name) {
+    // Whatever this returns must not be null: for a null answer the text
+    // document reads the address as a local file itself.
+    const QUrl url = document()->baseUrl().resolved(name);
+    const bool builtIn = url.scheme() == u"qrc";
+    if (type == QTextDocument::ImageResource) {
+        if (builtIn) {
+            const QImage picture = WebImages::decode(readBuiltInBytes(url));
+            return picture.isNull() ? WebImages::placeholder() : picture;
+        }
+        return m_images->image(url);
+    }
+    if (builtIn) {
+        return QString::fromUtf8(readBuiltInBytes(url));
+    }
+    return QString();  // no style sheets or documents from anywhere else
+}
+
+void WebPanel::imageArrived(const QUrl& url, const QImage& image) {
+    document()->addResource(QTextDocument::ImageResource, url, image);
+    document()->markContentsDirty(0, document()->characterCount());
 }
 
 void WebPanel::linkClicked(const QUrl& link) {

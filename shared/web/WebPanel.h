@@ -7,17 +7,23 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "shared/web/NetworkAccess.h"
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace velmora::web {
+
+class WebImages;
 
 // A small embedded page of the maker's server. It shows a built-in page at
 // once, fetches `m_strURL`, keeps the fetched page only when it carries the
 // element id "load_ok", and otherwise falls back to the built-in page and
 // (when enabled) tries the real page again 60 s later, at most three times per
 // process over all panels. Links leave the panel only as http/https addresses
-// opened in the default browser.
+// opened in the default browser. Pictures come only from http/https through
+// the same capped, time-limited fetches as the page; nothing is read from
+// local files.
 class WebPanel : public QTextBrowser {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WebPanel)
@@ -68,6 +74,8 @@ public:
     bool isReloadPending() const { return m_reloadTimer.isActive(); }
     const QTimer& reloadTimer() const { return m_reloadTimer; }
     void setReloadDelay(int ms) { m_reloadTimer.setInterval(ms); }
+    // How long one fetch (page or picture) may take in all before it fails.
+    void setFetchDeadline(int ms);
 
     // How many retries all panels of this process have started.
     static int reloadsStarted();
@@ -85,6 +93,7 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    QVariant loadResource(int type, const QUrl& name) override;
     void closeEvent(QCloseEvent* event) override;
     // Called for a navigation that ended at `address` (as the page reports it).
     virtual void checkNavigation(const QString& address, bool hasLoadOk);
@@ -93,13 +102,17 @@ protected:
 private:
     // Shows a built-in page and returns its markup.
     QString showBuiltIn(const QString& address);
+    void showHtml(const QString& html, const QUrl& base);
+    void imageArrived(const QUrl& url, const QImage& image);
     void fetched(QNetworkReply* reply);
     void linkClicked(const QUrl& link);
     void startReloadTimer();
 
     Options m_options;
     QNetworkAccessManager* m_network;
+    WebImages* m_images;
     QPointer<QNetworkReply> m_reply;
+    int m_fetchDeadlineMs = kFetchDeadlineMs;
     QTimer m_reloadTimer;
     QString m_currentAddress;
     bool m_destroyed = false;

@@ -66,12 +66,29 @@ void HttpTestServer::serve(QTcpSocket* socket) {
     }
     m_requests.append(request);
     const Response response = responseFor(request.path);
-    QByteArray reply = "HTTP/1.0 " + QByteArray::number(response.status) + " X\r\n" +
-                       "Content-Type: " + response.contentType + "\r\n" +
-                       "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n" +
-                       "Connection: close\r\n\r\n" + response.body;
-    QTimer::singleShot(response.delayMs, socket, [socket, reply] {
-        socket->write(reply);
-        socket->disconnectFromHost();
+    const QByteArray header = "HTTP/1.0 " + QByteArray::number(response.status) + " X\r\n" +
+                              "Content-Type: " + response.contentType + "\r\n" +
+                              "Content-Length: " + QByteArray::number(response.body.size()) +
+                              "\r\n" + "Connection: close\r\n\r\n";
+    if (response.dripMs <= 0) {
+        QTimer::singleShot(response.delayMs, socket, [socket, reply = header + response.body] {
+            socket->write(reply);
+            socket->disconnectFromHost();
+        });
+        return;
+    }
+    auto* drip = new QTimer(socket);
+    QObject::connect(drip, &QTimer::timeout, socket,
+                     [socket, drip, body = response.body, sent = qsizetype(0)]() mutable {
+                         if (sent == body.size()) {
+                             drip->stop();
+                             socket->disconnectFromHost();
+                             return;
+                         }
+                         socket->write(body.mid(sent++, 1));
+                     });
+    QTimer::singleShot(response.delayMs, socket, [socket, drip, header, ms = response.dripMs] {
+        socket->write(header);
+        drip->start(ms);
     });
 }

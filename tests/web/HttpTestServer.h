@@ -17,6 +17,7 @@ public:
         QByteArray body;
         QByteArray contentType = "text/html";
         int delayMs = 0;  // answer this much later
+        int dripMs = 0;   // then send the body one byte at a time, this far apart
     };
     struct Request {
         QByteArray path;                        // as sent, percent-encoded

@@ -155,6 +155,18 @@ TEST_F(VersionCheckTest, NetworkFailuresFailLoudlyOnlyWhenAsked) {
     }
 }
 
+TEST_F(VersionCheckTest, PageThatTricklesInFailsAtItsDeadline) {
+    // One byte every 400 ms: the answer would take over ten seconds.
+    server.setResponse("/ad/clock/version.php",
+                       {200, "2.0.1.3|x|修复若干问题|", "text/plain", 0, 400});
+    VersionCheckProgram program = alarm(QStringLiteral("2.0.1.2"));
+    program.fetchDeadlineMs = 1000;
+    runCheck(program, true);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().first().text, QStringLiteral("版本检测失败,请稍候重试!"));
+    EXPECT_EQ(VersionCheckProgram::alarm().fetchDeadlineMs, 30000);
+}
+
 TEST_F(VersionCheckTest, ReaderTexts) {
     VersionCheckProgram reader = VersionCheckProgram::reader();
     reader.versionUrl = server.url("/ad/reader/version.php");

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QPointer>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "HttpTestServer.h"
@@ -12,13 +15,45 @@
 #include "shared/web/CMsgHdlg.h"
 #include "shared/web/CSerchHDlg.h"
 #include "shared/web/CWeatherHDlg.h"
+#include "shared/web/WebImages.h"
+#include "support/Wait.h"
 
 using namespace velmora::web;
+using velmora::test::spinFor;
+using velmora::test::waitUntil;
 
 namespace {
 
 const QByteArray kGoodPage = R"(<html><body><div id="load_ok">今日推荐</div></body></html>)";
 const QByteArray kPlainPage = "<html><body><p>服务器维护中</p></body></html>";
+
+QImage solid(Qt::GlobalColor color) {
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+QByteArray png(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// True when some pixel of the widget as drawn has `color`.
+bool shows(QWidget& widget, Qt::GlobalColor color) {
+    const QImage shot = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb wanted = QColor(color).rgb();
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (shot.pixel(x, y) == wanted) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 class WebPanelTest : public ::testing::Test {
 protected:
@@ -103,22 +138,81 @@ TEST_F(WebPanelTest, RetryRecoversWhenThePageComesBack) {
 }
 
 TEST_F(WebPanelTest, AtMostThreeRetriesPerProcessOverAllPanels) {
-    server.setResponse("/plain.php", {200, kPlainPage});
+    // The first panel's page comes back on its second retry: two retries used.
+    server.setResponses("/first.php", {{200, kPlainPage}, {200, kPlainPage}, {200, kGoodPage}});
+    server.setResponse("/second.php", {200, kPlainPage});
     CADShowHDlg first(QString::fromLatin1(velmora::platform::kAlarmProgram));
     first.setReloadDelay(10);
-    open(first, server.url("/plain.php"));
-    // Let the first panel use up two retries, then a second panel fails too.
-    QTRY_COMPARE_WITH_TIMEOUT(server.hits("/plain.php"), 3, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!first.isReloadPending(), 10000);
+    open(first, server.url("/first.php"));
+    ASSERT_TRUE(
+        waitUntil([&] { return first.currentAddress() == server.url("/first.php"); }, 10000));
+    EXPECT_EQ(server.hits("/first.php"), 3);
+    EXPECT_EQ(WebPanel::reloadsStarted(), 2);
+
+    // A second panel whose page never loads gets the one retry that is left.
     CADShowHDlg second(QString::fromLatin1(velmora::platform::kAlarmProgram));
     second.setReloadDelay(10);
-    open(second, server.url("/plain.php"));
-    QTRY_COMPARE_WITH_TIMEOUT(server.hits("/plain.php"), 5, 10000);
-    QTest::qWait(200);
-    EXPECT_EQ(server.hits("/plain.php"), 5);  // 2 first loads + 3 retries
+    QSignalSpy checks(&second, &WebPanel::navigationChecked);
+    open(second, server.url("/second.php"));
+    ASSERT_TRUE(waitUntil([&] { return checks.count() == 2; }, 10000));
+    spinFor(200);
+    EXPECT_EQ(server.hits("/second.php"), 2);
     EXPECT_EQ(WebPanel::reloadsStarted(), 3);
-    EXPECT_FALSE(first.isReloadPending());
     EXPECT_FALSE(second.isReloadPending());
+    EXPECT_EQ(second.currentAddress(), fallback());
+
+    // From now on no panel retries.
+    CADShowHDlg third(QString::fromLatin1(velmora::platform::kAlarmProgram));
+    open(third, server.url("/second.php"));
+    EXPECT_EQ(third.currentAddress(), fallback());
+    EXPECT_FALSE(third.isReloadPending());
+    EXPECT_EQ(WebPanel::reloadsStarted(), 3);
+}
+
+TEST_F(WebPanelTest, PageThatTricklesInFailsAtItsDeadline) {
+    // One byte every 200 ms: the whole page would take over ten seconds.
+    server.setResponse("/slow.php", {200, kGoodPage, "text/html", 0, 200});
+    CADShowHDlg panel(QString::fromLatin1(velmora::platform::kAlarmProgram));
+    panel.setFetchDeadline(1000);
+    open(panel, server.url("/slow.php"));
+    EXPECT_EQ(panel.currentAddress(), fallback());
+    EXPECT_TRUE(panel.isReloadPending());
+}
+
+// Only pictures from the web are shown; local files are never read, not even
+// a device that never ends.
+TEST_F(WebPanelTest, PicturesComeOnlyFromTheWeb) {
+    QTemporaryDir home;
+    const QString secretPath = home.filePath(QStringLiteral("secret.png"));
+    ASSERT_TRUE(solid(Qt::red).save(secretPath));
+    server.setResponse("/pic.png", {200, png(solid(Qt::blue)), "image/png"});
+    server.setResponse(
+        "/huge.png",
+        {200, png(QImage(WebImages::kMaxImageSide + 1, 2, QImage::Format_RGB32)), "image/png"});
+    const QByteArray page =
+        "<html><body><div id=\"load_ok\">"
+        "<img src=\"file:///dev/zero\"><img src=\"/dev/zero\">"
+        "<img src=\"" +
+        QUrl::fromLocalFile(secretPath).toEncoded() +
+        "\">"
+        "<img src=\"" +
+        secretPath.toUtf8() +
+        "\">"
+        "<img src=\"/huge.png\"><img src=\"/pic.png\">"
+        "</div></body></html>";
+    server.setResponse("/ad.php", {200, page});
+    CADShowHDlg panel(QString::fromLatin1(velmora::platform::kAlarmProgram));
+    panel.resize(400, 300);
+    open(panel, server.url("/ad.php"));
+    panel.show();
+    EXPECT_FALSE(shows(panel, Qt::red));
+    ASSERT_TRUE(waitUntil([&] { return shows(panel, Qt::blue); }, 10000));
+    EXPECT_FALSE(shows(panel, Qt::red));
+    EXPECT_EQ(server.hits("/huge.png"), 1);
+    EXPECT_TRUE(
+        WebImages::decode(png(QImage(WebImages::kMaxImageSide + 1, 2, QImage::Format_RGB32)))
+            .isNull());
+    EXPECT_EQ(panel.currentAddress(), server.url("/ad.php"));
 }
 
 TEST_F(WebPanelTest, AddressWithBlanksMatchesItsEncodedForm) {
@@ -191,7 +285,7 @@ TEST_F(WebPanelTest, KeyFilterSwallowsBrowserKeysAndEscClosesThePanel) {
     EXPECT_FALSE(panel.isVisible());
     // A destroyed panel fetches nothing more.
     panel.navigate(server.url("/p.php"));
-    QTest::qWait(100);
+    spinFor(100);
     EXPECT_EQ(server.hits("/p.php"), 1);
     EXPECT_TRUE(owner.isVisible());
 }
@@ -210,7 +304,7 @@ TEST_F(WebPanelTest, SearchPopupOpensLinksInTheBrowserAndCloses) {
 
     emit popup->anchorClicked(QUrl(QStringLiteral("https://www.baidu.com/")));
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://www.baidu.com/")});
-    QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), 5000);
+    ASSERT_TRUE(waitUntil([&popup] { return popup.isNull(); }, 5000));
 }
 
 // Enter follows the link that has the keyboard focus in the search popup, and
@@ -231,14 +325,14 @@ TEST_F(WebPanelTest, EnterReachesOnlyTheSearchPopupsPage) {
     QTest::keyClick(popup.data(), Qt::Key_Tab);
     QTest::keyClick(popup.data(), Qt::Key_Return);
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://www.baidu.com/")});
-    QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), 5000);
+    ASSERT_TRUE(waitUntil([&popup] { return popup.isNull(); }, 5000));
 }
 
 TEST_F(WebPanelTest, EscDeletesTheSearchPopup) {
     QPointer<CSerchHDlg> popup = new CSerchHDlg;
     popup->show();
     QTest::keyClick(popup.data(), Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), 5000);
+    ASSERT_TRUE(waitUntil([&popup] { return popup.isNull(); }, 5000));
 }
 
 TEST_F(WebPanelTest, WeatherStripOpensNothing) {

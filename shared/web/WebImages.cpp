@@ -1,0 +1,85 @@
+#include "shared/web/WebImages.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include "shared/platform/OpenLink.h"
+
+namespace velmora::web {
+
+namespace {
+// Decoding buffers of a picture within kMaxImageSide, in megabytes.
+constexpr int kDecodeLimitMb = 32;
+}  // namespace
+
+WebImages::WebImages(QNetworkAccessManager* network, QObject* parent)
+    : QObject(parent), m_network(network) {}
+
+WebImages::~WebImages() {
+    reset();
+}
+
+QImage WebImages::image(const QUrl& url) {
+    const auto arrived = m_arrived.constFind(url);
+    if (arrived != m_arrived.constEnd()) {
+        return *arrived;
+    }
+    if (platform::isWebLink(url) && !m_requested.contains(url) &&
+        m_requested.size() < kMaxImagesPerPage) {
+        m_requested.insert(url);
+        QNetworkReply* reply = startFetch(*m_network, url, kMaxImageBytes, m_deadlineMs);
+        m_replies.append(reply);
+        connect(reply, &QNetworkReply::finished, this, [this, reply, url] { fetched(reply, url); });
+    }
+    return placeholder();
+}
+
+void WebImages::reset() {
+    const auto replies = std::exchange(m_replies, {});
+    for (const QPointer<QNetworkReply>& reply : replies) {
+        if (reply) {
+            reply->disconnect(this);
+            reply->abort();
+            reply->deleteLater();
+        }
+    }
+    m_arrived.clear();
+    m_requested.clear();
+}
+
+void WebImages::fetched(QNetworkReply* reply, const QUrl& url) {
+    reply->deleteLater();
+    m_replies.removeAll(reply);
+    if (reply->error() != QNetworkReply::NoError) {
+        return;
+    }
+    const QImage picture = decode(reply->readAll());
+    if (picture.isNull()) {
+        return;
+    }
+    m_arrived.insert(url, picture);
+    emit imageArrived(url, picture);
+}
+
+QImage WebImages::placeholder() {
+    QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    return blank;
+}
+
+QImage WebImages::decode(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kDecodeLimitMb);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxImageSide || size.height() > kMaxImageSide) {
+        return {};
+    }
+    return reader.read();
+}
+
+}  // namespace velmora::web
