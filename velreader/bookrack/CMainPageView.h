@@ -66,17 +66,18 @@ public:
     }
 
 signals:
-    // "继续阅读" on the row of `record`.
-    void continueReading(FileData* record);
+    // "继续阅读" on the row of the record with this ID.
+    void continueReading(BookRack::RecordId id);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FillList();
-    void InsertRow(int nItem, FileData* record);
+    void InsertRow(int nItem, BookRack::RecordId id);
     void SetRowTexts(int nItem, const FileData& record);
-    FileData* recordOfRow(int nItem) const;
+    // The ID the row carries; 0 (no record) for a row that does not exist.
+    BookRack::RecordId idOfRow(int nItem) const;
     std::optional<QString> chooseFile();
 
     BookRack m_rack;
