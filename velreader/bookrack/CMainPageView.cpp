@@ -13,6 +13,7 @@
 #include "shared/web/CADShowHDlg.h"
 #include "shared/web/MessageBox.h"
 #include "shared/web/ServerAddresses.h"
+#include "velreader/bookrack/BookFile.h"
 #include "velreader/bookrack/ReaderResources.h"
 
 using velmora::controls::CListCtrlCn;
@@ -141,6 +142,11 @@ FileData* CMainPageView::ImportBook(const QString& path) {
     // another file or none.
     if (velmora::platform::gb18030Length(path) >= FileData::kTextFieldSize) {
         MessageBox::inform(this, QStringLiteral("文件路径太长，无法导入：\n") + path);
+        return nullptr;
+    }
+    // A row that could never open would stay on the bookrack for good.
+    if (!canOpenBookFile(path)) {
+        MessageBox::inform(this, cannotOpenBookFile(path));
         return nullptr;
     }
     const FileData imported = FileData::forImport(path);

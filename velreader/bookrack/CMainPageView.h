@@ -47,7 +47,8 @@ public:
     // Asks for a text file and imports it.
     void OnImport();
     // Adds the book at `path` unless it is in the bookrack already, and
-    // returns its record; null when the path cannot be kept (too long).
+    // returns its record. Null, after telling the user why, when the path is
+    // too long to keep or names nothing that can be read as a book.
     FileData* ImportBook(const QString& path);
     // A click on row `nItem` (-1: none) of the list.
     void OnButtonClick(int nItem);

@@ -299,10 +299,16 @@ bool CMainFrame::OpenFile(const QString& path) {
     return record && m_pView->OpenBook(*record);
 }
 
+void CMainFrame::OpenFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
+        OpenFile(path);
+    }
+}
+
 void CMainFrame::connectSingleInstance(velmora::web::SingleInstanceGuard& guard) {
     guard.setMainWindow(this, [this] { ShowFromTray(); });
     connect(&guard, &velmora::web::SingleInstanceGuard::argumentsReceived, this,
-            [this](const QStringList& paths) { OpenFile(paths.first()); });
+            &CMainFrame::OpenFiles);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
