@@ -45,8 +45,6 @@ int main(int argc, char** argv) {
     CMainFrame frame;
     frame.connectSingleInstance(*velmora::web::SingleInstanceGuard::current());
     frame.show();
-    if (!files.isEmpty()) {
-        frame.OpenFile(files.first());
-    }
+    frame.OpenFiles(files);
     return QApplication::exec();
 }

@@ -27,6 +27,7 @@ struct Reader {
     qint64 fileSize = 0;
     std::unique_ptr<CMainFrame> frame;
     FileData* record = nullptr;
+    BookRack::RecordId recordId = 0;
 
     Reader() {
         const QByteArray novel = velmora::bench::makeNovel();
@@ -46,6 +47,7 @@ struct Reader {
         frame->show();
         QCoreApplication::processEvents();
         record = frame->bookrack()->ImportBook(bookPath);
+        recordId = frame->bookrack()->rack().idAt(0);
     }
 
     CVelReaderView* view() const { return frame->readingView(); }
@@ -79,7 +81,7 @@ void BM_ContinueReadingToChapterOnScreen(benchmark::State& state) {
         r.frame->tabs()->setCurrentIndex(CMainFrame::kBookrackTab);
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        emit r.frame->bookrack()->continueReading(r.record);
+        emit r.frame->bookrack()->continueReading(r.recordId);
         r.paint();
         state.PauseTiming();
         QCoreApplication::processEvents();

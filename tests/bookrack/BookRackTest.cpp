@@ -126,7 +126,7 @@ TEST_F(BookRackFile, SaveWritesArrayOrderAndLoadReplacesTheList) {
     rack.add(FileData::forImport(QStringLiteral("/b/1.txt")));
     rack.add(FileData::forImport(QStringLiteral("/b/2.txt")));
     rack.add(FileData::forImport(QStringLiteral("/b/3.txt")));
-    rack.removeAt(0);
+    EXPECT_TRUE(rack.remove(rack.idAt(0)));
     ASSERT_TRUE(rack.SaveRack());
     EXPECT_EQ(QFileInfo(m_path).size(), 2 * 560);
 
@@ -135,6 +135,26 @@ TEST_F(BookRackFile, SaveWritesArrayOrderAndLoadReplacesTheList) {
     ASSERT_EQ(rack.size(), 2);
     EXPECT_EQ(rack.at(0)->name(), QStringLiteral("2"));
     EXPECT_EQ(rack.at(1)->name(), QStringLiteral("3"));
+}
+
+TEST_F(BookRackFile, IdsTellRecordsOfOnePathApartAndAreNeverReused) {
+    BookRack rack(m_path);
+    const BookRack::RecordId first = rack.add(FileData::forImport(QStringLiteral("/b/same.txt")));
+    const BookRack::RecordId second = rack.add(FileData::forImport(QStringLiteral("/b/same.txt")));
+    FileData* kept = rack.find(first);
+    ASSERT_NE(first, second);
+    EXPECT_TRUE(rack.remove(second));
+    EXPECT_FALSE(rack.remove(second));
+    EXPECT_EQ(rack.find(second), nullptr);
+    ASSERT_EQ(rack.size(), 1);
+    EXPECT_EQ(rack.at(0), kept);
+
+    // Records read again are new records with new IDs.
+    ASSERT_TRUE(rack.SaveRack());
+    ASSERT_TRUE(rack.LoadRack());
+    ASSERT_EQ(rack.size(), 1);
+    EXPECT_EQ(rack.find(first), nullptr);
+    EXPECT_NE(rack.find(rack.idAt(0)), nullptr);
 }
 
 TEST_F(BookRackFile, ReadOnlyFileStillLoads) {

@@ -50,6 +50,11 @@ protected:
 
     QString cell(int row, int column) const { return m_page->list()->GetItemText(row, column); }
 
+    // The record a continueReading signal names, or null.
+    FileData* openedRecord(const QList<QVariant>& arguments) const {
+        return m_page->rack().find(arguments.at(0).value<BookRack::RecordId>());
+    }
+
     QTemporaryDir m_dir;
     std::unique_ptr<CMainPageView> m_page;
 };
@@ -100,9 +105,53 @@ TEST_F(BookrackPageTest, ContinueReadingHandsTheRowsRecordOn) {
     QSignalSpy opened(m_page.get(), &CMainPageView::continueReading);
     ASSERT_TRUE(clickRackButton(*m_page, 1, QStringLiteral("继续阅读")));
     ASSERT_EQ(opened.count(), 1);
-    EXPECT_EQ(opened.first().at(0).value<FileData*>(), first);
+    EXPECT_EQ(openedRecord(opened.first()), first);
     ASSERT_TRUE(clickRackButton(*m_page, 0, QStringLiteral("继续阅读")));
-    EXPECT_EQ(opened.last().at(0).value<FileData*>(), second);
+    EXPECT_EQ(openedRecord(opened.last()), second);
+}
+
+// Two records of one path (a hand-made or damaged rack): each row stands for
+// its own record, before and after the other one is removed.
+TEST_F(BookrackPageTest, RowsOfRecordsWithTheSamePathStayApart) {
+    const QString path = book(QStringLiteral("twice.txt"));
+    m_page.reset();  // it writes its own rack on the way out
+    {
+        BookRack written(rackPath());
+        for (const qint32 chapter : {2, 4}) {
+            FileData record = FileData::forImport(path);
+            record.nCurChapter = chapter;
+            record.nChapterCount = 5;
+            written.add(record);
+        }
+        ASSERT_TRUE(written.SaveRack());
+    }
+    makePage();
+    ASSERT_EQ(m_page->list()->GetItemCount(), 2);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("2/5"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("4/5"));
+    const FileData* first = m_page->rack().at(0);
+
+    MessageBoxRecorder boxes;
+    boxes.setNextAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(clickRackButton(*m_page, 1, QStringLiteral("移除")));
+    ASSERT_EQ(m_page->rack().size(), 1);
+    EXPECT_EQ(m_page->rack().at(0), first);
+    EXPECT_EQ(m_page->rack().at(0)->nCurChapter, 2);
+
+    m_page->rack().at(0)->nCurChapter = 3;
+    m_page->RefreshRows();
+    ASSERT_EQ(m_page->list()->GetItemCount(), 1);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("3/5"));
+    QSignalSpy opened(m_page.get(), &CMainPageView::continueReading);
+    ASSERT_TRUE(clickRackButton(*m_page, 0, QStringLiteral("继续阅读")));
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(openedRecord(opened.first()), first);
+
+    // The last row goes as well, and the rack is empty.
+    boxes.setNextAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(clickRackButton(*m_page, 0, QStringLiteral("移除")));
+    EXPECT_EQ(m_page->rack().size(), 0);
+    EXPECT_EQ(m_page->list()->GetItemCount(), 0);
 }
 
 TEST_F(BookrackPageTest, RemoveAsksFirstAndRefusesTheOpenBook) {

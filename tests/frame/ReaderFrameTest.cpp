@@ -32,6 +32,7 @@
 #include "shared/platform/IniFile.h"
 #include "shared/web/MessageBoxRecorder.h"
 #include "shared/web/SingleInstance.h"
+#include "support/Wait.h"
 #include "velreader/bookrack/CMainPageView.h"
 #include "velreader/frame/ApplicationLook.h"
 #include "velreader/frame/CMainFrame.h"
@@ -43,6 +44,7 @@
 #include "view/TestBooks.h"
 
 using velmora::test::clickRackButton;
+using velmora::test::waitUntil;
 using velmora::web::MessageBoxRecorder;
 
 namespace {
@@ -282,6 +284,33 @@ TEST_F(ReaderFrameTest, LastChapterMessageAndUnreadableFileGoThroughMessageBoxes
               QStringLiteral("无法打开文件，请检查文件是否存在？\r\n") + gone);
 }
 
+// The command line's paths: each in order, and only readable files join the
+// bookrack (a row that could never open would stay there for good).
+TEST_F(ReaderFrameTest, EveryPathIsOpenedInTurnAndUnreadableOnesAreNotImported) {
+    const QString first = writeBook(QStringLiteral("一.txt"), 2, 10);
+    const QString second = writeBook(QStringLiteral("二.txt"), 2, 10);
+    const QString gone = m_dir.filePath(QStringLiteral("没了.txt"));
+    const QString folder = m_dir.filePath(QStringLiteral("文件夹.txt"));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("文件夹.txt")));
+
+    MessageBoxRecorder boxes;
+    m_frame->OpenFiles({gone, first, folder, second});
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown().at(0).text,
+              QStringLiteral("无法打开文件，请检查文件是否存在？\r\n") + gone);
+    EXPECT_EQ(boxes.shown().at(1).text,
+              QStringLiteral("无法打开文件，请检查文件是否存在？\r\n") + folder);
+    const BookRack& rack = m_frame->bookrack()->rack();
+    ASSERT_EQ(rack.size(), 2);
+    EXPECT_EQ(rack.at(0)->path(), first);
+    EXPECT_EQ(rack.at(1)->path(), second);
+    ASSERT_TRUE(view()->isOpen());
+    EXPECT_EQ(view()->book()->path(), second);
+
+    m_frame->HideToTray();
+    EXPECT_EQ(QFileInfo(rackPath()).size(), 2 * 560);
+}
+
 TEST_F(ReaderFrameTest, ExitClosesTheBookBeforeTheBookrackIsWritten) {
     importAndContinue(writeBook(QStringLiteral("书.txt"), 3, 60));
     command(CVelReaderView::ID_NEXT_CHAPTER)->trigger();
@@ -420,23 +449,31 @@ TEST_F(ReaderFrameTest, SettingsDialogClosesWithEitherButtonAndChangesNothing) {
     EXPECT_TRUE(menu->actions().contains(command(CMainFrame::ID_SETTINGS)));
 }
 
-TEST_F(ReaderFrameTest, ASecondCopyHandsItsFileToThisOneAndEnds) {
+TEST_F(ReaderFrameTest, ASecondCopyHandsItsFilesToThisOneAndEnds) {
     ASSERT_TRUE(velmora::web::CheckSingleInstance(QString::fromUtf16(velmora::web::kReaderGuard)));
     m_frame->connectSingleInstance(*velmora::web::SingleInstanceGuard::current());
     m_frame->showMinimized();
+    const QString first = writeBook(QStringLiteral("第一个.txt"), 2, 10);
+    const QString gone = m_dir.filePath(QStringLiteral("没了.txt"));
     const QString path = writeBook(QStringLiteral("第二个.txt"), 2, 10);
+    MessageBoxRecorder boxes;
 
     QProcess second;
     second.setProcessChannelMode(QProcess::ForwardedChannels);
-    second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velReader"), {path});
+    second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velReader"),
+                 {first, gone, path});
     ASSERT_TRUE(second.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->isOpen(); }, 10000));
-    EXPECT_EQ(view()->book()->path(), path);
-    EXPECT_EQ(m_frame->bookrack()->rack().size(), 1);
+    ASSERT_TRUE(
+        waitUntil([&] { return view()->isOpen() && view()->book()->path() == path; }, 10000));
+    const BookRack& rack = m_frame->bookrack()->rack();
+    ASSERT_EQ(rack.size(), 2);
+    EXPECT_EQ(rack.at(0)->path(), first);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown().first().text.endsWith(gone));
     EXPECT_EQ(m_frame->tabs()->currentIndex(), CMainFrame::kReadingTab);
     EXPECT_TRUE(m_frame->isVisible());
     EXPECT_FALSE(m_frame->isMinimized());

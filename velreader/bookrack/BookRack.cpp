@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 #include "shared/platform/ProgramFolders.h"
 
 using velmora::platform::WriteResult;
@@ -29,8 +31,7 @@ bool BookRack::LoadRack() {
     const qsizetype count = contents.size() / FileData::kRecordSize;
     m_arrFiles.reserve(static_cast<size_t>(count));
     for (qsizetype i = 0; i < count; ++i) {
-        m_arrFiles.push_back(std::make_unique<FileData>(
-            FileData::fromBytes(contents.constData() + i * FileData::kRecordSize)));
+        add(FileData::fromBytes(contents.constData() + i * FileData::kRecordSize));
     }
     return true;
 }
@@ -38,18 +39,23 @@ bool BookRack::LoadRack() {
 WriteResult BookRack::SaveRack() const {
     QByteArray contents(size() * FileData::kRecordSize, Qt::Uninitialized);
     char* out = contents.data();
-    for (const auto& record : m_arrFiles) {
-        record->toBytes(out);
+    for (const Entry& book : m_arrFiles) {
+        book.record->toBytes(out);
         out += FileData::kRecordSize;
     }
     return velmora::platform::writeFileAtomically(m_strPath, contents);
 }
 
-FileData* BookRack::add(const FileData& record) {
-    m_arrFiles.push_back(std::make_unique<FileData>(record));
-    return m_arrFiles.back().get();
+FileData* BookRack::find(RecordId id) const {
+    const auto it = std::ranges::find(m_arrFiles, id, &Entry::id);
+    return it == m_arrFiles.end() ? nullptr : it->record.get();
 }
 
-void BookRack::removeAt(qsizetype index) {
-    m_arrFiles.erase(m_arrFiles.begin() + index);
+BookRack::RecordId BookRack::add(const FileData& record) {
+    m_arrFiles.push_back({m_nextId, std::make_unique<FileData>(record)});
+    return m_nextId++;
+}
+
+bool BookRack::remove(RecordId id) {
+    return std::erase_if(m_arrFiles, [id](const Entry& book) { return book.id == id; }) > 0;
 }

@@ -13,11 +13,18 @@
 // nothing else; a trailing part shorter than one record is ignored.
 //
 // Records are separate heap objects, so a pointer to one (the open book's)
-// stays valid while other books are added or removed.
+// stays valid while other books are added or removed. Everything that keeps
+// a record for later (a list row, a signal) keeps its ID instead: two records
+// may carry the same path (a hand-made or damaged file), so only the ID tells
+// them apart, and the ID of a removed record finds nothing.
 class BookRack final {
     Q_DISABLE_COPY_MOVE(BookRack)
 
 public:
+    // Given out from 1 in increasing order and never reused while the program
+    // runs; pointer-sized, so that a list row's user data holds it.
+    using RecordId = quintptr;
+
     // `path` is the bookrack file; by default `bookrack.rack` in the reader's
     // data folder.
     explicit BookRack(QString path = defaultPath());
@@ -33,14 +40,25 @@ public:
     velmora::platform::WriteResult SaveRack() const;
 
     qsizetype size() const { return static_cast<qsizetype>(m_arrFiles.size()); }
-    FileData* at(qsizetype index) const { return m_arrFiles.at(static_cast<size_t>(index)).get(); }
-    // Appends a record and returns it.
-    FileData* add(const FileData& record);
-    // Removes and frees the record at `index`.
-    void removeAt(qsizetype index);
+    FileData* at(qsizetype index) const { return entry(index).record.get(); }
+    RecordId idAt(qsizetype index) const { return entry(index).id; }
+    // The record with this ID, or null once it has been removed.
+    FileData* find(RecordId id) const;
+    // Appends a record and returns its ID.
+    RecordId add(const FileData& record);
+    // Removes and frees the record with this ID; false when there is none.
+    bool remove(RecordId id);
     void clear() { m_arrFiles.clear(); }
 
 private:
+    struct Entry {
+        RecordId id;
+        std::unique_ptr<FileData> record;
+    };
+
+    const Entry& entry(qsizetype index) const { return m_arrFiles.at(static_cast<size_t>(index)); }
+
     QString m_strPath;
-    std::vector<std::unique_ptr<FileData>> m_arrFiles;
+    std::vector<Entry> m_arrFiles;
+    RecordId m_nextId = 1;
 };

@@ -13,6 +13,7 @@
 #include "shared/web/CADShowHDlg.h"
 #include "shared/web/MessageBox.h"
 #include "shared/web/ServerAddresses.h"
+#include "velreader/bookrack/BookFile.h"
 #include "velreader/bookrack/ReaderResources.h"
 
 using velmora::controls::CListCtrlCn;
@@ -83,14 +84,15 @@ CMainPageView::~CMainPageView() {
 void CMainPageView::FillList() {
     m_pList->DeleteAllItems();
     for (qsizetype i = 0; i < m_rack.size(); ++i) {
-        InsertRow(m_pList->GetItemCount(), m_rack.at(i));
+        InsertRow(m_pList->GetItemCount(), m_rack.idAt(i));
     }
 }
 
-void CMainPageView::InsertRow(int nItem, FileData* record) {
-    const int row = m_pList->InsertItem(nItem, QStringLiteral("《%1》").arg(record->name()));
-    m_pList->GetItemData(row)->dwUserData = reinterpret_cast<quintptr>(record);
-    SetRowTexts(row, *record);
+void CMainPageView::InsertRow(int nItem, BookRack::RecordId id) {
+    const FileData& record = *m_rack.find(id);
+    const int row = m_pList->InsertItem(nItem, QStringLiteral("《%1》").arg(record.name()));
+    m_pList->GetItemData(row)->dwUserData = id;
+    SetRowTexts(row, record);
 }
 
 void CMainPageView::SetRowTexts(int nItem, const FileData& record) {
@@ -106,15 +108,15 @@ void CMainPageView::SetRowTexts(int nItem, const FileData& record) {
 
 void CMainPageView::RefreshRows() {
     for (int row = 0; row < m_pList->GetItemCount(); ++row) {
-        if (const FileData* record = recordOfRow(row)) {
+        if (const FileData* record = m_rack.find(idOfRow(row))) {
             SetRowTexts(row, *record);
         }
     }
 }
 
-FileData* CMainPageView::recordOfRow(int nItem) const {
+BookRack::RecordId CMainPageView::idOfRow(int nItem) const {
     const auto* data = m_pList->GetItemData(nItem);
-    return data ? reinterpret_cast<FileData*>(data->dwUserData) : nullptr;
+    return data ? data->dwUserData : 0;
 }
 
 std::optional<QString> CMainPageView::chooseFile() {
@@ -142,25 +144,31 @@ FileData* CMainPageView::ImportBook(const QString& path) {
         MessageBox::inform(this, QStringLiteral("文件路径太长，无法导入：\n") + path);
         return nullptr;
     }
+    // A row that could never open would stay on the bookrack for good.
+    if (!canOpenBookFile(path)) {
+        MessageBox::inform(this, cannotOpenBookFile(path));
+        return nullptr;
+    }
     const FileData imported = FileData::forImport(path);
     for (qsizetype i = 0; i < m_rack.size(); ++i) {
         if (samePath(*m_rack.at(i), imported)) {
             return m_rack.at(i);
         }
     }
-    FileData* record = m_rack.add(imported);
-    InsertRow(0, record);
-    return record;
+    const BookRack::RecordId id = m_rack.add(imported);
+    InsertRow(0, id);
+    return m_rack.find(id);
 }
 
 void CMainPageView::OnButtonClick(int nItem) {
-    FileData* record = recordOfRow(nItem);
-    if (nItem < 0 || !record) {
+    const BookRack::RecordId id = idOfRow(nItem);
+    const FileData* record = m_rack.find(id);
+    if (!record) {
         return;
     }
     const QString caption = m_pList->GetClickedButton().strText;
     if (caption == u"继续阅读") {
-        emit continueReading(record);
+        emit continueReading(id);
     } else if (caption == u"移除") {
         const FileData* open = m_openBook ? m_openBook() : nullptr;
         if (open && samePath(*open, *record)) {
@@ -171,14 +179,9 @@ void CMainPageView::OnButtonClick(int nItem) {
                              QString())) {
             return;
         }
-        const FileData removed = *record;
+        // Exactly this row's record: another one may carry the same path.
         m_pList->DeleteItem(nItem);
-        for (qsizetype i = 0; i < m_rack.size(); ++i) {
-            if (samePath(*m_rack.at(i), removed)) {
-                m_rack.removeAt(i);
-                break;
-            }
-        }
+        m_rack.remove(id);
     }
 }
 

@@ -47,7 +47,8 @@ public:
     // Asks for a text file and imports it.
     void OnImport();
     // Adds the book at `path` unless it is in the bookrack already, and
-    // returns its record; null when the path cannot be kept (too long).
+    // returns its record. Null, after telling the user why, when the path is
+    // too long to keep or names nothing that can be read as a book.
     FileData* ImportBook(const QString& path);
     // A click on row `nItem` (-1: none) of the list.
     void OnButtonClick(int nItem);
@@ -66,17 +67,18 @@ public:
     }
 
 signals:
-    // "继续阅读" on the row of `record`.
-    void continueReading(FileData* record);
+    // "继续阅读" on the row of the record with this ID.
+    void continueReading(BookRack::RecordId id);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FillList();
-    void InsertRow(int nItem, FileData* record);
+    void InsertRow(int nItem, BookRack::RecordId id);
     void SetRowTexts(int nItem, const FileData& record);
-    FileData* recordOfRow(int nItem) const;
+    // The ID the row carries; 0 (no record) for a row that does not exist.
+    BookRack::RecordId idOfRow(int nItem) const;
     std::optional<QString> chooseFile();
 
     BookRack m_rack;

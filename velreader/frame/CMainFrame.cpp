@@ -163,8 +163,11 @@ void CMainFrame::createTabs() {
     setCentralWidget(m_pTabs);
 
     connect(m_pTabs, &QTabWidget::currentChanged, this, &CMainFrame::onTabChanged);
-    connect(m_pPage, &CMainPageView::continueReading, this,
-            [this](FileData* record) { m_pView->OpenBook(*record); });
+    connect(m_pPage, &CMainPageView::continueReading, this, [this](BookRack::RecordId id) {
+        if (FileData* record = m_pPage->rack().find(id)) {
+            m_pView->OpenBook(*record);
+        }
+    });
     m_pPage->setOpenBookQuery(
         [this]() -> const FileData* { return m_pView ? m_pView->book() : nullptr; });
 
@@ -296,10 +299,16 @@ bool CMainFrame::OpenFile(const QString& path) {
     return record && m_pView->OpenBook(*record);
 }
 
+void CMainFrame::OpenFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
+        OpenFile(path);
+    }
+}
+
 void CMainFrame::connectSingleInstance(velmora::web::SingleInstanceGuard& guard) {
     guard.setMainWindow(this, [this] { ShowFromTray(); });
     connect(&guard, &velmora::web::SingleInstanceGuard::argumentsReceived, this,
-            [this](const QStringList& paths) { OpenFile(paths.first()); });
+            &CMainFrame::OpenFiles);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -69,10 +69,13 @@ public:
 
     // Imports the book at `path` when it is new and opens it in the reading
     // tab, bringing the window forward (a file given on the command line or
-    // by a later copy).
+    // by a later copy). A path that cannot be read is refused with a message
+    // and not imported.
     bool OpenFile(const QString& path);
+    // OpenFile for each path in order; the last one that opens stays open.
+    void OpenFiles(const QStringList& paths);
     // Later copies of the program bring this window forward and hand over
-    // the file they were given.
+    // the files they were given.
     void connectSingleInstance(velmora::web::SingleInstanceGuard& guard);
     // Stops automatic scrolling, hides the window (minimises it without a
     // tray) and writes the bookrack file.

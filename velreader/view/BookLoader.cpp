@@ -3,13 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "velreader/bookrack/BookFile.h"
 #include "velreader/view/LargeBuffer.h"
 
 namespace {
-
-QString cannotOpen(const QString& path) {
-    return QStringLiteral("无法打开文件，请检查文件是否存在？\r\n") + path;
-}
 
 QString readFailed() {
     return QStringLiteral("读取失败");
@@ -20,11 +17,11 @@ QString readFailed() {
 BookLoadResult BookLoader::load(const QString& path) {
     // Only regular files: opening a pipe or a device could block or never end.
     if (!QFileInfo(path).isFile()) {
-        return {false, {}, cannotOpen(path)};
+        return {false, {}, cannotOpenBookFile(path)};
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return {false, {}, cannotOpen(path)};
+        return {false, {}, cannotOpenBookFile(path)};
     }
     const qint64 size = file.size();
     if (size > kMaxTextLength) {

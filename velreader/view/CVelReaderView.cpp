@@ -464,10 +464,6 @@ int CVelReaderView::firstVisibleLine() const {
     return lines().lineAt(verticalScrollBar()->value());
 }
 
-int CVelReaderView::lineCount() const {
-    return lines().count();
-}
-
 void CVelReaderView::scrollToLine(int line) {
     const VisualLines all = lines();
     line = std::clamp(line, 0, std::max(all.count() - 1, 0));

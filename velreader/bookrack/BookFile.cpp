@@ -1,0 +1,17 @@
+#include "velreader/bookrack/BookFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+bool canOpenBookFile(const QString& path) {
+    // The type first: opening a pipe for reading could block.
+    if (!QFileInfo(path).isFile()) {
+        return false;
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
+QString cannotOpenBookFile(const QString& path) {
+    return QStringLiteral("无法打开文件，请检查文件是否存在？\r\n") + path;
+}
