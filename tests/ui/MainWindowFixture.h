@@ -11,12 +11,9 @@
 #include "alarmdesk/store/ClockStore.h"
 #include "alarmdesk/store/WallTime.h"
 #include "alarmdesk/ui/main/CalarmdeskDlg.h"
+#include "engine/EngineFixture.h"  // at()
 #include "shared/web/MessageBoxRecorder.h"
 #include "store/TestRows.h"
-
-inline QDateTime at(const char* text) {
-    return WallTime::fromText(QString::fromLatin1(text)).toDateTime();
-}
 
 // A main window on a Clocks.db in a temporary folder, with a hand-set clock,
 // recorded message boxes and no hot keys or update check.

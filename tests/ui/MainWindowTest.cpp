@@ -189,9 +189,13 @@ TEST_F(MainWindowTest, ADueTaskAsksForItsAlertWindow) {
 }
 
 struct MissedCase {
+    const char* name;
     const char* stopDate;
     int missedSignals;
 };
+void PrintTo(const MissedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MissedTasksTest : public MainWindowFixture,
                         public ::testing::WithParamInterface<MissedCase> {};
@@ -209,8 +213,9 @@ TEST_P(MissedTasksTest, StartUpAsksForTheMissedTaskWindowOnlyWhenSomeWereMissed)
 }
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, MissedTasksTest,
-                         ::testing::Values(MissedCase{"2023-12-31 08:00:00", 1},
-                                           MissedCase{"2024-01-02 08:00:00", 0}));
+                         ::testing::Values(MissedCase{"Missed", "2023-12-31 08:00:00", 1},
+                                           MissedCase{"NoneMissed", "2024-01-02 08:00:00", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, StartedHiddenTheFirstShowHasTheCentredPlacementAndATaskbarEntry) {
     CalarmdeskDlg::Options o = options();

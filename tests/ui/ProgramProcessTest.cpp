@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "support/VirtualDisplay.h"
 #include "support/Wait.h"
 
 using velmora::test::spinFor;
@@ -130,27 +131,10 @@ TEST(ProgramProcessTest, TerminationSignalsLeaveThroughTheExitSteps) {
 // can be looked for.
 class ProgramOnXTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_xvfb = std::make_unique<QProcess>();
-        s_xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                               QStringLiteral("-screen"), QStringLiteral("0"),
-                                               QStringLiteral("1024x768x24")});
-        if (s_xvfb->waitForStarted(10000) &&
-            waitUntil([] { return s_xvfb->canReadLine(); }, 10000)) {
-            const QByteArray number = s_xvfb->readLine().trimmed();
-            if (!number.isEmpty()) {
-                s_display = u':' + QString::fromLatin1(number);
-            }
-        }
-    }
-    static void TearDownTestSuite() {
-        s_xvfb->terminate();
-        s_xvfb->waitForFinished(5000);
-        s_xvfb.reset();
-    }
+    static void SetUpTestSuite() { s_x = std::make_unique<velmora::test::VirtualDisplay>(); }
+    static void TearDownTestSuite() { s_x.reset(); }
     void SetUp() override {
-        if (s_display.isEmpty()) {
+        if (display().isEmpty()) {
             GTEST_SKIP() << "Xvfb did not start";
         }
     }
@@ -158,9 +142,7 @@ protected:
     // Visible windows of a process whose title matches `name`.
     static int visibleWindows(qint64 pid, const QString& name = QStringLiteral(".")) {
         QProcess xdotool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), s_display);
-        xdotool.setProcessEnvironment(env);
+        xdotool.setProcessEnvironment(s_x->environment());
         xdotool.start(
             QStringLiteral("xdotool"),
             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
@@ -171,19 +153,20 @@ protected:
         return int(xdotool.readAllStandardOutput().split('\n').count() - 1);
     }
 
-    static inline std::unique_ptr<QProcess> s_xvfb;
-    static inline QString s_display;
+    static const QString& display() { return s_x->display(); }
+
+    static inline std::unique_ptr<velmora::test::VirtualDisplay> s_x;
 };
 
 TEST_F(ProgramOnXTest, HiddenStartShowsNoWindowUntilASecondCopyAsksForIt) {
     ProgramFolders folders;
-    Program first(folders, {QStringLiteral("-hide")}, QStringLiteral("xcb"), s_display);
+    Program first(folders, {QStringLiteral("-hide")}, QStringLiteral("xcb"), display());
     ASSERT_TRUE(waitUntil(
         [&] { return QFile::exists(folders.dataFolder() + QStringLiteral("/Clocks.db")); }, 20000));
     spinFor(1000);
     EXPECT_EQ(visibleWindows(first.pid(), QStringLiteral("Velmora")), 0);
 
-    Program second(folders, {}, QStringLiteral("xcb"), s_display);
+    Program second(folders, {}, QStringLiteral("xcb"), display());
     ASSERT_TRUE(second.waitForExit());
     EXPECT_TRUE(second.exitedNormallyWithZero());
     EXPECT_TRUE(waitUntil(

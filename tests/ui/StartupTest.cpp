@@ -30,9 +30,13 @@ protected:
 };
 
 struct ChimeCase {
+    const char* name;
     const char* settings;  // null: no setting.ini
     int mode;
 };
+void PrintTo(const ChimeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ChimeModeTest : public StartupTest, public ::testing::WithParamInterface<ChimeCase> {};
 
@@ -48,10 +52,12 @@ TEST_P(ChimeModeTest, TheChimeModeComesFromSettingIni) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Startup, ChimeModeTest,
-                         ::testing::Values(ChimeCase{nullptr, 0},
-                                           ChimeCase{"[alarmdesk]\nzdbs=2\n", 2},
-                                           ChimeCase{"[ALARMDESK]\r\nZDBS = 3\r\n", 3},
-                                           ChimeCase{"[TIME_UPDATE]\nzdbs=1\n", 0}));
+                         ::testing::Values(ChimeCase{"NoFile", nullptr, 0},
+                                           ChimeCase{"Mode2", "[alarmdesk]\nzdbs=2\n", 2},
+                                           ChimeCase{"NamesInAnyCase",
+                                                     "[ALARMDESK]\r\nZDBS = 3\r\n", 3},
+                                           ChimeCase{"OtherSection", "[TIME_UPDATE]\nzdbs=1\n", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, ADatabaseThatCannotBeOpenedIsReportedAndStartUpStops) {
     write(QStringLiteral("Clocks.db"),
