@@ -158,7 +158,7 @@ protected:
     static inline std::unique_ptr<velmora::test::VirtualDisplay> s_x;
 };
 
-TEST_F(ProgramOnXTest, HiddenStartShowsNoWindowUntilASecondCopyAsksForIt) {
+TEST_F(ProgramOnXTest, HiddenStartShowsNoWindowUntilASecondCopyAsksForItAndAltQSearches) {
     ProgramFolders folders;
     Program first(folders, {QStringLiteral("-hide")}, QStringLiteral("xcb"), display());
     ASSERT_TRUE(waitUntil(
@@ -171,6 +171,14 @@ TEST_F(ProgramOnXTest, HiddenStartShowsNoWindowUntilASecondCopyAsksForIt) {
     EXPECT_TRUE(second.exitedNormallyWithZero());
     EXPECT_TRUE(waitUntil(
         [&] { return visibleWindows(first.pid(), QStringLiteral("Velmora")) == 1; }, 10000));
+
+    // Alt+Q reaches the program whatever has the focus: the search popup.
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(s_x->environment());
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+q")});
+    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    EXPECT_TRUE(
+        waitUntil([&] { return visibleWindows(first.pid()) == 2; }, 10000));
 
     ::kill(pid_t(first.pid()), SIGTERM);
     ASSERT_TRUE(first.waitForExit());
