@@ -1,19 +1,29 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QMessageBox>
 #include <QTextStream>
 
 #include <cstring>
 
 #include "alarmdesk/store/mdb/LegacyImport.h"
-#include "alarmdesk/ui/CalarmdeskDlg.h"
+#include "alarmdesk/ui/main/CalarmdeskApp.h"
+#include "alarmdesk/ui/main/HeadlessMessages.h"
 #include "shared/platform/ProgramFolders.h"
 
 namespace {
 
 using alarmdesk::legacy::ImportResult;
 using alarmdesk::legacy::LegacyImport;
+
+// Under a Wayland session the program runs through XWayland, where the global
+// hot keys and window placement work; an explicit choice is left alone.
+void preferX11() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+}
 
 const char kImportOption[] = "--import-mdb";
 
@@ -73,24 +83,14 @@ int main(int argc, char** argv) {
         return importFromCommandLine(app);
     }
 
+    preferX11();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("alarmdesk"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    reportMessagesWithoutScreen();
 
-    // Moving from the legacy program: its Clocks.mdb in the data folder becomes
-    // Clocks.db before anything opens the task database.
-    const ImportResult imported = LegacyImport::onFirstStart(
-        velmora::platform::dataDir(QString::fromLatin1(velmora::platform::kAlarmProgram)));
-    if (imported.failed()) {
-        QMessageBox::warning(nullptr, QString(), imported.message());
-        QMessageBox::warning(
-            nullptr, QString(),
-            QStringLiteral(
-                "非常抱歉，无法打开程序；\r\n原因：数据加载失败，重新安装以解决当前问题．"));
-        return 0;
-    }
-
-    CalarmdeskDlg window;
-    window.show();
-    return QApplication::exec();
+    CalarmdeskApp::Options options;
+    options.arguments = QApplication::arguments().mid(1);
+    CalarmdeskApp program(std::move(options));
+    return program.Run();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "shared/platform/GlobalHotKey.h"
+#include "support/VirtualDisplay.h"
 
 namespace {
 
@@ -14,40 +15,16 @@ using velmora::platform::GlobalHotKey;
 // A private virtual X server on a free display for the whole suite.
 class GlobalHotKeyTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_xvfb = std::make_unique<QProcess>();
-        // -displayfd picks a free display and writes its number to stdout.
-        s_xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                               QStringLiteral("-screen"), QStringLiteral("0"),
-                                               QStringLiteral("640x480x24")});
-        if (s_xvfb->waitForStarted(10000) &&
-            QTest::qWaitFor([] { return s_xvfb->canReadLine(); }, 10000)) {
-            const QByteArray number = s_xvfb->readLine().trimmed();
-            if (!number.isEmpty()) {
-                s_display = u':' + QString::fromLatin1(number);
-            }
-        }
-    }
-    static void TearDownTestSuite() {
-        s_xvfb->terminate();
-        s_xvfb->waitForFinished(5000);
-        s_xvfb.reset();
-    }
+    static void SetUpTestSuite() { s_x = std::make_unique<velmora::test::VirtualDisplay>(); }
+    static void TearDownTestSuite() { s_x.reset(); }
 
     void SetUp() override {
-        if (s_display.isEmpty()) {
+        if (s_x->display().isEmpty()) {
             GTEST_SKIP() << "Xvfb did not start";
         }
     }
 
-    static QProcessEnvironment x11Environment() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), s_display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("XAUTHORITY"));
-        return env;
-    }
+    static QProcessEnvironment x11Environment() { return s_x->environment(); }
 
     // One program holding (or trying to hold) Alt+Q.
     class Probe {
@@ -85,8 +62,7 @@ protected:
         ASSERT_EQ(xdotool.exitCode(), 0);
     }
 
-    static inline std::unique_ptr<QProcess> s_xvfb;
-    static inline QString s_display;
+    static inline std::unique_ptr<velmora::test::VirtualDisplay> s_x;
 };
 
 TEST_F(GlobalHotKeyTest, PressingTheCombinationAnywhereReachesTheProgram) {

@@ -1,0 +1,100 @@
+#include "alarmdesk/ui/main/CalarmdeskApp.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <csignal>
+
+#include "alarmdesk/store/ClockStore.h"
+#include "alarmdesk/store/mdb/LegacyImport.h"
+#include "alarmdesk/ui/main/UnixSignalWatcher.h"
+#include "shared/platform/IniFile.h"
+#include "shared/platform/ProgramFolders.h"
+#include "shared/web/MessageBox.h"
+#include "shared/web/SingleInstance.h"
+
+CalarmdeskApp::CalarmdeskApp(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)) {}
+
+CalarmdeskApp::~CalarmdeskApp() = default;
+
+int CalarmdeskApp::ReadChimeMode(const QString& settingsFile) {
+    return velmora::platform::IniFile(settingsFile)
+        .intValue(QStringLiteral("alarmdesk"), QStringLiteral("zdbs"), 0);
+}
+
+QString CalarmdeskApp::defaultSettingsFile() {
+    return QDir(velmora::platform::configDir(QString::fromLatin1(velmora::platform::kAlarmProgram)))
+        .filePath(QStringLiteral("setting.ini"));
+}
+
+bool CalarmdeskApp::startsHidden(const QStringList& arguments) {
+    return arguments == QStringList{QStringLiteral("-hide")};
+}
+
+bool CalarmdeskApp::InitInstance() {
+    watchTermination();
+    if (m_options.singleInstance &&
+        !velmora::web::CheckSingleInstance(QString::fromUtf16(velmora::web::kAlarmGuard))) {
+        return false;
+    }
+    const QString dataFolder =
+        m_options.dataFolder.isEmpty() ? ClockStore::defaultFolder() : m_options.dataFolder;
+    if (!importLegacyData(dataFolder)) {
+        return false;
+    }
+    m_nChimeMode = ReadChimeMode(m_options.settingsFile.isEmpty() ? defaultSettingsFile()
+                                                                  : m_options.settingsFile);
+
+    CalarmdeskDlg::Options windowOptions = m_options.window;
+    windowOptions.dataFolder = dataFolder;
+    windowOptions.startHidden = startsHidden(m_options.arguments);
+    m_mainWindow = std::make_unique<CalarmdeskDlg>(windowOptions);
+    m_mainWindow->setChimeMode(m_nChimeMode);
+    connect(m_mainWindow.get(), &CalarmdeskDlg::exited, this, [] { QCoreApplication::quit(); });
+    return m_mainWindow->OnInitDialog();
+}
+
+bool CalarmdeskApp::importLegacyData(const QString& dataFolder) {
+    // A legacy Clocks.mdb in the data folder becomes Clocks.db before anything
+    // opens the task database.
+    const alarmdesk::legacy::ImportResult imported =
+        alarmdesk::legacy::LegacyImport::onFirstStart(dataFolder);
+    if (!imported.failed()) {
+        return true;
+    }
+    velmora::web::MessageBox::inform(nullptr, imported.message());
+    velmora::web::MessageBox::inform(nullptr, CalarmdeskDlg::unableToStartMessage());
+    return false;
+}
+
+void CalarmdeskApp::watchTermination() {
+    if (!m_signals) {
+        m_signals = std::make_unique<UnixSignalWatcher>(
+            std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP});
+        connect(m_signals.get(), &UnixSignalWatcher::received, this, &CalarmdeskApp::exitProgram);
+    }
+    // The desktop session ends: leave as "退出(Exit)" does, before the
+    // session manager kills the program.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::commitDataRequest, this, &CalarmdeskApp::exitProgram);
+    }
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            &CalarmdeskApp::exitProgram);
+}
+
+void CalarmdeskApp::exitProgram() {
+    if (m_mainWindow) {
+        m_mainWindow->OnExit();  // ends the event loop through exited()
+    } else {
+        QCoreApplication::quit();
+    }
+}
+
+int CalarmdeskApp::Run() {
+    if (!InitInstance()) {
+        return 0;
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    return QApplication::exec();
+}

@@ -1,0 +1,392 @@
+#include "alarmdesk/ui/main/CalarmdeskDlg.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include "alarmdesk/engine/SystemClock.h"
+#include "alarmdesk/engine/TickThread.h"
+#include "alarmdesk/store/ClockStore.h"
+#include "alarmdesk/ui/main/AlarmLinks.h"
+#include "alarmdesk/ui/main/AlarmTray.h"
+#include "alarmdesk/ui/main/CAboutDlg.h"
+#include "alarmdesk/ui/main/CStatusHdlg.h"
+#include "alarmdesk/ui/main/ProgramIcon.h"
+#include "shared/controls/PageDragForwarder.h"
+#include "shared/controls/R360AroVuri.h"
+#include "shared/platform/GlobalHotKey.h"
+#include "shared/platform/OpenLink.h"
+#include "shared/web/CMsgHdlg.h"
+#include "shared/web/CSerchHDlg.h"
+#include "shared/web/MessageBox.h"
+#include "shared/web/SingleInstance.h"
+#include "shared/web/VersionCheck.h"
+
+using velmora::controls::R360AroVuri;
+using velmora::web::MessageBox;
+
+namespace {
+
+constexpr int kCaptionHeight = 40;
+constexpr int kTabTop = kCaptionHeight - 1;
+constexpr int kTabItemSize = 35;
+
+struct PageEntry {
+    const char16_t* text;
+    const char* name;
+};
+constexpr PageEntry kPages[CalarmdeskDlg::kPageCount] = {
+    {u"首页", "m_pageHome"},         {u"闹钟", "m_pageAlarm"},       {u"执行程序", "m_pageApp"},
+    {u"定时关机", "m_pagePowerOff"}, {u"倒计时", "m_pageCountDown"}, {u"计时器", "m_pageTimer"},
+    {u"记事本", "m_pageNote"},
+};
+
+}  // namespace
+
+CalarmdeskDlg::CalarmdeskDlg(Options options, QWidget* parent)
+    : ClxDialog(parent),
+      m_options(std::move(options)),
+      m_clock(m_options.clock ? *m_options.clock : SystemClock::instance()),
+      m_startTime(m_clock.now()),
+      m_clockManager(m_clock) {
+    setObjectName(QStringLiteral("CalarmdeskDlg"));
+    // A window of its own (taskbar entry), not a dialog of another one.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setCaptionHeight(kCaptionHeight);
+    setWindowIcon(alarmProgramIcon());
+    setWindowTitle(QStringLiteral("Velmora闹钟"));
+    setFixedSize(kWindowWidth, kWindowHeight);
+
+    m_clockManager.setActions(m_options.actions ? m_options.actions : &m_desktopActions);
+    // Direct: the scheduler waits until the reminder window exists.
+    connect(&m_clockManager, &CClockManager::taskDue, this, &CalarmdeskDlg::alertRequested);
+
+    createCommands();
+    createSystemMenu();
+    createPages();
+    m_statusBar = new CStatusHdlg(m_clock, this);
+    m_statusBar->setGeometry(0, kWindowHeight - kStatusHeight, kWindowWidth, kStatusHeight);
+
+    m_startupTimer.setSingleShot(true);
+    m_startupTimer.setInterval(TIMER_STARTUP_MS);
+    connect(&m_startupTimer, &QTimer::timeout, this, &CalarmdeskDlg::FinishStartup);
+    m_chimeTimer.setInterval(TIMER_CHIME_MS);
+    connect(&m_chimeTimer, &QTimer::timeout, this, &CalarmdeskDlg::CheckHourlyChime);
+}
+
+QString CalarmdeskDlg::unableToStartMessage() {
+    return QStringLiteral(
+        "非常抱歉，无法打开程序；\r\n原因：数据加载失败，重新安装以解决当前问题．");
+}
+
+CalarmdeskDlg::~CalarmdeskDlg() {
+    // The scheduler must not fire into a half-destroyed window.
+    if (m_scheduler) {
+        m_scheduler->stop();
+    }
+    delete m_pSearchDlg.data();
+}
+
+QAction* CalarmdeskDlg::addCommand(int id, const QString& text, void (CalarmdeskDlg::*handler)()) {
+    auto* command = new QAction(text, this);
+    command->setObjectName(QStringLiteral("id%1").arg(id));
+    if (handler) {
+        connect(command, &QAction::triggered, this, handler);
+    } else {
+        // Its window is not part of the program yet.
+        command->setEnabled(false);
+    }
+    m_commands.emplace_back(id, command);
+    return command;
+}
+
+void CalarmdeskDlg::createCommands() {
+    const QList<QAction*> menu = {
+        addCommand(ID_SHOW_MAIN, QStringLiteral("打开Velmora闹钟"), &CalarmdeskDlg::ShowMainWindow),
+        addCommand(ID_SETTINGS, QStringLiteral("系统设置"), nullptr),
+        nullptr,
+        addCommand(ID_TIME_SYNC, QStringLiteral("网络校时"), nullptr),
+        addCommand(ID_CALENDAR, QStringLiteral("万年历"),
+                   &CalarmdeskDlg::perpetualCalendarRequested),
+        addCommand(ID_SEARCH, QStringLiteral("搜索(ALT+Q)"), &CalarmdeskDlg::OnSearch),
+        addCommand(ID_WEB_NAV, QStringLiteral("网址导航(ALT+Z)"), &CalarmdeskDlg::OnWebNav),
+        nullptr,
+        addCommand(ID_CHECK_UPDATE, QStringLiteral("检测更新"), &CalarmdeskDlg::OnCheckUpdate),
+        addCommand(ID_MESSAGE_BOARD, QStringLiteral("咨询留言"), &CalarmdeskDlg::OnMessageBoard),
+        addCommand(ID_ABOUT, QStringLiteral("关于我们"), &CalarmdeskDlg::OnAbout),
+        addCommand(ID_EXIT, QStringLiteral("退出(Exit)"), &CalarmdeskDlg::OnExit),
+    };
+    m_tray = std::make_unique<AlarmTray>(windowIcon(), m_startTime, menu);
+    connect(m_tray.get(), &AlarmTray::showMainWindowRequested, this,
+            &CalarmdeskDlg::ShowMainWindow);
+}
+
+void CalarmdeskDlg::createSystemMenu() {
+    m_systemMenu = std::make_unique<QMenu>();
+    m_systemMenu->setObjectName(QStringLiteral("systemMenu"));
+    m_systemMenu->addAction(QStringLiteral("最小化(&N)"), this, &QWidget::showMinimized);
+    m_systemMenu->addAction(QStringLiteral("关闭(&C)"), this, &QWidget::close);
+    m_systemMenu->addSeparator();
+    addCommand(ID_SYS_ABOUT, QStringLiteral("关于 alarmdesk(&A)..."), &CalarmdeskDlg::OnAbout);
+    m_systemMenu->addAction(action(ID_SYS_ABOUT));
+}
+
+void CalarmdeskDlg::createPages() {
+    m_tab = new R360AroVuri(this);
+    m_tab->setObjectName(QStringLiteral("id1002"));
+    m_tab->SetItemSize(QSize(kTabItemSize, kTabItemSize));
+    m_tab->m_nItemCount = kPageCount;
+    m_tab->setGeometry(0, kTabTop, kWindowWidth, kWindowHeight - kTabTop - kStatusHeight);
+    m_tab->SetMinTabWidth(kWindowWidth / 8 - 1);
+    for (int i = 0; i < kPageCount; ++i) {
+        auto* page = new QWidget;
+        page->setObjectName(QString::fromLatin1(kPages[i].name));
+        velmora::controls::PageDragForwarder::install(page);
+        m_pages[i] = page;
+        m_tab->InsertItem(i, QString::fromUtf16(kPages[i].text), page);
+    }
+    m_tab->SetCurSel(0);
+}
+
+QWidget* CalarmdeskDlg::page(int index) const {
+    return index >= 0 && index < kPageCount ? m_pages[index] : nullptr;
+}
+
+QAction* CalarmdeskDlg::action(int commandId) const {
+    for (const auto& [id, command] : m_commands) {
+        if (id == commandId) {
+            return command;
+        }
+    }
+    return nullptr;
+}
+
+bool CalarmdeskDlg::OnInitDialog() {
+    // Later copies of the program bring this window forward.
+    if (auto* guard = velmora::web::SingleInstanceGuard::current()) {
+        guard->setMainWindow(this, [this] { ShowMainWindow(); });
+    }
+    if (m_options.hotKeys) {
+        registerHotKeys();
+    }
+    m_tray->show();
+
+    const QString folder =
+        m_options.dataFolder.isEmpty() ? ClockStore::defaultFolder() : m_options.dataFolder;
+    if (!m_clockManager.Open(folder)) {
+        MessageBox::inform(this, m_clockManager.failureMessage());
+        MessageBox::inform(this, unableToStartMessage());
+        return false;
+    }
+    m_scheduler = std::make_unique<TickThread>(m_clockManager);
+    m_scheduler->start();
+
+    m_startupTimer.start();
+    centreOnScreen();
+    m_wpSaved = geometry();
+    if (m_options.startHidden) {
+        setTaskbarEntry(false);
+    } else {
+        m_bFirstShow = false;
+        show();
+    }
+    return true;
+}
+
+void CalarmdeskDlg::registerHotKeys() {
+    using velmora::platform::GlobalHotKey;
+    // A combination held by another program is simply not ours; the tray
+    // menu still offers both commands.
+    m_hotKeySearch = std::make_unique<GlobalHotKey>(Qt::AltModifier, Qt::Key_Q);
+    connect(m_hotKeySearch.get(), &GlobalHotKey::activated, this, &CalarmdeskDlg::OnSearch);
+    m_hotKeyWebNav = std::make_unique<GlobalHotKey>(Qt::AltModifier, Qt::Key_Z);
+    connect(m_hotKeyWebNav.get(), &GlobalHotKey::activated, this, &CalarmdeskDlg::OnWebNav);
+}
+
+void CalarmdeskDlg::FinishStartup() {
+    m_startupTimer.stop();
+    fillPageLists();
+    m_chimeTimer.start();
+    if (!m_clockManager.LostTasks().empty()) {
+        emit missedTasksPending();
+    }
+    if (m_options.versionCheck) {
+        velmora::web::StartVersionCheck(this, false, velmora::web::VersionCheckProgram::alarm());
+    }
+    m_bStarted = true;
+    emit started();
+}
+
+void CalarmdeskDlg::fillPageLists() {
+    // The alarm, program, notes, power-off and countdown pages fill their
+    // lists from the manager here once they exist.
+}
+
+void CalarmdeskDlg::CheckHourlyChime() {}
+
+void CalarmdeskDlg::OnExit() {
+    if (m_bExited) {
+        return;
+    }
+    m_bExited = true;
+    m_startupTimer.stop();
+    m_chimeTimer.stop();
+    emit exitStep(ExitStep::ChimeStopped);
+    // Stopped first, so no task fires while the list is emptied.
+    if (m_scheduler) {
+        m_scheduler->stop();
+    }
+    emit exitStep(ExitStep::SchedulerStopped);
+    m_clockManager.ClearClocks();
+    emit exitStep(ExitStep::TasksCleared);
+    m_tray->remove();
+    emit exitStep(ExitStep::TrayRemoved);
+    if (auto* guard = velmora::web::SingleInstanceGuard::current()) {
+        guard->setMainWindow(nullptr);
+    }
+    emit exitStep(ExitStep::MainWindowReleased);
+    m_hotKeySearch.reset();
+    m_hotKeyWebNav.reset();
+    emit exitStep(ExitStep::HotKeysReleased);
+    hide();
+    emit exited();
+}
+
+void CalarmdeskDlg::ShowMainWindow() {
+    if (m_bExited) {
+        return;
+    }
+    if (m_bFirstShow) {
+        // Started hidden: the start-up placement and the taskbar entry now.
+        m_bFirstShow = false;
+        setTaskbarEntry(true);
+        setGeometry(m_wpSaved);
+        show();
+    } else if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void CalarmdeskDlg::ShowTrayMenu() {
+    m_tray->popUpMenu();
+}
+
+void CalarmdeskDlg::OnSearch() {
+    if (!m_pSearchDlg) {
+        m_pSearchDlg = new velmora::web::CSerchHDlg;
+        m_pSearchDlg->Create(nullptr);
+    }
+    m_pSearchDlg->showNormal();
+    m_pSearchDlg->raise();
+    m_pSearchDlg->activateWindow();
+}
+
+void CalarmdeskDlg::OnWebNav() {
+    velmora::platform::OpenLink(alarmlinks::webNavigation());
+}
+
+void CalarmdeskDlg::OnCheckUpdate() {
+    velmora::web::StartVersionCheck(this, true, velmora::web::VersionCheckProgram::alarm());
+}
+
+void CalarmdeskDlg::OnAbout() {
+    CAboutDlg about(this);
+    about.DoModal();
+}
+
+void CalarmdeskDlg::OnMessageBoard() {
+    velmora::web::CMsgHdlg board(this);
+    board.DoModal();
+}
+
+void CalarmdeskDlg::centreOnScreen() {
+    if (const QScreen* screen = this->screen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void CalarmdeskDlg::setTaskbarEntry(bool shown) {
+    // A tool window has no taskbar entry.
+    const Qt::WindowFlags type = shown ? Qt::Window : Qt::Tool;
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
+}
+
+void CalarmdeskDlg::LayoutCaptionButtons(int nFrameWidth, int nFrameHeight, int nRight,
+                                         int nCaptionBottom) {
+    ClxDialog::LayoutCaptionButtons(nFrameWidth, nFrameHeight, nRight, nCaptionBottom);
+    m_rcMin = m_rcClose.translated(-m_nButtonWidth, 0);
+    m_rcMenu = m_rcMin.translated(-m_nButtonWidth, 0);
+}
+
+void CalarmdeskDlg::DrawCaptionButtons(QPainter& dc, int nIndex, int nState) {
+    for (int button : {kButtonClose, kButtonMin, kButtonMenu}) {
+        if (button != nIndex) {
+            DrawCaptionButton(dc, button, kStateNormal);
+        }
+    }
+    if (nIndex >= 0) {
+        DrawCaptionButton(dc, nIndex, nState);
+    }
+}
+
+void CalarmdeskDlg::OnCaptionButtonClicked(int nIndex) {
+    switch (nIndex) {
+        case kButtonMin:
+            showMinimized();
+            break;
+        case kButtonMenu:
+            ShowTrayMenu();
+            break;
+        default:
+            ClxDialog::OnCaptionButtonClicked(nIndex);
+            break;
+    }
+}
+
+void CalarmdeskDlg::closeEvent(QCloseEvent* event) {
+    if (m_bExited) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    m_wpSaved = geometry();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        hide();
+    } else {
+        // Without a tray a hidden window could not be reached again.
+        showMinimized();
+    }
+}
+
+void CalarmdeskDlg::keyPressEvent(QKeyEvent* event) {
+    // Neither closes the window nor presses a page's default button.
+    switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            return;
+        default:
+            ClxDialog::keyPressEvent(event);
+    }
+}
+
+void CalarmdeskDlg::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->pos().y() < captionHeight()) {
+        m_systemMenu->popup(event->globalPos());
+        event->accept();
+        return;
+    }
+    ClxDialog::contextMenuEvent(event);
+}

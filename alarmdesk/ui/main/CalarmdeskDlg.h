@@ -1,0 +1,183 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+#include "alarmdesk/engine/CClockManager.h"
+#include "alarmdesk/engine/DesktopTaskActions.h"
+#include "shared/controls/ClxDialog.h"
+#include "shared/web/CSerchHDlg.h"
+
+class AlarmTray;
+class CStatusHdlg;
+class Clock;
+class QAction;
+class QMenu;
+class TickThread;
+namespace velmora::controls {
+class R360AroVuri;
+}
+namespace velmora::platform {
+class GlobalHotKey;
+}
+
+// The alarm program's main window: the caption band with its close, minimise
+// and menu buttons, the seven tab pages, the status strip, the tray icon and
+// its commands, the two global hot keys, and the task list manager with its
+// scheduler. Closing only hides the window (minimises it when the desktop has
+// no tray); the program ends through "退出(Exit)" (OnExit).
+//
+// Windows built elsewhere are reached through signals: the owner connects
+// alertRequested, missedTasksPending and perpetualCalendarRequested to them.
+class CalarmdeskDlg final : public velmora::controls::ClxDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CalarmdeskDlg)
+
+public:
+    // Command numbers of the tray menu; each is the objectName "id<number>"
+    // of its action.
+    static constexpr int ID_EXIT = 2;
+    static constexpr int ID_SYS_ABOUT = 16;
+    static constexpr int ID_SETTINGS = 2124;
+    static constexpr int ID_SEARCH = 2125;
+    static constexpr int ID_WEB_NAV = 2126;
+    static constexpr int ID_SHOW_MAIN = 2127;
+    static constexpr int ID_CHECK_UPDATE = 2128;
+    static constexpr int ID_ABOUT = 2129;
+    static constexpr int ID_MESSAGE_BOARD = 2130;
+    static constexpr int ID_TIME_SYNC = 2131;
+    static constexpr int ID_CALENDAR = 2132;
+
+    static constexpr int TIMER_STARTUP_MS = 50;
+    static constexpr int TIMER_CHIME_MS = 1000;
+    static constexpr int kPageCount = 7;
+    static constexpr int kWindowHeight = 374;
+    static constexpr int kWindowWidth = 600;
+    static constexpr int kStatusHeight = 25;
+
+    struct Options {
+        const Clock* clock = nullptr;    // the system clock when null
+        QString dataFolder;              // the folder of Clocks.db; the data folder when empty
+        TaskActions* actions = nullptr;  // program and power-off tasks; the desktop's when null
+        bool startHidden = false;        // "-hide": no window and no taskbar entry
+        bool hotKeys = true;
+        bool versionCheck = true;  // the silent update check of FinishStartup
+    };
+
+    // The steps of OnExit, in order.
+    enum class ExitStep {
+        ChimeStopped,
+        SchedulerStopped,
+        TasksCleared,
+        TrayRemoved,
+        MainWindowReleased,  // later copies no longer find this window
+        HotKeysReleased,
+    };
+    Q_ENUM(ExitStep)
+
+    explicit CalarmdeskDlg(Options options, QWidget* parent = nullptr);
+    // What the user is told, after the reason, when the task data cannot be used.
+    static QString unableToStartMessage();
+    ~CalarmdeskDlg() override;
+
+    // The rest of the start-up once the window exists: hot keys, tray icon,
+    // the task database and the scheduler, the start-up timer, placement and
+    // visibility. False when the database cannot be opened or loaded; the
+    // user has then been told, and the program ends.
+    bool OnInitDialog();
+    // The deferred start-up steps (TIMER_STARTUP).
+    void FinishStartup();
+    // Every TIMER_CHIME tick.
+    void CheckHourlyChime();
+    // "退出(Exit)": ends the program; runs once, later calls do nothing.
+    void OnExit();
+
+    void ShowMainWindow();
+    void ShowTrayMenu();
+    void OnSearch();
+    void OnWebNav();
+    void OnCheckUpdate();
+    void OnAbout();
+    void OnMessageBoard();
+
+    int chimeMode() const { return m_nChimeMode; }
+    void setChimeMode(int mode) { m_nChimeMode = mode; }
+
+    CClockManager& clockManager() { return m_clockManager; }
+    TickThread* scheduler() const { return m_scheduler.get(); }
+    velmora::controls::R360AroVuri* tab() const { return m_tab; }
+    QWidget* page(int index) const;
+    CStatusHdlg* statusBar() const { return m_statusBar; }
+    AlarmTray* tray() const { return m_tray.get(); }
+    QAction* action(int commandId) const;
+    QMenu* systemMenu() const { return m_systemMenu.get(); }
+    velmora::web::CSerchHDlg* searchDialog() const { return m_pSearchDlg; }
+    const QDateTime& startTime() const { return m_startTime; }
+    bool isChimeRunning() const { return m_chimeTimer.isActive(); }
+    bool isStarted() const { return m_bStarted; }
+    bool isExited() const { return m_bExited; }
+    // The placement captured after centring at start-up and on every close.
+    QRect savedPlacement() const { return m_wpSaved; }
+
+signals:
+    // A due task wants its reminder window (a task ID of the manager).
+    void alertRequested(int id);
+    // Start-up found missed one-time tasks: the missed-task window should
+    // open; the tasks are in clockManager().LostTasks().
+    void missedTasksPending();
+    // "万年历" was chosen: the perpetual calendar should open.
+    void perpetualCalendarRequested();
+    // FinishStartup has run.
+    void started();
+    // One step of OnExit has been done.
+    void exitStep(CalarmdeskDlg::ExitStep step);
+    // OnExit has finished: the program may end.
+    void exited();
+
+protected:
+    void DrawCaptionButtons(QPainter& dc, int nIndex, int nState) override;
+    void LayoutCaptionButtons(int nFrameWidth, int nFrameHeight, int nRight,
+                              int nCaptionBottom) override;
+    void OnCaptionButtonClicked(int nIndex) override;
+
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QAction* addCommand(int id, const QString& text, void (CalarmdeskDlg::*handler)());
+    void createCommands();
+    void createPages();
+    void createSystemMenu();
+    void registerHotKeys();
+    void fillPageLists();
+    void centreOnScreen();
+    void setTaskbarEntry(bool shown);
+
+    Options m_options;
+    const Clock& m_clock;
+    int m_nChimeMode = 0;
+    QDateTime m_startTime;
+    DesktopTaskActions m_desktopActions;
+    CClockManager m_clockManager;
+    std::unique_ptr<TickThread> m_scheduler;  // declared after the manager: stops first
+    velmora::controls::R360AroVuri* m_tab = nullptr;
+    std::array<QWidget*, kPageCount> m_pages{};
+    CStatusHdlg* m_statusBar = nullptr;
+    std::unique_ptr<AlarmTray> m_tray;
+    std::unique_ptr<QMenu> m_systemMenu;
+    std::vector<std::pair<int, QAction*>> m_commands;
+    std::unique_ptr<velmora::platform::GlobalHotKey> m_hotKeySearch;
+    std::unique_ptr<velmora::platform::GlobalHotKey> m_hotKeyWebNav;
+    QPointer<velmora::web::CSerchHDlg> m_pSearchDlg;
+    QTimer m_startupTimer;
+    QTimer m_chimeTimer;
+    QRect m_wpSaved;
+    bool m_bFirstShow = true;
+    bool m_bStarted = false;
+    bool m_bExited = false;
+};
