@@ -65,12 +65,7 @@ int importFromCommandLine(QCoreApplication& app) {
         }
         return 1;
     }
-    QTextStream(stdout) << QStringLiteral("已从 %1 导入 %2 个任务、%3 条便签到 %4。")
-                               .arg(source)
-                               .arg(result.taskRows)
-                               .arg(result.noteRows)
-                               .arg(target)
-                        << '\n';
+    QTextStream(stdout) << result.summary(source, target) << '\n';
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #include "alarmdesk/engine/CBaseClock.h"
 
-#include <limits>
+#include <optional>
 
 #include "alarmdesk/calendar/CCalendar.h"
 #include "alarmdesk/engine/CClockManager.h"
@@ -15,16 +15,15 @@ namespace {
 // A postponement shorter than this is ignored by the match.
 constexpr qint64 kDelayThreshold = 10;
 
-// The row key must name exactly one row: a whole positive 32-bit number.
+// The row key names exactly one row; Access random numbering makes negative
+// keys, so any 32-bit integer is one.
 int readId(const RecordSet& record) {
     const QVariant value = record.value(QStringLiteral("ID"));
-    bool ok = false;
-    const qlonglong id = value.toLongLong(&ok);
-    if (!ok || id <= 0 || id > std::numeric_limits<int>::max() ||
-        value.typeId() != QMetaType::LongLong) {
+    const std::optional<qint32> id = StoredValue::toRowId(value);
+    if (!id) {
         throw DatabaseError(QStringLiteral("ID 无效：%1").arg(value.toString()));
     }
-    return int(id);
+    return *id;
 }
 
 bool sameTime(const WallTime::Parts& a, const WallTime::Parts& b) {

@@ -28,7 +28,7 @@ QString CClockManager::incompatibleMessage() {
 bool CClockManager::Open(const QString& folder) {
     m_failureMessage.clear();
     if (!m_store.OpenDatabase(folder)) {
-        m_failureMessage = ClockStore::openFailedMessage();
+        m_failureMessage = m_store.failureMessage();
         return false;
     }
     try {
@@ -69,6 +69,12 @@ std::unique_ptr<CBaseClock> CClockManager::makeTask(int clockType) {
 }
 
 CBaseClock* CClockManager::AddFromRecord(const RecordSet& record) {
+    // One row that no task can be filed under must not cost the user the rest.
+    if (!StoredValue::toRowId(record.value(QStringLiteral("ID")))) {
+        qWarning("Clocks: row skipped, its ID %s is not a 32-bit integer",
+                 qPrintable(record.value(QStringLiteral("ID")).toString()));
+        return nullptr;
+    }
     const int clockType = StoredValue::toInt32(record.value(QStringLiteral("clock_type")));
     std::unique_ptr<CBaseClock> task = makeTask(clockType);
     if (!task) {

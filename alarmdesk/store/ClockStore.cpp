@@ -1,11 +1,14 @@
 #include "alarmdesk/store/ClockStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <atomic>
+
+#include <unistd.h>
 
 #include "alarmdesk/store/ClockSchema.h"
 #include "shared/platform/ProgramFolders.h"
@@ -13,6 +16,8 @@
 namespace {
 
 const QString kDriver = QStringLiteral("QSQLITE");
+// The smallest page SQLite writes: a shorter file holds no database.
+constexpr qint64 kSmallestPage = 512;
 
 int nextSerial() {
     static std::atomic<int> serial{0};
@@ -39,55 +44,104 @@ QString ClockStore::defaultFolder() {
     return velmora::platform::dataDir(QString::fromLatin1(velmora::platform::kAlarmProgram));
 }
 
-bool ClockStore::isReadableDatabase(const QString& path, QString* error) {
-    // Read-only first: a file that is not a database is never written to.
-    const QString name = QStringLiteral("velmora-check-%1").arg(quintptr(QThread::currentThread()));
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            ok = query.exec(QStringLiteral("select count(*) from sqlite_master")) && query.next();
-            if (!ok) {
-                *error = query.lastError().text();
-            }
-            query.finish();
-            db.close();
-        } else {
-            *error = db.lastError().text();
+bool ClockStore::hasDatabaseHeader(const QString& path, QString* error) {
+    // Only a file that starts as an SQLite database is handed to SQLite, so
+    // nothing else (an empty file, random bytes, another program's file) is
+    // ever written to, not even by a journal rollback.
+    static const QByteArray magic("SQLite format 3\0", 16);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (file.size() < kSmallestPage || !file.read(magic.size()).startsWith(magic)) {
+        *error = QStringLiteral("not an SQLite database: %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool ClockStore::isWritableLocation(const QString& path) {
+    // SQLite writes its journal (or log) beside the file.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::access(folder.constData(), W_OK | X_OK) == 0 &&
+           (!QFileInfo::exists(path) || ::access(QFile::encodeName(path).constData(), W_OK) == 0);
+}
+
+bool ClockStore::checkAndPrepare(QString* error) {
+    QSqlDatabase db = connection();
+    if (!db.isOpen()) {
+        *error = lastError();
+        return false;
+    }
+    QSqlQuery query(db);
+    // A read-write connection rolls back the journal of a write that was cut
+    // off (a hot journal) before it reads; quick_check then reads every page,
+    // so a damaged file fails here and not as a row that cannot be loaded.
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next()) {
+        *error = query.lastError().text();
+        return false;
+    }
+    if (query.value(0).toString() != u"ok") {
+        *error = QStringLiteral("damaged database: %1").arg(query.value(0).toString());
+        return false;
+    }
+    // Only the program's own files are switched to write-ahead logging; a
+    // file of another layout is left exactly as it is.
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+        *error = query.lastError().text();
+        return false;
+    }
+    if (query.value(0).toInt() >= ClockSchema::kVersion) {
+        if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.next()) {
+            *error = query.lastError().text();
+            return false;
         }
     }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+    return true;
 }
 
 bool ClockStore::OpenDatabase(const QString& folder) {
     Close();
     const QString path = QDir(folder).filePath(fileName());
     QString error;
+    bool readOnly = false;
     const QFileInfo info(path);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         error = QStringLiteral("no data folder: %1").arg(folder);
+    } else if (!isWritableLocation(path)) {
+        readOnly = true;
+        error = QStringLiteral("read-only: %1").arg(path);
     } else if (!info.exists()) {
         ClockSchema::createDatabaseFile(path, &error);
     } else if (!info.isFile()) {
         error = QStringLiteral("not a file: %1").arg(path);
     } else {
-        isReadableDatabase(path, &error);
+        hasDatabaseHeader(path, &error);
     }
     if (error.isEmpty()) {
         QMutexLocker lock(&m_mutex);
         m_path = path;
         m_open = true;
     }
-    if (error.isEmpty() && !connection().isOpen()) {
-        error = lastError();
+    if (error.isEmpty() && !checkAndPrepare(&error)) {
         Close();
     }
-    setLastError(error);
+    QMutexLocker lock(&m_mutex);
+    m_path = path;
+    m_lastError = error;
+    m_readOnly = readOnly;
     return error.isEmpty();
+}
+
+QString ClockStore::failureMessage() const {
+    QMutexLocker lock(&m_mutex);
+    if (m_readOnly) {
+        return openFailedMessage() +
+               QStringLiteral("\r\n错误原因：数据文件或其所在的文件夹不可写（%1）")
+                   .arg(QDir::toNativeSeparators(m_path));
+    }
+    return openFailedMessage();
 }
 
 bool ClockStore::isOpen() const {
@@ -139,6 +193,9 @@ QSqlDatabase ClockStore::connection() {
         QSqlDatabase::removeDatabase(name);
         return {};
     }
+    // With write-ahead logging a commit costs one sync of the log, and still
+    // survives a power cut.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = FULL"));
     m_connectionNames << name;
     return db;
 }

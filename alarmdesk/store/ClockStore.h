@@ -29,14 +29,23 @@ public:
     static QString defaultFolder();
 
     // Opens `folder`/Clocks.db. When the folder exists and the file does not, a
-    // new file with the empty tables is created. A missing folder, a file that is
-    // not a readable SQLite database, or any other failure gives false and leaves
-    // every file as it was; lastError() tells why.
+    // new file with the empty tables is created. A write that a crash cut off is
+    // rolled back. A missing folder, a file that is not an SQLite database (an
+    // empty file too) or is damaged, a file or folder that cannot be written, or
+    // any other failure gives false and leaves the file as it was; lastError()
+    // tells why and failureMessage() what to tell the user.
+    //
+    // The program's own files (user_version 1 and later) use write-ahead
+    // logging: `Clocks.db-wal` and `Clocks.db-shm` live beside the file while it
+    // is open.
     bool OpenDatabase(const QString& folder);
     bool OpenDatabase() { return OpenDatabase(defaultFolder()); }
     bool isOpen() const;
     QString filePath() const;
     QString lastError() const;
+    // openFailedMessage(), with the reason when the file or its folder is
+    // read-only.
+    QString failureMessage() const;
     // Closes every thread's connection. Every record set must be closed first.
     void Close();
 
@@ -64,12 +73,15 @@ private:
                    Access access);
     bool execute(const QString& sql, const QVariantList& params);
     void setLastError(const QString& error);
-    static bool isReadableDatabase(const QString& path, QString* error);
+    static bool hasDatabaseHeader(const QString& path, QString* error);
+    static bool isWritableLocation(const QString& path);
+    bool checkAndPrepare(QString* error);
 
     const int m_serial;
     mutable QMutex m_mutex;  // guards the members below
     QString m_path;
     bool m_open = false;
+    bool m_readOnly = false;  // the last open failed on a read-only file or folder
     QString m_lastError;
     QStringList m_connectionNames;
 };

@@ -43,6 +43,14 @@ qint32 toInt32(const QVariant& value) {
     }
 }
 
+std::optional<qint32> toRowId(const QVariant& value) {
+    if (value.isNull() || value.typeId() != QMetaType::LongLong) {
+        return std::nullopt;
+    }
+    const qint64 v = value.toLongLong();
+    return fitsInt32(v) ? std::optional<qint32>(qint32(v)) : std::nullopt;
+}
+
 bool toBool(const QVariant& value) {
     if (value.typeId() == QMetaType::Double) {
         return value.toDouble() != 0.0;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
+#include <optional>
 
 #include "alarmdesk/store/WallTime.h"
 
@@ -14,6 +15,9 @@ namespace StoredValue {
 // Whole number in the 32-bit range (integer, whole real, or decimal text);
 // NULL and anything else read as 0.
 qint32 toInt32(const QVariant& value);
+// A row key: an integer value (SQLite's own integer, not a text or a real) in
+// the 32-bit range, negative ones included; anything else is no key.
+std::optional<qint32> toRowId(const QVariant& value);
 // Non-zero is true (Access stores yes as -1).
 bool toBool(const QVariant& value);
 // NULL reads as an empty text.

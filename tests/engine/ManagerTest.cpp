@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QSqlRecord>
+#include <algorithm>
 #include <functional>
 
 #include "EngineFixture.h"
@@ -303,21 +304,102 @@ TEST(ManagerOpenTest, ATableLackingAColumnIsIncompatible) {
     // An empty table of the old layout still opens.
 }
 
-TEST(ManagerOpenTest, RandomBytesCannotBeOpenedAndStayUnchanged) {
+namespace {
+
+// A real task database of several pages, closed.
+QByteArray taskDatabaseBytes(const QString& folder) {
+    {
+        ClockStore store;
+        EXPECT_TRUE(store.OpenDatabase(folder));
+        for (int i = 0; i < 50; ++i) {
+            insertClockRow(store.connection(),
+                           {{QStringLiteral("clock_type"), 1},
+                            {QStringLiteral("round_type"), 1},
+                            {QStringLiteral("clock_content"), QString(500, QChar(u'闹'))}});
+        }
+    }
+    return fileBytes(QDir(folder).filePath(QStringLiteral("Clocks.db")));
+}
+
+}  // namespace
+
+// A file that is not a task database, or a damaged one, is not an older version:
+// the user is told it cannot be opened, and the file stays as it is.
+TEST(ManagerOpenTest, UnreadableFilesGiveTheOpenFailureAndStayUnchanged) {
+    QByteArray pattern(4096, '\0');
+    for (int i = 0; i < pattern.size(); ++i) {
+        pattern[i] = char((i * 7919 + 13) % 251);
+    }
+    QTemporaryDir source;
+    QByteArray overwritten = taskDatabaseBytes(source.path());
+    ASSERT_GT(overwritten.size(), 4 * 4096);
+    overwritten.replace(2 * 4096, 4096, pattern);  // a page of the task table
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty file", QByteArray()},
+        {"random bytes", pattern},
+        {"overwritten page", overwritten},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Clocks.db"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        ManualClock clock;
+        CClockManager manager(clock);
+        EXPECT_FALSE(manager.Open(dir.path())) << c.name;
+        EXPECT_EQ(manager.failureMessage(), QStringLiteral("打开数据失败！")) << c.name;
+        manager.store().Close();
+        EXPECT_EQ(fileBytes(path), c.bytes) << c.name;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Clocks.db")})
+            << c.name;
+    }
+}
+
+// Access random numbering makes negative keys; a key that is no 32-bit integer
+// costs its own row only.
+TEST(ManagerOpenTest, LoadsEveryRowWithA32BitIdAndSkipsTheOthers) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Clocks.db"));
-    QByteArray bytes(4096, '\0');
-    for (int i = 0; i < bytes.size(); ++i) {
-        bytes[i] = char((i * 7919 + 13) % 251);
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setup"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        // An ID column of no type holds whatever was written to it.
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "create table Clocks (ID, clock_name text, clock_type integer, clock_content text, "
+            "round_type integer, state integer default 0, addDate text, warm_voice text, "
+            "warm_sec integer default 0, bCalendarType integer default 0, stop_date text, "
+            "round_days text, every_month integer, every_day integer, start_time text, "
+            "interval_Miniter integer, appPath text, bringForwardWarm integer, poffType "
+            "integer)")));
+        const QVariant ids[] = {-2147483648LL,       -5,           0,
+                                2147483647LL,        2147483648LL, -2147483649LL,
+                                QStringLiteral("7"), 1.5,          QVariant()};
+        for (const QVariant& id : ids) {
+            q.prepare(
+                QStringLiteral("insert into Clocks (ID, clock_type, round_type, stop_date) "
+                               "values (?, 1, 1, '2024-01-01 08:00:00')"));
+            q.addBindValue(id);
+            ASSERT_TRUE(q.exec());
+        }
+        q.finish();
+        db.close();
     }
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
+    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
     ManualClock clock;
     CClockManager manager(clock);
-    EXPECT_FALSE(manager.Open(dir.path()));
-    EXPECT_EQ(manager.failureMessage(), QStringLiteral("打开数据失败！"));
-    EXPECT_EQ(fileBytes(path), bytes);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Clocks.db")});
+    ASSERT_TRUE(manager.Open(dir.path())) << manager.failureMessage().toStdString();
+    QList<int> loaded;
+    for (const CBaseClock* task : manager.ActiveTasks()) {
+        loaded << task->id();
+    }
+    std::sort(loaded.begin(), loaded.end());
+    EXPECT_EQ(loaded, (QList<int>{-2147483647 - 1, -5, 0, 2147483647}));
 }

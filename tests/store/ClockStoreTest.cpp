@@ -40,8 +40,10 @@ TEST_F(ClockStoreTest, NewFileHasBothTablesWithEveryColumn) {
               schemaColumns(ClockSchema::clocksColumns()));
     EXPECT_EQ(tableColumns(store.connection(), QStringLiteral("tb_note")),
               schemaColumns(ClockSchema::notesColumns()));
-    // Only the database itself is left in the folder.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Clocks.db")});
+    // Only the database and, while it is open, its log are left in the folder.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("Clocks.db"), QStringLiteral("Clocks.db-shm"),
+                           QStringLiteral("Clocks.db-wal")}));
 }
 
 TEST_F(ClockStoreTest, RowsWrittenWithFewColumnsTakeTheDefaults) {

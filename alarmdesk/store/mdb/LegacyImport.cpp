@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <limits>
 
 #include "alarmdesk/store/mdb/ClocksDbWriter.h"
 #include "alarmdesk/store/mdb/ImportTargets.h"
@@ -28,7 +31,62 @@ QString ImportResult::message() const {
     return {};
 }
 
+QString ImportResult::summary(const QString& source, const QString& target) const {
+    QString text = QStringLiteral("已从 %1 导入 %2 个任务、%3 条便签到 %4。")
+                       .arg(source)
+                       .arg(taskRows)
+                       .arg(noteRows)
+                       .arg(target);
+    if (renumberedRows > 0) {
+        text +=
+            QStringLiteral("\n其中 %1 行的编号与前面的行重复，已换用新编号。").arg(renumberedRows);
+    }
+    if (replacedCharacters > 0) {
+        text += QStringLiteral("\n有 %1 个无法识别的字符已替换为 \uFFFD。").arg(replacedCharacters);
+    }
+    return text;
+}
+
 namespace {
+
+// Keeps the first row of each ID; each later row with a taken ID gets the next
+// free one after the highest. Returns how many rows were renumbered.
+int renumberRepeatedIds(QList<QVariantList>& rows, qsizetype keyColumn) {
+    QSet<qint64> used;  // every ID of the table, and each one handed out
+    qint64 highest = 0;
+    for (const QVariantList& row : std::as_const(rows)) {
+        used.insert(row[keyColumn].toLongLong());
+        highest = std::max(highest, row[keyColumn].toLongLong());
+    }
+    QSet<qint64> kept;
+    int renumbered = 0;
+    for (QVariantList& row : rows) {
+        const qint64 id = row[keyColumn].toLongLong();
+        if (!kept.contains(id)) {
+            kept.insert(id);
+            continue;
+        }
+        // Past the 32-bit range a key no longer loads: then count down instead.
+        qint64 next = highest < std::numeric_limits<qint32>::max() ? ++highest : highest;
+        while (used.contains(next)) {
+            --next;
+        }
+        used.insert(next);
+        kept.insert(next);
+        row[keyColumn] = next;
+        ++renumbered;
+    }
+    return renumbered;
+}
+
+qsizetype keyColumn(const TargetTable& table) {
+    for (qsizetype i = 0; i < table.columns.size(); ++i) {
+        if (table.columns[i].kind == ClockSchema::Kind::Key) {
+            return i;
+        }
+    }
+    return -1;
+}
 
 // An existing database is the user's data: never imported over.
 ImportResult refuseExisting(const QString& databasePath) {
@@ -56,12 +114,17 @@ ImportResult LegacyImport::fromSource(const TableSource& source, const QString& 
             return result;
         }
         mapped.append(RowMapper::map(*table, target));
-        if (!mapped.last().ok) {
-            result.status = mapped.last().incompatible ? ImportResult::Status::Incompatible
-                                                       : ImportResult::Status::ReadFailed;
-            result.detail = mapped.last().error;
+        RowMapper::Result& rows = mapped.last();
+        if (!rows.ok) {
+            result.status = rows.incompatible ? ImportResult::Status::Incompatible
+                                              : ImportResult::Status::ReadFailed;
+            result.detail = rows.error;
             return result;
         }
+        if (const qsizetype key = keyColumn(target); key >= 0) {
+            result.renumberedRows += renumberRepeatedIds(rows.rows, key);
+        }
+        result.replacedCharacters += rows.replacedCharacters;
     }
     QList<ClocksDbWriter::TableRows> rows;
     for (qsizetype i = 0; i < mapped.size(); ++i) {

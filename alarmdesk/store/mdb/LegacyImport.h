@@ -7,9 +7,10 @@
 namespace alarmdesk::legacy {
 
 // Moves the tasks and notes of a legacy Clocks.mdb into a new Clocks.db: every
-// row of `Clocks` and `tb_note`, every column, NULLs and IDs kept. All or
-// nothing: on any failure no Clocks.db is left behind. The legacy file is only
-// read.
+// row of `Clocks` and `tb_note`, every column, NULLs and IDs kept. An ID that
+// repeats in a table stays with its first row; the later rows get new IDs after
+// the highest one. All or nothing: on any failure no Clocks.db is left behind.
+// The legacy file is only read.
 struct ImportResult {
     enum class Status {
         Imported,
@@ -23,11 +24,16 @@ struct ImportResult {
     Status status = Status::NothingToImport;
     int taskRows = 0;
     int noteRows = 0;
-    QString detail;  // what failed, in Chinese; empty on success
+    int renumberedRows = 0;      // rows that got a new ID: theirs was taken
+    int replacedCharacters = 0;  // lone surrogates in texts, now U+FFFD
+    QString detail;              // what failed, in Chinese; empty on success
 
     bool failed() const { return status != Status::Imported && status != Status::NothingToImport; }
     // The message the user sees for a failure: the texts of the task store.
     QString message() const;
+    // What the user is told after an import: the rows moved, and what had to
+    // be changed on the way.
+    QString summary(const QString& source, const QString& target) const;
 };
 
 class LegacyImport final {

@@ -26,7 +26,12 @@ std::optional<QString> oleDateText(double days) {
         date = date.addDays(1);
         seconds -= kSecondsPerDay;
     }
-    if (!date.isValid() || date.year() < 100 || date.year() > 9999) {
+    if (date.year() > 9999) {
+        // The last second of 9999 rounded up: Access holds the value, so it is kept
+        // as the last moment that can be written.
+        return QStringLiteral("9999-12-31 23:59:59");
+    }
+    if (!date.isValid() || date.year() < 100) {
         return std::nullopt;
     }
     return QString::asprintf("%04d-%02d-%02d %02lld:%02lld:%02lld", date.year(), date.month(),

@@ -45,6 +45,21 @@ QString kindName(Kind kind) {
     return {};
 }
 
+// Replaces each UTF-16 unit that is half of no pair; returns how many.
+int replaceLoneSurrogates(QString& text) {
+    int replaced = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            text[i] = QChar::ReplacementCharacter;
+            ++replaced;
+        }
+    }
+    return replaced;
+}
+
 }  // namespace
 
 RowMapper::Result RowMapper::map(const MdbTable& source, const TargetTable& target) {
@@ -102,7 +117,8 @@ RowMapper::Result RowMapper::map(const MdbTable& source, const TargetTable& targ
                                                                      : value.toInt() != 0});
                     break;
                 case Kind::Text: {
-                    const QString text = value.toString();
+                    QString text = value.toString();
+                    result.replacedCharacters += replaceLoneSurrogates(text);
                     // An empty text is a value, and a null QString would be bound as NULL.
                     out.append(text.isNull() ? QStringLiteral("") : text);
                     break;

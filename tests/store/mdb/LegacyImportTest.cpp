@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -12,6 +13,8 @@
 #include <QUuid>
 
 #include "MdbFixtures.h"
+#include "alarmdesk/engine/CClockManager.h"
+#include "alarmdesk/engine/ManualClock.h"
 #include "alarmdesk/store/mdb/LegacyImport.h"
 
 using namespace alarmdesk::legacy;
@@ -298,8 +301,6 @@ TEST_F(LegacyImportTest, RefusesAnotherLayoutOrBadDataAndWritesNothing) {
          setValue(1, "stop_date", std::numeric_limits<double>::quiet_NaN()), Status::ReadFailed,
          "stop_date"},
         {"a NULL ID", setValue(2, "ID", QVariant()), Status::ReadFailed, "ID"},
-        // fails inside the transaction, after rows were inserted
-        {"a repeated ID", setValue(2, "ID", 3), Status::WriteFailed, ""},
     };
     for (const auto& c : cases) {
         MemorySource source = legacySource();
@@ -311,6 +312,55 @@ TEST_F(LegacyImportTest, RefusesAnotherLayoutOrBadDataAndWritesNothing) {
         EXPECT_TRUE(result.failed()) << c.name;
         EXPECT_EQ(filesLeft(), QStringList()) << c.name;
     }
+}
+
+// Access random numbering, repeated keys, a last-second date and a broken
+// text: the import goes through, says what it changed, and the program opens
+// the result.
+TEST_F(LegacyImportTest, UnusualRowsImportIntoADatabaseTheProgramOpens) {
+    MemorySource source = legacySource();
+    MdbTable& clocks = source.get(QStringLiteral("Clocks"));
+    const int id = clocks.columnIndex(QStringLiteral("ID"));
+    const int name = clocks.columnIndex(QStringLiteral("clock_name"));
+    clocks.rows[0][name] = QString(QChar(0xD800)) + QStringLiteral("起床") + QChar(0xDC00);
+    clocks.rows[1][id] = -1234567;
+    clocks.rows[2][id] = 3;  // the first row's
+    clocks.rows[2][clocks.columnIndex(QStringLiteral("stop_date"))] = 2958465.999999999;
+    clocks.rows.append(clocks.rows[1]);  // -1234567 again, pending too
+    MdbTable& notes = source.get(QStringLiteral("tb_note"));
+    notes.rows[1][0] = 5;
+
+    const ImportResult result = LegacyImport::fromSource(source, dbPath());
+    ASSERT_EQ(result.status, Status::Imported) << qPrintable(result.detail);
+    EXPECT_EQ(result.taskRows, 4);
+    EXPECT_EQ(result.renumberedRows, 3);
+    EXPECT_EQ(result.replacedCharacters, 2);
+    const QString summary = result.summary(QStringLiteral("a.mdb"), dbPath());
+    EXPECT_TRUE(summary.contains(QStringLiteral("3 行的编号与前面的行重复")))
+        << qPrintable(summary);
+    EXPECT_TRUE(summary.contains(QStringLiteral("2 个无法识别的字符"))) << qPrintable(summary);
+
+    EXPECT_EQ(select(QStringLiteral("select ID, clock_name, stop_date from Clocks order by ID")),
+              rows({{"-1234567", "考试", "1850-01-01 18:00:00"},
+                    {"3", "\uFFFD起床\uFFFD", "2024-03-01 08:30:00"},
+                    {"4", "", "9999-12-31 23:59:59"},
+                    {"5", "考试", "1850-01-01 18:00:00"}}));
+    EXPECT_EQ(select(QStringLiteral("select ID from tb_note order by ID")), rows({{"5"}, {"6"}}));
+
+    ManualClock clock;
+    clock.set(QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+    CClockManager manager(clock);
+    ASSERT_TRUE(manager.Open(m_dir.path())) << qPrintable(manager.failureMessage());
+    QList<int> loaded;
+    for (const CBaseClock* task : manager.ActiveTasks()) {
+        loaded << task->id();
+    }
+    for (const auto& task : manager.LostTasks()) {
+        loaded << task->id();
+    }
+    std::sort(loaded.begin(), loaded.end());
+    // The done program task (ID 4) is not loaded.
+    EXPECT_EQ(loaded, (QList<int>{-1234567, 3, 5}));
 }
 
 TEST_F(LegacyImportTest, NeverReplacesAnExistingDatabase) {

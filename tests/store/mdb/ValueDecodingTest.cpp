@@ -14,12 +14,16 @@ TEST(OleDate, CountsDaysFrom1899AndTheFractionForwardFromMidnight) {
         double days;
         const char* text;
     } cases[] = {
-        {0.0, "1899-12-30 00:00:00"},        {1.5, "1899-12-31 12:00:00"},
+        {0.0, "1899-12-30 00:00:00"},
+        {1.5, "1899-12-31 12:00:00"},
         {-0.5, "1899-12-30 12:00:00"},   // day 0, half a day forward
         {-1.25, "1899-12-29 06:00:00"},  // day -1, a quarter day forward
-        {-36522.0, "1800-01-01 00:00:00"},   {45352.0 + 8.5 / 24, "2024-03-01 08:30:00"},
+        {-36522.0, "1800-01-01 00:00:00"},
+        {45352.0 + 8.5 / 24, "2024-03-01 08:30:00"},
         {0.99999999, "1899-12-31 00:00:00"},  // rounds to the next midnight
-        {-657434.0, "0100-01-01 00:00:00"},  {2958465.0 + 86399.0 / 86400, "9999-12-31 23:59:59"},
+        {-657434.0, "0100-01-01 00:00:00"},
+        {2958465.0 + 86399.0 / 86400, "9999-12-31 23:59:59"},
+        {2958465.999999999, "9999-12-31 23:59:59"},  // would round up to 10000-01-01
     };
     for (const auto& c : cases) {
         EXPECT_EQ(oleDateText(c.days), QString::fromLatin1(c.text)) << c.days;
@@ -27,9 +31,8 @@ TEST(OleDate, CountsDaysFrom1899AndTheFractionForwardFromMidnight) {
 }
 
 TEST(OleDate, RefusesValuesAccessCannotHold) {
-    for (double days :
-         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-          -657435.0, 2958466.0, 2958465.999999999, 1e300}) {
+    for (double days : {std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::infinity(), -657435.0, 2958466.0, 1e300}) {
         EXPECT_FALSE(oleDateText(days).has_value()) << days;
     }
 }
