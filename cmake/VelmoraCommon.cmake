@@ -8,6 +8,17 @@ target_compile_definitions(velmora_common INTERFACE
   QT_DISABLE_DEPRECATED_UP_TO=0x060000
   VELMORA_VERSION="${PROJECT_VERSION}")
 
+# Sanitizer build: every target links velmora_common, so all programs, libraries
+# and tests get AddressSanitizer and UndefinedBehaviorSanitizer. UBSan findings
+# abort instead of printing and carrying on, so they fail the test that hit them.
+option(VELMORA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(VELMORA_SANITIZE)
+  set(velmora_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
+  target_compile_options(velmora_common INTERFACE ${velmora_sanitize_flags})
+  target_link_options(velmora_common INTERFACE ${velmora_sanitize_flags})
+endif()
+
 # velmora_add_library(NAME SOURCES... [LIBS ...])
 # One static library per subsystem folder; the folder is its include root.
 function(velmora_add_library name)

@@ -117,15 +117,6 @@ const CListCtrlCn::tagRowData* CListCtrlCn::GetItemData(int nItem) const {
     return m_model->rowData(nItem);
 }
 
-int CListCtrlCn::FindItemByUserData(quintptr dwUserData) const {
-    for (int row = 0; row < GetItemCount(); ++row) {
-        if (m_model->rowData(row)->dwUserData == dwUserData) {
-            return row;
-        }
-    }
-    return -1;
-}
-
 const CListCtrlCn::tagCelClr* CListCtrlCn::GetCell(int nItem, int nSubItem) const {
     const tagRowData* row = m_model->rowData(nItem);
     if (!row || nSubItem < 0 || nSubItem >= int(row->arrCel.size())) {

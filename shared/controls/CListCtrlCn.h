@@ -54,19 +54,11 @@ public:
     // The row's record; null for a row that does not exist.
     tagRowData* GetItemData(int nItem);
     const tagRowData* GetItemData(int nItem) const;
-    // The first row whose dwUserData is `dwUserData`, or -1.
-    int FindItemByUserData(quintptr dwUserData) const;
     const tagCelClr* GetCell(int nItem, int nSubItem) const;
 
     // Sets a cell's type and text colour, repainting the row when they change.
     void SetCellType(int nItem, int nSubItem, int nType, const QColor& clrText);
     ClickedButton GetClickedButton() const { return {m_nBtnType, m_strBtnText}; }
-
-    // Colours given to the cells of rows inserted from now on.
-    void SetTextColor(const QColor& clr) { m_clrText = clr; }
-    QColor GetTextColor() const { return m_clrText; }
-    void SetBkColor(const QColor& clr) { m_clrBk = clr; }
-    QColor GetBkColor() const { return m_clrBk; }
 
     // The selected row, or -1.
     int GetSelectedItem() const;
@@ -114,8 +106,9 @@ private:
     bool m_bSortAsc = true;
     QColor m_clrSelRow{252, 245, 143};
     QColor m_clrHotRow{252, 240, 193};
-    QColor m_clrText{0, 0, 0};
-    QColor m_clrBk{255, 255, 255};
+    // The colours of the cells of a new row.
+    const QColor m_clrText{0, 0, 0};
+    const QColor m_clrBk{255, 255, 255};
     QPixmap m_background;
 };
 

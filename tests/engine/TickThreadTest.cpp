@@ -10,6 +10,7 @@
 #include "EngineFixture.h"
 #include "alarmdesk/engine/DesktopTaskActions.h"
 #include "alarmdesk/engine/TickThread.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -167,21 +168,27 @@ TEST_F(TickThreadTest, ADueProgramRunsAndItsOneTimeTaskCompletes) {
 TEST_F(TickThreadTest, TheThreadHandsDueTasksToTheManagersThreadWithoutTheLock) {
     const int id = alarm("08:00:00");
     std::atomic<bool> listFree = false;
-    QThread* handledOn = nullptr;
-    QObject::connect(&manager, &CClockManager::taskDue, &manager, [&](int) {
-        handledOn = QThread::currentThread();
-        listFree = manager.listMutex().try_lock();
-        if (listFree) {
-            manager.listMutex().unlock();
-        }
-    });
+    std::atomic<QThread*> emittedOn = nullptr;
+    // Direct, so the slot runs on whichever thread emits; the list mutex is
+    // recursive, so the lock can only be seen held from another thread.
+    QObject::connect(
+        &manager, &CClockManager::taskDue, &manager,
+        [&](int) {
+            emittedOn = QThread::currentThread();
+            listFree = manager.listMutex().try_lock();
+            if (listFree) {
+                manager.listMutex().unlock();
+            }
+        },
+        Qt::DirectConnection);
     clock.set(at("2024-03-01 08:00:00"));
     tick.start();
     EXPECT_TRUE(tick.isRunning());
-    QTRY_COMPARE_WITH_TIMEOUT(fired.size(), 1, 5000);
-    EXPECT_EQ(fired.front(), names[id]);
-    EXPECT_EQ(handledOn, QThread::currentThread());
+    ASSERT_TRUE(velmora::test::waitUntil([&] { return emittedOn != nullptr; }, 5000));
+    EXPECT_EQ(emittedOn, QThread::currentThread());
     EXPECT_TRUE(listFree);
+    ASSERT_TRUE(velmora::test::waitUntil([&] { return !fired.isEmpty(); }, 5000));
+    EXPECT_EQ(fired, QStringList{names[id]});
 
     tick.stop();
     EXPECT_FALSE(tick.isRunning());

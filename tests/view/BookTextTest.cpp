@@ -3,11 +3,13 @@
 #include <QStringEncoder>
 
 #include "shared/platform/Gb18030.h"
+#include "support/Gb18030Reference.h"
 #include "velreader/view/BookText.h"
 #include "velreader/view/ChapterScanner.h"
 #include "velreader/view/Gb18030Encoder.h"
 
 using velmora::platform::toGb18030;
+using velmora::test::Gb18030Reference;
 
 namespace {
 
@@ -18,31 +20,21 @@ QByteArray utf16(const QString& text, bool bigEndian) {
 
 }  // namespace
 
-TEST(Gb18030Encoder, MatchesTheSystemConverterForEveryCharacter) {
-    // Every character the system converter maps (it has no code for a few
-    // private-use ones, which become a single '?' here).
-    QString all;
-    int unmapped = 0;
-    for (char32_t c = 1; c < 0x10000; ++c) {
-        const QChar ch(static_cast<char16_t>(c));
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            continue;
+// Each plane in one book, against iconv one character at a time.
+TEST(Gb18030Encoder, MatchesTheSystemConverterForEveryCharacterOfEveryPlane) {
+    for (int plane = 0; plane <= 16; ++plane) {
+        const Gb18030Reference ref = Gb18030Reference::plane(plane);
+        ASSERT_FALSE(ref.chars.empty());
+        const std::optional<QByteArray> fromUtf8 = Gb18030Encoder::fromUtf8(ref.text.toUtf8());
+        ASSERT_TRUE(fromUtf8.has_value());
+        EXPECT_EQ(ref.firstDifference(*fromUtf8), "") << "UTF-8, plane " << plane;
+        for (const bool bigEndian : {false, true}) {
+            EXPECT_EQ(ref.firstDifference(
+                          Gb18030Encoder::fromUtf16(utf16(ref.text, bigEndian), bigEndian)),
+                      "")
+                << "UTF-16, big-endian " << bigEndian << ", plane " << plane;
         }
-        if (c != u'?' && toGb18030(QString(ch)).contains('?')) {
-            EXPECT_EQ(Gb18030Encoder::fromUtf8(QString(ch).toUtf8()), QByteArray("?"));
-            ++unmapped;
-            continue;
-        }
-        all += ch;
     }
-    EXPECT_LT(unmapped, 100);
-    for (char32_t c : {0x10000U, 0x1F600U, 0x20000U, 0x2A6D6U, 0x10FFFFU}) {
-        all += QString::fromUcs4(&c, 1);
-    }
-    const QByteArray expected = toGb18030(all);
-    EXPECT_EQ(Gb18030Encoder::fromUtf8(all.toUtf8()), expected);
-    EXPECT_EQ(Gb18030Encoder::fromUtf16(utf16(all, false), false), expected);
-    EXPECT_EQ(Gb18030Encoder::fromUtf16(utf16(all, true), true), expected);
 }
 
 TEST(Gb18030Encoder, MalformedUtf8IsRefused) {

@@ -21,6 +21,14 @@ constexpr Packed kReplacement = '?';
 
 using BmpTable = std::array<Packed, 0x10000>;
 
+// What the system converter does, made once: every character of the Basic
+// Multilingual Plane, and the few characters of the other planes that it maps
+// to two-byte codes instead of GB18030's linear four-byte rule.
+struct Tables {
+    BmpTable bmp;
+    std::vector<std::pair<char32_t, Packed>> supplementary;
+};
+
 Packed packBytes(const unsigned char* bytes, int length) {
     Packed value = 0;
     for (int i = 0; i < length; ++i) {
@@ -49,18 +57,58 @@ Packed convertOne(iconv_t cd, char32_t c) {
                : kReplacement;
 }
 
+// The characters of the other planes that decode from a two-byte code no
+// character of the Basic Multilingual Plane uses.
+std::vector<std::pair<char32_t, Packed>> findSupplementaryTwoByteCodes(const BmpTable& table) {
+    std::vector<bool> used(0x10000);
+    for (const Packed p : table) {
+        if (p >= 0x100 && p < 0x10000) {
+            used[p] = true;
+        }
+    }
+    std::vector<std::pair<char32_t, Packed>> found;
+    iconv_t cd = iconv_open("UTF-32LE", "GB18030");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return found;
+    }
+    for (Packed lead = 0x81; lead <= 0xFE; ++lead) {
+        for (Packed trail = 0x40; trail <= 0xFE; ++trail) {
+            const Packed code = (lead << 8) | trail;
+            if (trail == 0x7F || used[code]) {
+                continue;
+            }
+            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            char out[4];
+            char* inPtr = in;
+            size_t inLeft = sizeof in;
+            char* outPtr = out;
+            size_t outLeft = sizeof out;
+            const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            const char32_t c = qFromLittleEndian<quint32>(out);
+            if (rc != static_cast<size_t>(-1) && outLeft == 0 && c >= 0x10000) {
+                found.emplace_back(c, code);
+            }
+        }
+    }
+    iconv_close(cd);
+    return found;
+}
+
 // Converts every character of the plane with as few iconv calls as possible
-// and splits the output by GB18030's lead-byte rules. Characters without a
-// code (the surrogate range, a few private-use ones) stay '?'.
-std::unique_ptr<BmpTable> makeBmpTable() {
-    auto table = std::make_unique<BmpTable>();
+// and splits the output by GB18030's lead-byte rules. The surrogate range stays
+// '?'; the few private-use characters iconv has no code for take the
+// fallback codes that the shared decoder reads back.
+std::unique_ptr<Tables> makeTables() {
+    auto tables = std::make_unique<Tables>();
+    BmpTable* table = &tables->bmp;
     table->fill(kReplacement);
     iconv_t cd = iconv_open("GB18030", "UTF-32LE");
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         for (char32_t c = 0; c < 0x80; ++c) {
             (*table)[c] = c;
         }
-        return table;
+        return tables;
     }
     std::vector<char32_t> chars;
     for (char32_t c = 0; c < 0x10000; ++c) {
@@ -99,21 +147,30 @@ std::unique_ptr<BmpTable> makeBmpTable() {
         next += converted;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         if (rc == static_cast<size_t>(-1)) {
-            ++next;  // a character without a code: it stays '?'
+            const char32_t c = chars[next++];
+            if (const quint32 code = velmora::platform::gb18030FallbackCode(c)) {
+                (*table)[c] = code;
+            }
         }
     }
     iconv_close(cd);
-    return table;
+    tables->supplementary = findSupplementaryTwoByteCodes(*table);
+    return tables;
 }
 
-const BmpTable& bmpTable() {
-    static const std::unique_ptr<BmpTable> table = makeBmpTable();
-    return *table;
+const Tables& tables() {
+    static const std::unique_ptr<Tables> made = makeTables();
+    return *made;
 }
 
-Packed encode(const BmpTable& table, char32_t c) {
+Packed encode(const Tables& tables, char32_t c) {
     if (c < 0x10000) {
-        return table[c];
+        return tables.bmp[c];
+    }
+    for (const auto& [exception, code] : tables.supplementary) {
+        if (exception == c) {
+            return code;
+        }
     }
     // Planes 1 to 16 map in order onto the four-byte codes from 90 30 81 30.
     quint32 index = c - 0x10000;
@@ -204,7 +261,8 @@ qsizetype outputBound(qsizetype inputSize) {
 Stop convertUtf8(const char*& in, const char* end, char*& out, bool lenient) {
     // Locals only: stores through `char*` would otherwise force every member
     // and argument to be reloaded after each write.
-    const BmpTable& table = bmpTable();
+    const Tables& all = tables();
+    const BmpTable& table = all.bmp;
     const auto* p = reinterpret_cast<const unsigned char*>(in);
     const auto* stop = reinterpret_cast<const unsigned char*>(end);
     char* dst = out;
@@ -238,7 +296,7 @@ Stop convertUtf8(const char*& in, const char* end, char*& out, bool lenient) {
         bool cut = false;
         const int length = decodeUtf8(p, stop, c, cut);
         if (length > 0) {
-            dst = put(dst, encode(table, c));
+            dst = put(dst, encode(all, c));
             p += length;
         } else if (cut) {
             result = Stop::Cut;
@@ -286,7 +344,8 @@ QByteArray Gb18030Encoder::fromUtf16(QByteArrayView utf16, bool bigEndian) {
     const unsigned char* bytes = bytesOf(utf16);
     const qsizetype units = utf16.size() / 2;
     const bool oddByte = utf16.size() % 2 != 0;
-    const BmpTable& table = bmpTable();
+    const Tables& all = tables();
+    const BmpTable& table = all.bmp;
     const auto unitAt = [&](qsizetype i) -> char32_t {
         const unsigned char a = bytes[2 * i];
         const unsigned char b = bytes[2 * i + 1];
@@ -299,7 +358,7 @@ QByteArray Gb18030Encoder::fromUtf16(QByteArrayView utf16, bool bigEndian) {
             if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
                 const char32_t low = unitAt(i + 1);
                 if (low >= 0xDC00 && low <= 0xDFFF) {
-                    sink(encode(table, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00)));
+                    sink(encode(all, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00)));
                     ++i;
                     continue;
                 }

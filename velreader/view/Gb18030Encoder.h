@@ -5,11 +5,14 @@
 
 #include <optional>
 
-// Fast conversion of whole books from Unicode to GB18030 bytes. A table of
-// the Basic Multilingual Plane, made once from the system's converter, gives
-// each character's bytes; the other planes follow GB18030's linear rule. The
-// result is byte-identical to the system converter's, except that a character
-// it cannot convert (a few private-use ones) becomes a single '?'.
+// Fast conversion of whole books from Unicode to GB18030 bytes, giving what
+// velmora::platform::toGb18030 gives. A table of the Basic Multilingual Plane,
+// made once from the system's converter, gives each character's bytes; the
+// other planes follow GB18030's linear rule, except the few characters the
+// converter gives two-byte codes. The result is byte-identical to the system
+// converter's wherever it converts; the private-use characters it cannot
+// convert take the shared fallback codes (gb18030FallbackCode), which
+// velmora::platform::fromGb18030 decodes back to them.
 class Gb18030Encoder final {
 public:
     // The text of `utf8`, or nothing when it is not well-formed UTF-8. A
