@@ -9,6 +9,7 @@
 #include "alarmdesk/store/mdb/LegacyImport.h"
 #include "alarmdesk/ui/CalarmdeskDlg.h"
 #include "shared/platform/ProgramFolders.h"
+#include "shared/platform/Translations.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    velmora::platform::installChineseTranslations(app);
     QApplication::setApplicationName(QStringLiteral("alarmdesk"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
 
