@@ -9,6 +9,7 @@
 #include "alarmdesk/ui/main/CalarmdeskApp.h"
 #include "alarmdesk/ui/main/HeadlessMessages.h"
 #include "shared/platform/ProgramFolders.h"
+#include "shared/platform/Translations.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
 
     preferX11();
     QApplication app(argc, argv);
+    velmora::platform::installChineseTranslations(app);
     QApplication::setApplicationName(QStringLiteral("alarmdesk"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     reportMessagesWithoutScreen();

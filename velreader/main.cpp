@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include "shared/platform/Translations.h"
 #include "shared/web/SingleInstance.h"
 #include "velreader/frame/CMainFrame.h"
 
@@ -33,6 +34,7 @@ QStringList filesToOpen(const QStringList& arguments) {
 int main(int argc, char** argv) {
     preferX11();
     QApplication app(argc, argv);
+    velmora::platform::installChineseTranslations(app);
     QApplication::setApplicationName(QStringLiteral("velReader"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     // The program lives on in the tray when its window is closed.

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
+#include <string>
 
 #include "bookrack/RackClicks.h"
 #include "shared/controls/CListCtrlCn.h"
@@ -224,6 +228,47 @@ TEST_F(BookrackPageTest, PanelSitsAtTheTopRightAndReloadsOnceANight) {
     EXPECT_LT(minute, 30);
     m_page->OnPanelTimer(QTime(1, minute));
     EXPECT_EQ(m_page->reloadMinute(), minute);
+}
+
+// Clicks "import" with the real file dialog and reports the folder it opened
+// in, then cancels it.
+std::string dialogFolder(CMainPageView& page) {
+    QString folder = QStringLiteral("(no file dialog)");
+    QTimer::singleShot(0, &page, [&folder] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            folder = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    page.setFileChooser({});
+    page.importButton()->click();
+    return folder.toStdString();
+}
+
+// The folder lives in the per-user settings of the test process; the books
+// of the other cases lie in folders removed with their case.
+TEST_F(BookrackPageTest, TheImportDialogOpensInTheLastImportsFolderElseAtHome) {
+    const std::string home = QDir::homePath().toStdString();
+    EXPECT_EQ(dialogFolder(*m_page), home);
+
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("书库/武侠")));
+    const QString first = book(QStringLiteral("书库/武侠/山林.txt"));
+    importThroughDialog(first);
+    ASSERT_EQ(m_page->rack().size(), 1);
+    const std::string folder = QFileInfo(first).absolutePath().toStdString();
+    EXPECT_EQ(dialogFolder(*m_page), folder);
+    makePage();  // the next start
+    EXPECT_EQ(dialogFolder(*m_page), folder);
+
+    // Neither a refused import nor a cancelled one moves it.
+    MessageBoxRecorder boxes;
+    importThroughDialog(m_dir.filePath(QString(130, QChar(0x4e66)) + QStringLiteral(".txt")));
+    ASSERT_EQ(boxes.shown().size(), 1);  // too long for the record
+    importThroughDialog(std::nullopt);
+    EXPECT_EQ(dialogFolder(*m_page), folder);
+
+    ASSERT_TRUE(QDir(m_dir.filePath(QStringLiteral("书库"))).removeRecursively());
+    EXPECT_EQ(dialogFolder(*m_page), home);
 }
 
 }  // namespace

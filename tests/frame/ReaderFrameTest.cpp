@@ -138,6 +138,40 @@ TEST_F(ReaderFrameTest, StartsOnTheBookrackWithTheReadingCommandsOff) {
         m_frame->trayToolTip().startsWith(QStringLiteral("Velmora小说阅读器\n程序启动时间:")));
 }
 
+TEST_F(ReaderFrameTest, HoveringAToolbarButtonShowsItsPromptInTheFirstPane) {
+    m_frame->tabs()->setCurrentIndex(CMainFrame::kReadingTab);
+    ReaderStatusBar* status = m_frame->readerStatusBar();
+    EXPECT_EQ(status->promptPane()->text(), QStringLiteral("就绪"));
+    const QList<QWidget*> panes{status->promptPane(), status->bookNamePane(),
+                                status->progressPane(), status->percentPane(), status->clockPane()};
+    const auto geometries = [&] {
+        QStringList shown;
+        for (QWidget* pane : panes) {
+            const QRect place = pane->geometry();
+            shown.append(QStringLiteral("%1+%2").arg(place.x()).arg(place.width()));
+        }
+        return shown;
+    };
+    const QStringList before = geometries();
+
+    // The real way a prompt arrives: the pointer enters the button and leaves it.
+    QWidget* next = m_frame->standardBar()->widgetForAction(command(CVelReaderView::ID_NEXT_PAGE));
+    ASSERT_NE(next, nullptr);
+    QTest::mouseMove(next, next->rect().center());
+    ASSERT_TRUE(velmora::test::waitUntil(
+        [&] { return status->promptPane()->text() == QStringLiteral("点击查看下一页"); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(status->promptPane()->isVisible());
+    EXPECT_EQ(geometries(), before);
+
+    QTest::mouseMove(m_frame->tabs(), m_frame->tabs()->rect().center());
+    ASSERT_TRUE(velmora::test::waitUntil(
+        [&] { return status->promptPane()->text() == QStringLiteral("就绪"); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(status->promptPane()->isVisible());
+    EXPECT_EQ(geometries(), before);
+}
+
 TEST_F(ReaderFrameTest, ContinueShowsTheFirstChapterWithItsTitleFormatted) {
     importAndContinue(writeBook(QStringLiteral("山林.txt"), 3, 40));
 

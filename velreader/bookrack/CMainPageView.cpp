@@ -14,6 +14,7 @@
 #include "shared/web/MessageBox.h"
 #include "shared/web/ServerAddresses.h"
 #include "velreader/bookrack/BookFile.h"
+#include "velreader/bookrack/ImportFolder.h"
 #include "velreader/bookrack/ReaderResources.h"
 
 using velmora::controls::CListCtrlCn;
@@ -123,8 +124,8 @@ std::optional<QString> CMainPageView::chooseFile() {
     if (m_chooseFile) {
         return m_chooseFile();
     }
-    const QString path =
-        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.txt (*.txt)"));
+    const QString path = QFileDialog::getOpenFileName(this, QString(), ImportFolder().start(),
+                                                      QStringLiteral("*.txt (*.txt)"));
     if (path.isEmpty()) {
         return std::nullopt;
     }
@@ -132,8 +133,8 @@ std::optional<QString> CMainPageView::chooseFile() {
 }
 
 void CMainPageView::OnImport() {
-    if (const std::optional<QString> path = chooseFile()) {
-        ImportBook(*path);
+    if (const std::optional<QString> path = chooseFile(); path && ImportBook(*path)) {
+        ImportFolder().remember(*path);
     }
 }
 

@@ -7,9 +7,13 @@
 
 namespace {
 
+const QString kIdle = QStringLiteral("就绪");
+
 QLabel* pane(const QString& id, const QString& text, int width, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(id);
+    // Book names come from file names and are never read as markup.
+    label->setTextFormat(Qt::PlainText);
     if (width > 0) {
         label->setFixedWidth(width);
     }
@@ -20,7 +24,7 @@ QLabel* pane(const QString& id, const QString& text, int width, QWidget* parent)
 
 ReaderStatusBar::ReaderStatusBar(QWidget* parent)
     : QStatusBar(parent),
-      m_pPrompt(pane(QStringLiteral("id0"), QStringLiteral("就绪"), 200, this)),
+      m_pPrompt(pane(QStringLiteral("id0"), kIdle, 200, this)),
       m_pName(pane(QStringLiteral("id105"), QStringLiteral(" "), 160, this)),
       m_pBar(new QProgressBar(this)),
       m_pPercent(pane(QStringLiteral("id108"), QStringLiteral("0.0%"), 60, this)),
@@ -37,18 +41,26 @@ ReaderStatusBar::ReaderStatusBar(QWidget* parent)
     m_pBar->setTextVisible(false);
     m_pBar->setFixedWidth(80);
 
-    // The prompt stays at the left, where command prompts appear over it.
-    addWidget(m_pPrompt);
+    // Every pane is permanent: a temporary message hides the normal widgets
+    // and lets the others slide left. Messages (the prompts of toolbar
+    // buttons and menu items) are shown in the first pane instead.
+    addPermanentWidget(m_pPrompt);
     addPermanentWidget(m_pName);
     addPermanentWidget(m_pBar);
     addPermanentWidget(m_pPercent);
     addPermanentWidget(m_pFiller, 1);
     addPermanentWidget(m_pClock);
 
+    connect(this, &QStatusBar::messageChanged, this, &ReaderStatusBar::showPrompt);
+
     m_clockTimer.setInterval(1000);
     connect(&m_clockTimer, &QTimer::timeout, this, [this] { showTime(QTime::currentTime()); });
     m_clockTimer.start();
     showTime(QTime::currentTime());
+}
+
+void ReaderStatusBar::showPrompt(const QString& prompt) {
+    m_pPrompt->setText(prompt.isEmpty() ? kIdle : prompt);
 }
 
 void ReaderStatusBar::setBookName(const QString& name) {

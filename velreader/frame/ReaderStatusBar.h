@@ -16,11 +16,14 @@ class ReaderStatusBar final : public QStatusBar {
 public:
     explicit ReaderStatusBar(QWidget* parent = nullptr);
 
+    // A command prompt in the first pane; an empty one brings back "就绪".
+    void showPrompt(const QString& prompt);
     void setBookName(const QString& name);
     // `text` as "12.34%", `percent` the whole per cent for the bar.
     void setProgress(const QString& text, int percent);
     void showTime(QTime now);
 
+    QLabel* promptPane() const { return m_pPrompt; }
     QLabel* bookNamePane() const { return m_pName; }
     QProgressBar* progressPane() const { return m_pBar; }
     QLabel* percentPane() const { return m_pPercent; }

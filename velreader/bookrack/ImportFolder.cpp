@@ -1,0 +1,33 @@
+#include "velreader/bookrack/ImportFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "shared/platform/IniFile.h"
+#include "shared/platform/ProgramFolders.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("velReader");
+const QString kKey = QStringLiteral("ImportFolder");
+
+}  // namespace
+
+ImportFolder::ImportFolder()
+    : m_settingsPath(velmora::platform::userProfilePath(
+          QString::fromLatin1(velmora::platform::kReaderProgram))) {}
+
+QString ImportFolder::start() const {
+    const QString last = velmora::platform::IniFile(m_settingsPath).value(kSection, kKey);
+    // A folder removed since would leave the dialog in the working folder.
+    if (!last.isEmpty() && QFileInfo(last).isDir()) {
+        return last;
+    }
+    return QDir::homePath();
+}
+
+bool ImportFolder::remember(const QString& filePath) const {
+    velmora::platform::IniFile settings(m_settingsPath);
+    settings.setValue(kSection, kKey, QFileInfo(filePath).absolutePath());
+    return settings.save().ok;
+}
