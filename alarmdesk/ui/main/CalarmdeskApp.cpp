@@ -7,6 +7,7 @@
 
 #include "alarmdesk/store/ClockStore.h"
 #include "alarmdesk/store/mdb/LegacyImport.h"
+#include "alarmdesk/ui/main/AlarmWindows.h"
 #include "alarmdesk/ui/main/UnixSignalWatcher.h"
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
@@ -51,6 +52,7 @@ bool CalarmdeskApp::InitInstance() {
     windowOptions.startHidden = startsHidden(m_options.arguments);
     m_mainWindow = std::make_unique<CalarmdeskDlg>(windowOptions);
     m_mainWindow->setChimeMode(m_nChimeMode);
+    m_windows = std::make_unique<AlarmWindows>(*m_mainWindow);
     connect(m_mainWindow.get(), &CalarmdeskDlg::exited, this, [] { QCoreApplication::quit(); });
     return m_mainWindow->OnInitDialog();
 }

@@ -6,6 +6,7 @@
 
 #include "alarmdesk/ui/main/CalarmdeskDlg.h"
 
+class AlarmWindows;
 class UnixSignalWatcher;
 
 // The alarm program's start-up and shut-down. InitInstance, in order: the
@@ -54,4 +55,5 @@ private:
     int m_nChimeMode = 0;
     std::unique_ptr<UnixSignalWatcher> m_signals;
     std::unique_ptr<CalarmdeskDlg> m_mainWindow;
+    std::unique_ptr<AlarmWindows> m_windows;  // declared after the window: goes first
 };

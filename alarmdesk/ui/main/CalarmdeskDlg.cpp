@@ -62,7 +62,7 @@ CalarmdeskDlg::CalarmdeskDlg(Options options, QWidget* parent)
     setWindowTitle(QStringLiteral("Velmora闹钟"));
     setFixedSize(kWindowWidth, kWindowHeight);
 
-    m_clockManager.setActions(m_options.actions ? m_options.actions : &m_desktopActions);
+    m_clockManager.setActions(&taskActions());
     // Direct: the scheduler waits until the reminder window exists.
     connect(&m_clockManager, &CClockManager::taskDue, this, &CalarmdeskDlg::alertRequested);
 

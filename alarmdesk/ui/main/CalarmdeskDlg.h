@@ -108,6 +108,9 @@ public:
     void setChimeMode(int mode) { m_nChimeMode = mode; }
 
     CClockManager& clockManager() { return m_clockManager; }
+    // What carries out program and power-off tasks (also for alert windows).
+    TaskActions& taskActions() { return m_options.actions ? *m_options.actions : m_desktopActions; }
+    const Clock& clock() const { return m_clock; }
     TickThread* scheduler() const { return m_scheduler.get(); }
     velmora::controls::R360AroVuri* tab() const { return m_tab; }
     QWidget* page(int index) const;
