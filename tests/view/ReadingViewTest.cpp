@@ -119,6 +119,72 @@ TEST_F(ReadingViewTest, OpenShowsTheCurrentChapterWithItsTitleFormattedAndFillsT
     EXPECT_EQ(m_tree.currentItem(), root->child(0));
 }
 
+// Every display formats the current chapter's title alone as a title, wherever
+// the cursor was before; the rest keeps the body format (the view's colours,
+// the body face).
+TEST_F(ReadingViewTest, EveryDisplayKeepsTheBodyFormatWhateverTheCursorTouched) {
+    const auto expectFormats = [this](int chapter, const char* step) {
+        int titles = 0;
+        QStringList wrong;  // paragraphs with a fragment in the wrong format
+        for (QTextBlock block = m_view->document()->begin(); block.isValid();
+             block = block.next()) {
+            const bool title = block.text() == titleOf(chapter);
+            titles += title ? 1 : 0;
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                const bool asTitle = format.foreground().color() == QColor(Qt::black) &&
+                                     format.font().families().value(0) == QStringLiteral("LiSu");
+                const bool asBody = !format.hasProperty(QTextFormat::ForegroundBrush) &&
+                                    !format.hasProperty(QTextFormat::FontFamilies);
+                if (title ? !asTitle : !asBody) {
+                    wrong.append(block.text());
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(titles, 1) << step;
+        EXPECT_TRUE(wrong.isEmpty()) << step << ": " << wrong.size() << " paragraphs, first "
+                                     << wrong.value(0).toStdString();
+    };
+    // A click on the title line leaves the cursor in the title's format.
+    const auto clickTitle = [this](int chapter) {
+        const int at = m_view->toPlainText().indexOf(titleOf(chapter));
+        ASSERT_GE(at, 0);
+        QTextCursor cursor(m_view->document());
+        cursor.setPosition(at + 2);
+        const QPoint point = m_view->cursorRect(cursor).center();
+        ASSERT_TRUE(m_view->viewport()->rect().contains(point));
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, point);
+        ASSERT_EQ(m_view->textCursor().block().text(), titleOf(chapter));
+    };
+
+    for (const QString& eol : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
+        SCOPED_TRACE(eol == QStringLiteral("\n") ? "LF" : "CR LF");
+        FileData book = writeBook(bookBytes(4, 30, eol));
+        ASSERT_TRUE(m_view->OpenBook(book));
+        ASSERT_EQ(book.nChapterCount, 4);
+        expectFormats(1, "open");
+
+        m_view->OnNextChapter();
+        expectFormats(2, "next chapter");
+        clickTitle(2);
+        m_view->OnNextChapter();
+        expectFormats(3, "next chapter after a click");
+        clickTitle(3);
+        m_view->OnPrevChapter();
+        expectFormats(2, "previous chapter");
+        clickTitle(2);
+        m_view->ShowJoined(true);
+        expectFormats(3, "joined");
+        clickTitle(3);
+        m_view->CloseBook();
+        ASSERT_TRUE(m_view->OpenBook(book));
+        ASSERT_EQ(book.bJoined, 1);
+        expectFormats(3, "restored");
+        m_view->CloseBook();
+    }
+}
+
 TEST_F(ReadingViewTest, NextPageWalksEveryLineAndJoinsTheNextChapterAtTheEnd) {
     FileData book = writeBook(bookBytes(3, 60));
     ASSERT_TRUE(m_view->OpenBook(book));

@@ -251,8 +251,10 @@ void CVelReaderView::showRange(const ChapterRec& chapter, qint32 first) {
     const DisplayText shown = DisplayText::make(range, titleOffset, chapter.title.size());
 
     m_shown = chapterShare(first, end, m_doc.text().length());
-    // Chapters of any length are shown whole.
-    setPlainText(shown.text);
+    // Chapters of any length are shown whole. The document's own setter gives
+    // the new text the body format; the edit's setter would hand it the
+    // format at the cursor, which may sit in the old title.
+    document()->setPlainText(shown.text);
     // Finish the layout before formatting: a format change while the layout
     // is still in progress leaves the paragraphs after it unlaid.
     document()->documentLayout()->documentSize();
@@ -462,10 +464,6 @@ VisualLines CVelReaderView::lines() const {
 
 int CVelReaderView::firstVisibleLine() const {
     return lines().lineAt(verticalScrollBar()->value());
-}
-
-int CVelReaderView::lineCount() const {
-    return lines().count();
 }
 
 void CVelReaderView::scrollToLine(int line) {

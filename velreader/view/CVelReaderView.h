@@ -101,7 +101,6 @@ public:
 
     // Lines as laid out now, counted from 0 at the top of the text.
     int firstVisibleLine() const;
-    int lineCount() const;
     // Scrolls so that line `line` is the first visible one (as far as the
     // text allows).
     void scrollToLine(int line);
