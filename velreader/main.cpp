@@ -46,7 +46,10 @@ int main(int argc, char** argv) {
     frame.connectSingleInstance(*velmora::web::SingleInstanceGuard::current());
     frame.show();
     if (!files.isEmpty()) {
-        frame.OpenFile(files.first());
+        // Opened from the event loop: the guard's server listens by then, so
+        // a later copy started meanwhile is answered, not kept waiting.
+        QMetaObject::invokeMethod(
+            &frame, [&frame, path = files.first()] { frame.OpenFile(path); }, Qt::QueuedConnection);
     }
     return QApplication::exec();
 }
