@@ -115,9 +115,6 @@ public:
     void restoreReadingLine(int line);
     // The sizes that decide when and how a long range is shown in pieces.
     void setPieceSizes(qsizetype wholeBytes, qsizetype pieceBytes);
-    // Bytes of the book the shown text covers.
-    qint32 shownFirstByte() const;
-    qint32 shownEndByte() const;
     // Scrolls so that line `line` is the first visible one (as far as the
     // text allows).
     void scrollToLine(int line);
@@ -152,6 +149,9 @@ private:
     bool atBottom() const;
     // The pieces laid out reach the end of the shown range.
     bool laidOutToEnd() const;
+    // Bytes of the book the laid-out text covers.
+    qint32 shownFirstByte() const;
+    qint32 shownEndByte() const;
     // Shows the book's bytes [first, chapter.nEnd) with the chapter's title
     // formatted: whole, or when long the pieces around the one that holds
     // byte `topByte`.
