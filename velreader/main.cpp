@@ -47,6 +47,11 @@ int main(int argc, char** argv) {
     CMainFrame frame;
     frame.connectSingleInstance(*velmora::web::SingleInstanceGuard::current());
     frame.show();
-    frame.OpenFiles(files);
+    if (!files.isEmpty()) {
+        // Opened from the event loop: the guard's server listens by then, so
+        // a later copy started meanwhile is answered, not kept waiting.
+        QMetaObject::invokeMethod(
+            &frame, [&frame, files] { frame.OpenFiles(files); }, Qt::QueuedConnection);
+    }
     return QApplication::exec();
 }

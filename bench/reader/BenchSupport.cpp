@@ -12,6 +12,7 @@ namespace {
 
 constexpr qsizetype kBookBytes = 50 * 1000 * 1000;
 constexpr int kChapters = 5000;
+constexpr qsizetype kUntitledBytes = 35 * 1000 * 1000;
 
 // A deterministic generator, so every run measures the same book.
 class Random {
@@ -26,23 +27,48 @@ private:
     quint64 m_state = 20240601;
 };
 
-}  // namespace
+// Paragraphs of common characters, now and then a line that looks like a
+// title but is not one.
+class Paragraphs {
+public:
+    void append(QByteArray& text, const char* lineEnd) {
+        if (m_random.below(20) == 0) {
+            text += m_decoys[m_random.below(int(m_decoys.size()))].toUtf8() + lineEnd;
+            return;
+        }
+        QString line = QStringLiteral("　　");
+        const int length = 20 + m_random.below(120);
+        for (int i = 0; i < length; ++i) {
+            line += m_pool[m_random.below(int(m_pool.size()))];
+            if (m_random.below(12) == 0) {
+                line += QStringLiteral("，");
+            }
+        }
+        line += QStringLiteral("。");
+        text += line.toUtf8() + lineEnd;
+    }
 
-QByteArray makeNovel() {
-    const QString pool = QStringLiteral(
+private:
+    const QString m_pool = QStringLiteral(
         "的一是了我不人在他有这个上们来到时大地为子中你说生国年着就那和要她出也得里后自以会家可下而"
         "过"
         "天去能对小多然于心学么之都好看起发当没成只如事把还用第道想作种开美总从无情己面最女但现前些"
         "所"
         "同日手又行意动方期它头经长儿回位分爱老因很给名法间斯知世什两次使身者被高已亲其进此话常与活"
         "正感");
-    const QStringList decoys = {
+    const QStringList m_decoys = {
         QStringLiteral("第二天早上，他很早就起来了。"),      // no chapter word
         QStringLiteral("第一百二十三章的事情谁也不知道。"),  // word beyond 12 bytes
         QStringLiteral("　　第三章还没有写完，他想。"),      // indented
         QStringLiteral("第几次了？她问。"),
     };
-    Random random;
+    Random m_random;
+};
+
+}  // namespace
+
+QByteArray makeNovel() {
+    Paragraphs paragraphs;
     QByteArray text;
     text.reserve(kBookBytes + 4096);
     text += QStringLiteral("大漠孤烟\r\n作者：佚名\r\n\r\n").toUtf8();
@@ -51,21 +77,19 @@ QByteArray makeNovel() {
         text += QStringLiteral("第%1章 风起云涌\r\n").arg(chapter).toUtf8();
         const qsizetype end = text.size() + perChapter;
         while (text.size() < end) {
-            if (random.below(20) == 0) {
-                text += decoys[random.below(int(decoys.size()))].toUtf8() + "\r\n";
-                continue;
-            }
-            QString line = QStringLiteral("　　");
-            const int length = 20 + random.below(120);
-            for (int i = 0; i < length; ++i) {
-                line += pool[random.below(int(pool.size()))];
-                if (random.below(12) == 0) {
-                    line += QStringLiteral("，");
-                }
-            }
-            line += QStringLiteral("。\r\n");
-            text += line.toUtf8();
+            paragraphs.append(text, "\r\n");
         }
+    }
+    return text;
+}
+
+QByteArray makeUntitledNovel() {
+    Paragraphs paragraphs;
+    QByteArray text;
+    text.reserve(kUntitledBytes + 4096);
+    text += QStringLiteral("无题\n").toUtf8();
+    while (text.size() < kUntitledBytes) {
+        paragraphs.append(text, "\n");
     }
     return text;
 }

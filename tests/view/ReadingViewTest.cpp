@@ -11,12 +11,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTreeWidgetItem>
 
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
@@ -117,6 +119,72 @@ TEST_F(ReadingViewTest, OpenShowsTheCurrentChapterWithItsTitleFormattedAndFillsT
     ASSERT_EQ(root->childCount(), 3);
     EXPECT_EQ(root->child(2)->text(0), titleOf(3));
     EXPECT_EQ(m_tree.currentItem(), root->child(0));
+}
+
+// Every display formats the current chapter's title alone as a title, wherever
+// the cursor was before; the rest keeps the body format (the view's colours,
+// the body face).
+TEST_F(ReadingViewTest, EveryDisplayKeepsTheBodyFormatWhateverTheCursorTouched) {
+    const auto expectFormats = [this](int chapter, const char* step) {
+        int titles = 0;
+        QStringList wrong;  // paragraphs with a fragment in the wrong format
+        for (QTextBlock block = m_view->document()->begin(); block.isValid();
+             block = block.next()) {
+            const bool title = block.text() == titleOf(chapter);
+            titles += title ? 1 : 0;
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                const bool asTitle = format.foreground().color() == QColor(Qt::black) &&
+                                     format.font().families().value(0) == QStringLiteral("LiSu");
+                const bool asBody = !format.hasProperty(QTextFormat::ForegroundBrush) &&
+                                    !format.hasProperty(QTextFormat::FontFamilies);
+                if (title ? !asTitle : !asBody) {
+                    wrong.append(block.text());
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(titles, 1) << step;
+        EXPECT_TRUE(wrong.isEmpty()) << step << ": " << wrong.size() << " paragraphs, first "
+                                     << wrong.value(0).toStdString();
+    };
+    // A click on the title line leaves the cursor in the title's format.
+    const auto clickTitle = [this](int chapter) {
+        const int at = m_view->toPlainText().indexOf(titleOf(chapter));
+        ASSERT_GE(at, 0);
+        QTextCursor cursor(m_view->document());
+        cursor.setPosition(at + 2);
+        const QPoint point = m_view->cursorRect(cursor).center();
+        ASSERT_TRUE(m_view->viewport()->rect().contains(point));
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, point);
+        ASSERT_EQ(m_view->textCursor().block().text(), titleOf(chapter));
+    };
+
+    for (const QString& eol : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
+        SCOPED_TRACE(eol == QStringLiteral("\n") ? "LF" : "CR LF");
+        FileData book = writeBook(bookBytes(4, 30, eol));
+        ASSERT_TRUE(m_view->OpenBook(book));
+        ASSERT_EQ(book.nChapterCount, 4);
+        expectFormats(1, "open");
+
+        m_view->OnNextChapter();
+        expectFormats(2, "next chapter");
+        clickTitle(2);
+        m_view->OnNextChapter();
+        expectFormats(3, "next chapter after a click");
+        clickTitle(3);
+        m_view->OnPrevChapter();
+        expectFormats(2, "previous chapter");
+        clickTitle(2);
+        m_view->ShowJoined(true);
+        expectFormats(3, "joined");
+        clickTitle(3);
+        m_view->CloseBook();
+        ASSERT_TRUE(m_view->OpenBook(book));
+        ASSERT_EQ(book.bJoined, 1);
+        expectFormats(3, "restored");
+        m_view->CloseBook();
+    }
 }
 
 TEST_F(ReadingViewTest, NextPageWalksEveryLineAndJoinsTheNextChapterAtTheEnd) {
@@ -376,6 +444,151 @@ TEST_F(ReadingViewTest, AChapterLongerThan64KiBIsShownWhole) {
     EXPECT_GT(text.toUtf8().size(), 100000);
     EXPECT_TRUE(text.contains(bodyLine(1, 3000)));
     EXPECT_FALSE(text.contains(titleOf(2)));
+}
+
+// Long ranges are shown a few pieces at a time. Small sizes make a book of a
+// few dozen kilobytes long; the paragraphs wrap into several lines.
+class LongRangeTest : public ReadingViewTest {
+protected:
+    static constexpr qsizetype kWholeBytes = 8 * 1024;
+    static constexpr qsizetype kPieceBytes = 2 * 1024;
+
+    void SetUp() override {
+        ReadingViewTest::SetUp();
+        m_view->setPieceSizes(kWholeBytes, kPieceBytes);
+    }
+
+    void recreate() {
+        recreateView();
+        m_view->setPieceSizes(kWholeBytes, kPieceBytes);
+    }
+
+    static QString paragraph(int k) {
+        return QStringLiteral("%1号：").arg(k) + QStringLiteral("文字%1，").arg(k).repeated(10);
+    }
+
+    // `count` paragraphs and no title line: one chapter.
+    static QByteArray untitled(int count, const QString& eol) {
+        QString text;
+        for (int k = 1; k <= count; ++k) {
+            text += paragraph(k) + eol;
+        }
+        return text.toUtf8();
+    }
+
+    // The line at the top of the view: its paragraph's number and its line in
+    // that paragraph (a title or an empty line counts as paragraph 0).
+    std::pair<int, int> topLine() const {
+        const QTextCursor at = m_view->cursorForPosition(QPoint(2, 2));
+        const QTextBlock block = at.block();
+        const int line = block.layout()->lineForTextPosition(at.positionInBlock()).lineNumber();
+        return {block.text().section(QStringLiteral("号："), 0, 0).toInt(), line};
+    }
+};
+
+TEST_F(LongRangeTest, PagingWalksEveryLineThroughThePiecesAndBack) {
+    FileData book = writeBook(untitled(300, QStringLiteral("\n")));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    ASSERT_EQ(book.nChapterCount, 1);
+    EXPECT_LT(m_view->toPlainText().size(), 4 * kPieceBytes);  // not laid out whole
+    EXPECT_FALSE(m_view->toPlainText().contains(paragraph(300)));
+
+    std::set<QString> seen;
+    std::vector<std::pair<int, int>> tops{topLine()};
+    float progress = book.fProgress;
+    for (int turn = 0; turn < 2000 && book.fProgress < 1.0f; ++turn) {
+        for (const QString& line : visibleParagraphs()) {
+            seen.insert(line);
+        }
+        m_view->OnNextPage();
+        ASSERT_GT(topLine(), tops.back()) << turn;
+        tops.push_back(topLine());
+        EXPECT_GE(book.fProgress, progress);
+        progress = book.fProgress;
+    }
+    for (const QString& line : visibleParagraphs()) {
+        seen.insert(line);
+    }
+    EXPECT_FLOAT_EQ(book.fProgress, 1.0f);
+    for (int k = 1; k <= 300; ++k) {
+        EXPECT_TRUE(seen.count(paragraph(k))) << "never shown: " << k;
+    }
+    EXPECT_EQ(book.nCurChapter, 1);
+
+    // Paging back goes through the same pieces to the first line.
+    for (int turn = 0; turn < 2000 && topLine() != std::pair(1, 0); ++turn) {
+        const std::pair<int, int> before = topLine();
+        m_view->OnPrevPage();
+        ASSERT_LT(topLine(), before) << turn;
+    }
+    EXPECT_EQ(topLine(), std::pair(1, 0));
+    EXPECT_LT(book.fProgress, 0.05f);
+}
+
+TEST_F(LongRangeTest, AutomaticScrollingRunsOnAcrossThePieces) {
+    FileData book = writeBook(untitled(200, QStringLiteral("\r\n")));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    m_view->OnAutoScroll();
+    std::pair<int, int> top = topLine();
+    // Far enough to move the pieces along several times.
+    for (int tick = 0; tick < 6000; ++tick) {
+        m_view->OnAutoScrollTimer();
+        const std::pair<int, int> now = topLine();
+        // The top line stays or is the next one: never a jump.
+        ASSERT_TRUE(now == top || now == std::pair(top.first, top.second + 1) ||
+                    now == std::pair(top.first + 1, 0))
+            << tick << ": " << top.first << "/" << top.second << " -> " << now.first << "/"
+            << now.second;
+        top = now;
+    }
+    EXPECT_TRUE(m_view->isAutoScrolling());
+    EXPECT_GT(top.first, 40);
+    EXPECT_FALSE(m_view->toPlainText().contains(paragraph(1)));
+}
+
+TEST_F(LongRangeTest, ReopeningBringsBackTheTopLineOfALongRange) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool joined;  // chapter 2 joined to a long chapter 1
+        int scroll;   // lines scrolled before closing
+    };
+    QString twoChapters = QStringLiteral("\r\n") + titleOf(1) + QStringLiteral("\r\n");
+    twoChapters += QString::fromUtf8(untitled(120, QStringLiteral("\r\n")));
+    twoChapters += titleOf(2) + QStringLiteral("\r\n");
+    twoChapters += QString::fromUtf8(untitled(10, QStringLiteral("\r\n")));
+    const Case cases[] = {
+        {"deep in a book without titles", untitled(300, QStringLiteral("\n")), false, 333},
+        {"inside a wrapped paragraph", untitled(300, QStringLiteral("\n")), false, 401},
+        {"at the end", untitled(300, QStringLiteral("\n")), false, 5000},
+        {"near the start", untitled(300, QStringLiteral("\n")), false, 3},
+        {"joined after a long chapter", twoChapters.toUtf8(), true, -25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileData book = writeBook(c.bytes);
+        ASSERT_TRUE(m_view->OpenBook(book));
+        if (c.joined) {
+            m_view->ShowJoined(true);
+            ASSERT_EQ(book.nCurChapter, 2);
+        }
+        for (int step = 0; step < std::abs(c.scroll); step += 10) {
+            m_view->scrollLines(c.scroll < 0 ? -std::min(10, -c.scroll - step)
+                                             : std::min(10, c.scroll - step));
+        }
+        const std::pair<int, int> top = topLine();
+        const float progress = book.fProgress;
+        m_view->CloseBook();
+        ASSERT_EQ(book.bJoined, c.joined ? 1 : 0);
+
+        recreate();
+        ASSERT_TRUE(m_view->OpenBook(book));
+        EXPECT_EQ(topLine(), top);
+        // The line comes back flush with the top, so the fraction may differ
+        // by the part of a line that was scrolled past.
+        EXPECT_NEAR(book.fProgress, progress, 0.002);
+        m_view->CloseBook();
+    }
 }
 
 TEST_F(ReadingViewTest, StoredChapterOutOfRangeIsBroughtIntoRange) {

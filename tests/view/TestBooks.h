@@ -15,14 +15,14 @@ inline QString bodyLine(int chapter, int line) {
     return QStringLiteral("正文%1-%2，这是一行用来测试翻页的文字。").arg(chapter).arg(line);
 }
 
-// A book in UTF-8 with CR LF line ends: a leading line break, then `chapters`
-// chapters of a title line and `lines` body lines each.
-inline QByteArray bookBytes(int chapters, int lines) {
-    QString text = QStringLiteral("\r\n");
+// A book in UTF-8 with `eol` line ends (CR LF unless told): a leading line
+// break, then `chapters` chapters of a title line and `lines` body lines each.
+inline QByteArray bookBytes(int chapters, int lines, const QString& eol = QStringLiteral("\r\n")) {
+    QString text = eol;
     for (int c = 1; c <= chapters; ++c) {
-        text += titleOf(c) + QStringLiteral("\r\n");
+        text += titleOf(c) + eol;
         for (int l = 1; l <= lines; ++l) {
-            text += bodyLine(c, l) + QStringLiteral("\r\n");
+            text += bodyLine(c, l) + eol;
         }
     }
     return text.toUtf8();

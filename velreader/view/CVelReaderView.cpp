@@ -49,7 +49,24 @@ QStringList titleFamilies() {
             QStringLiteral("sans-serif")};
 }
 
+// A long range is laid out this many pieces at a time: the top line stays in
+// the middle one, so a page up or down never reaches the edge of the text
+// laid out before the pieces move along.
+constexpr int kLaidOutPieces = 3;
+
 }  // namespace
+
+// Keeps scrolling from moving the pieces along while the view places the
+// text itself.
+class CVelReaderView::MovingGuard final {
+public:
+    explicit MovingGuard(CVelReaderView& view) : m_view(view) { ++m_view.m_nMoving; }
+    ~MovingGuard() { --m_view.m_nMoving; }
+    Q_DISABLE_COPY_MOVE(MovingGuard)
+
+private:
+    CVelReaderView& m_view;
+};
 
 CVelReaderView::CVelReaderView(CViewTree* tree, QWidget* parent)
     : QTextEdit(parent), m_pTree(tree) {
@@ -69,6 +86,7 @@ CVelReaderView::CVelReaderView(CViewTree* tree, QWidget* parent)
     connect(&m_scrollTimer, &QTimer::timeout, this, &CVelReaderView::OnAutoScrollTimer);
     // Every scroll, by any means, moves the reading position.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        followScroll();
         if (m_bOpen) {
             UpdateProgress();
         }
@@ -146,13 +164,16 @@ bool CVelReaderView::OpenBook(FileData& record) {
     // The position is counted in lines of the view's own width: bring the
     // view forward before laying the text out.
     emit activateRequested();
-    if (record.bJoined == 1) {
-        ShowJoined(false);
-    } else {
-        ShowChapter(record.nCurChapter);
+    {
+        const MovingGuard placing(*this);
+        if (record.bJoined == 1) {
+            ShowJoined(false);
+        } else {
+            ShowChapter(record.nCurChapter);
+        }
+        moveCursor(QTextCursor::Start);
     }
-    moveCursor(QTextCursor::Start);
-    scrollToLine(record.nFirstLine);
+    restoreReadingLine(record.nFirstLine);
     m_bOpen = 1;
     UpdateProgress();
     emit bookNameChanged(record.name());
@@ -161,14 +182,17 @@ bool CVelReaderView::OpenBook(FileData& record) {
 
 void CVelReaderView::CloseBook() {
     if (FileData* record = book()) {
-        record->nFirstLine = firstVisibleLine();
+        record->nFirstLine = readingLine();
         clampCurrentChapter();
         StopAutoScroll();
         m_doc.CloseBook();
         m_bOpen = 0;
     }
     m_shown = {};
-    m_nTitleStart = 0;
+    m_nTitleStart = -1;
+    m_pieces = {};
+    m_pieceChars.clear();
+    m_nFirstPiece = 0;
     if (m_pTree) {
         m_pTree->DeleteAllItems();
     }
@@ -202,7 +226,7 @@ void CVelReaderView::ShowChapter(qint32 n) {
         return;
     }
     selectChapterItem(*chapter);
-    showRange(*chapter, chapter->nStart);
+    showRange(*chapter, chapter->nStart, chapter->nStart);
     moveCursor(QTextCursor::Start);
     verticalScrollBar()->setValue(0);
     record->bJoined = 0;
@@ -233,30 +257,64 @@ void CVelReaderView::ShowJoined(bool advance) {
     selectChapterItem(*chapter);
     // One repaint for the new text at its new place.
     setUpdatesEnabled(false);
-    showRange(*chapter, chapter->nPrevStart);
-    moveCursor(QTextCursor::Start);
-    scrollToLine(lines().lineOfPosition(m_nTitleStart) - 2);
+    {
+        const MovingGuard placing(*this);
+        // A long range lays out the end of the chapter before with the title.
+        showRange(*chapter, chapter->nPrevStart, chapter->nStart - 1);
+        moveCursor(QTextCursor::Start);
+        scrollToLine(lines().lineOfPosition(m_nTitleStart) - 2);
+    }
     setUpdatesEnabled(true);
     record->bJoined = 1;
 }
 
-void CVelReaderView::showRange(const ChapterRec& chapter, qint32 first) {
+void CVelReaderView::showRange(const ChapterRec& chapter, qint32 first, qint32 topByte) {
     const QByteArray& text = m_doc.text().bytes();
-    const qsizetype end = qBound(qsizetype(0), qsizetype(chapter.nEnd), text.size());
-    first = static_cast<qint32>(qBound(qsizetype(0), qsizetype(first), end));
-    const qsizetype start = qBound(qsizetype(first), qsizetype(chapter.nStart), end);
-    const QByteArrayView range = QByteArrayView(text).sliced(first, end - first);
+    const auto end =
+        static_cast<qint32>(qBound(qsizetype(0), qsizetype(chapter.nEnd), text.size()));
+    first = qBound(0, first, end);
+    const qint32 start = qBound(first, chapter.nStart, end);
     // The title is the chapter's first line, after any leading blanks.
-    const qsizetype titleOffset = (start - first) + skipBlanks(range.sliced(start - first));
-    const DisplayText shown = DisplayText::make(range, titleOffset, chapter.title.size());
+    m_nTitleByte =
+        start + static_cast<qint32>(skipBlanks(QByteArrayView(text).sliced(start, end - start)));
+    m_nTitleBytes = chapter.title.size();
+    m_pieces = TextPieces(text, first, end, start, m_nWholeBytes, m_nPieceBytes);
+    showPieces(m_pieces.pieceAt(topByte));
+}
 
-    m_shown = chapterShare(first, end, m_doc.text().length());
-    // Chapters of any length are shown whole.
-    setPlainText(shown.text);
+void CVelReaderView::showPieces(int piece) {
+    const MovingGuard placing(*this);
+    const int count = std::min(kLaidOutPieces, m_pieces.count());
+    m_nFirstPiece = std::clamp(piece - 1, 0, m_pieces.count() - count);
+    const QByteArrayView text(m_doc.text().bytes());
+    QString shown;
+    m_pieceChars.clear();
+    m_nTitleStart = -1;
+    qsizetype titleLength = 0;
+    for (int k = m_nFirstPiece; k < m_nFirstPiece + count; ++k) {
+        const qint32 from = m_pieces.start(k);
+        const QByteArrayView bytes = text.sliced(from, m_pieces.end(k) - from);
+        const bool hasTitle = m_nTitleByte >= from && m_nTitleByte < m_pieces.end(k);
+        const DisplayText part = DisplayText::make(bytes, hasTitle ? m_nTitleByte - from : 0,
+                                                   hasTitle ? m_nTitleBytes : 0);
+        m_pieceChars.push_back(static_cast<int>(shown.size()));
+        if (hasTitle) {
+            m_nTitleStart = static_cast<int>(shown.size() + part.titleStart);
+            titleLength = part.titleLength;
+        }
+        shown += part.text;
+    }
+    m_shown = chapterShare(shownFirstByte(), shownEndByte(), m_doc.text().length());
+    // The document's own setter gives the new text the body format; the
+    // edit's setter would hand it the format at the cursor, which may sit in
+    // the old title.
+    document()->setPlainText(shown);
     // Finish the layout before formatting: a format change while the layout
     // is still in progress leaves the paragraphs after it unlaid.
     document()->documentLayout()->documentSize();
-
+    if (m_nTitleStart < 0 || titleLength == 0) {
+        return;
+    }
     QTextCharFormat title;
     QFont face = bodyFont(m_nFontSize * m_nFontSize);
     face.setFamilies(titleFamilies());
@@ -265,11 +323,88 @@ void CVelReaderView::showRange(const ChapterRec& chapter, qint32 first) {
     // The character offset as a share of the character height, in per cent.
     title.setBaselineOffset(100.0 * m_nLineSpacing / (m_nFontSize * m_nFontSize));
     QTextCursor cursor(document());
-    cursor.setPosition(static_cast<int>(shown.titleStart));
-    cursor.setPosition(static_cast<int>(shown.titleStart + shown.titleLength),
-                       QTextCursor::KeepAnchor);
+    cursor.setPosition(m_nTitleStart);
+    cursor.setPosition(m_nTitleStart + static_cast<int>(titleLength), QTextCursor::KeepAnchor);
     cursor.mergeCharFormat(title);
-    m_nTitleStart = static_cast<int>(shown.titleStart);
+}
+
+qint32 CVelReaderView::shownFirstByte() const {
+    return m_pieces.count() > 0 ? m_pieces.start(m_nFirstPiece) : m_pieces.end();
+}
+
+qint32 CVelReaderView::shownEndByte() const {
+    const int last = m_nFirstPiece + static_cast<int>(m_pieceChars.size()) - 1;
+    return m_pieces.count() > 0 ? m_pieces.end(last) : m_pieces.end();
+}
+
+bool CVelReaderView::laidOutToEnd() const {
+    return m_nFirstPiece + static_cast<int>(m_pieceChars.size()) >= m_pieces.count();
+}
+
+int CVelReaderView::pieceOfLine(const VisualLines& all, int line) const {
+    int piece = m_nFirstPiece;
+    for (size_t k = 1; k < m_pieceChars.size(); ++k) {
+        if (all.lineOfPosition(m_pieceChars[k]) <= line) {
+            piece = m_nFirstPiece + static_cast<int>(k);
+        }
+    }
+    return piece;
+}
+
+int CVelReaderView::firstLineOfPiece(const VisualLines& all, int piece) const {
+    return all.lineOfPosition(m_pieceChars[static_cast<size_t>(piece - m_nFirstPiece)]);
+}
+
+void CVelReaderView::followScroll() {
+    if (m_nMoving > 0 || !book() || m_pieces.count() <= kLaidOutPieces) {
+        return;
+    }
+    const VisualLines all = lines();
+    const int value = verticalScrollBar()->value();
+    const int top = all.lineAt(value);
+    const int piece = pieceOfLine(all, top);
+    const int last = m_nFirstPiece + static_cast<int>(m_pieceChars.size()) - 1;
+    if ((piece == m_nFirstPiece && piece > 0) || (piece == last && !laidOutToEnd())) {
+        // The same pixel of the same line stays at the top.
+        showPieceLine(piece, top - firstLineOfPiece(all, piece), value - qCeil(all.topOf(top)));
+    }
+}
+
+void CVelReaderView::showPieceLine(int piece, int line, int offset) {
+    const MovingGuard placing(*this);
+    showPieces(piece);
+    const VisualLines all = lines();
+    const int target =
+        std::clamp(firstLineOfPiece(all, piece) + line, 0, std::max(all.count() - 1, 0));
+    verticalScrollBar()->setValue(target == 0 ? offset : qCeil(all.topOf(target)) + offset);
+}
+
+int CVelReaderView::readingLine() const {
+    if (m_pieces.isWhole()) {
+        return firstVisibleLine();
+    }
+    const VisualLines all = lines();
+    const int top = all.lineAt(verticalScrollBar()->value());
+    const int piece = pieceOfLine(all, top);
+    const qint32 bytes = m_pieces.end(piece) - m_pieces.start(piece);
+    const int line = std::min(top - firstLineOfPiece(all, piece), bytes - 1);
+    return m_pieces.start(piece) - m_pieces.first() + line;
+}
+
+void CVelReaderView::restoreReadingLine(int line) {
+    if (m_pieces.isWhole()) {
+        scrollToLine(line);
+        return;
+    }
+    const qint32 offset = static_cast<qint32>(
+        std::clamp<qint64>(qint64(m_pieces.first()) + line, m_pieces.first(), m_pieces.end() - 1));
+    const int piece = m_pieces.pieceAt(offset);
+    showPieceLine(piece, offset - m_pieces.start(piece), 0);
+}
+
+void CVelReaderView::setPieceSizes(qsizetype wholeBytes, qsizetype pieceBytes) {
+    m_nWholeBytes = wholeBytes;
+    m_nPieceBytes = pieceBytes;
 }
 
 void CVelReaderView::selectChapterItem(const ChapterRec& chapter) {
@@ -328,7 +463,7 @@ void CVelReaderView::setAutoScroll(bool running) {
 
 bool CVelReaderView::atBottom() const {
     const QScrollBar* bar = verticalScrollBar();
-    return bar->value() >= bar->maximum();
+    return bar->value() >= bar->maximum() && laidOutToEnd();
 }
 
 void CVelReaderView::OnAutoScrollTimer() {
@@ -355,7 +490,7 @@ void CVelReaderView::OnNextPage() {
     const int first = before.lineAt(bar->value());
     const int lastWhole =
         std::max(before.lastLineEndingBy(bar->value() + viewport()->height()), first);
-    if (bar->pageStep() < bar->maximum() - bar->value()) {
+    if (bar->pageStep() < bar->maximum() - bar->value() || !laidOutToEnd()) {
         scrollToLine(std::max(lastWhole, first + 1));
         return;
     }

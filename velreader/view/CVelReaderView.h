@@ -7,10 +7,12 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "velreader/bookrack/FileData.h"
 #include "velreader/view/BookDocument.h"
 #include "velreader/view/ReadingProgress.h"
+#include "velreader/view/TextPieces.h"
 
 class CViewTree;
 class QAction;
@@ -99,8 +101,20 @@ public:
     // The context menu with the reading commands (the caller owns it).
     QMenu* createContextMenu(QWidget* parent);
 
-    // Lines as laid out now, counted from 0 at the top of the text.
+    // Lines as laid out now, counted from 0 at the top of the shown text.
     int firstVisibleLine() const;
+    // The reading position that brings the line at the top back (stored in
+    // the record when the book closes). A range shown whole counts its lines
+    // from its start. A longer range is shown a few pieces at a time, and
+    // counting its lines from the start would mean laying all of it out: its
+    // position is the offset of the top line's piece from the range's start,
+    // plus the line's number within that piece (a piece never has more lines
+    // than bytes, so the sum still falls inside the piece).
+    int readingLine() const;
+    // Brings back the top line of a reading position.
+    void restoreReadingLine(int line);
+    // The sizes that decide when and how a long range is shown in pieces.
+    void setPieceSizes(qsizetype wholeBytes, qsizetype pieceBytes);
     // Scrolls so that line `line` is the first visible one (as far as the
     // text allows).
     void scrollToLine(int line);
@@ -129,10 +143,30 @@ protected:
 private:
     QAction* addCommand(int commandId, const QString& text, void (CVelReaderView::*slot)());
     void setAutoScroll(bool running);
+    class MovingGuard;
+
+    // At the bottom of the shown range (not only of the pieces laid out).
     bool atBottom() const;
-    // Replaces the shown text with the book's bytes [first, chapter.nEnd) and
-    // formats the chapter's title.
-    void showRange(const ChapterRec& chapter, qint32 first);
+    // The pieces laid out reach the end of the shown range.
+    bool laidOutToEnd() const;
+    // Bytes of the book the laid-out text covers.
+    qint32 shownFirstByte() const;
+    qint32 shownEndByte() const;
+    // Shows the book's bytes [first, chapter.nEnd) with the chapter's title
+    // formatted: whole, or when long the pieces around the one that holds
+    // byte `topByte`.
+    void showRange(const ChapterRec& chapter, qint32 first, qint32 topByte);
+    // Lays out the pieces around `piece` in place of the shown ones.
+    void showPieces(int piece);
+    // Moves the laid-out pieces along when the top line nears their edge,
+    // keeping the line at the top where it is.
+    void followScroll();
+    // Shows the pieces around `piece` with its line `line` at the top,
+    // `offset` pixels scrolled into it.
+    void showPieceLine(int piece, int line, int offset);
+    // The laid-out piece that holds line `line` of the shown text.
+    int pieceOfLine(const VisualLines& all, int line) const;
+    int firstLineOfPiece(const VisualLines& all, int piece) const;
     void selectChapterItem(const ChapterRec& chapter);
     void clampCurrentChapter();
     VisualLines lines() const;
@@ -141,8 +175,18 @@ private:
     QPointer<CViewTree> m_pTree;
     int m_bOpen = 0;
     bool m_bAutoScroll = false;
-    ChapterShare m_shown;   // share of the book the shown range covers
-    int m_nTitleStart = 0;  // first character of the current chapter's title
+    ChapterShare m_shown;    // share of the book the laid-out text covers
+    int m_nTitleStart = -1;  // first character of the chapter's title; -1 when not laid out
+
+    // The shown range in pieces, and the pieces laid out now.
+    TextPieces m_pieces;
+    int m_nFirstPiece = 0;
+    std::vector<int> m_pieceChars;  // first character of each laid-out piece
+    qint32 m_nTitleByte = 0;        // the title's first byte and length
+    qsizetype m_nTitleBytes = 0;
+    int m_nMoving = 0;  // while > 0, scrolling does not move the pieces along
+    qsizetype m_nWholeBytes = TextPieces::kWholeBytes;
+    qsizetype m_nPieceBytes = TextPieces::kPieceBytes;
 
     const int m_nFontSize = 17;       // character height is its square, in twips
     const int m_nLineSpacing = 3;     // title offset, in twips
