@@ -5,6 +5,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "alarmdesk/store/ClockSchema.h"
@@ -52,6 +54,34 @@ struct RecordSet::Private {
 };
 
 namespace {
+
+// The ID for a new row of `table` when SQLite's own choice would leave the
+// 32-bit range IDs are read in (after an imported row with the largest ID,
+// say): the lowest free positive ID above a used one. Empty when SQLite may
+// choose.
+std::optional<qint64> explicitNewId(const QSqlDatabase& db, const QString& table) {
+    constexpr qint64 kLargestId = std::numeric_limits<qint32>::max();
+    QSqlQuery q(db);
+    q.prepare(
+        QStringLiteral("select max(coalesce((select seq from sqlite_sequence where name = ?), 0),"
+                       " coalesce((select max(ID) from %1), 0))")
+            .arg(table));
+    q.addBindValue(table);
+    if (!q.exec() || !q.next() || q.value(0).toLongLong() < kLargestId) {
+        return std::nullopt;
+    }
+    q.finish();
+    QSqlQuery gap(db);
+    if (!gap.exec(QStringLiteral("select coalesce(min(ID) + 1, 1) from %1 t"
+                                 " where ID >= 0 and ID < %2 and not exists"
+                                 " (select 1 from %1 u where u.ID = t.ID + 1)")
+                      .arg(table)
+                      .arg(kLargestId)) ||
+        !gap.next()) {
+        throw DatabaseError(gap.lastError().text());
+    }
+    return gap.value(0).toLongLong();
+}
 bool isDateTimeColumn(const QString& table, const QString& column) {
     const auto& columns = table == ClockSchema::notesTable() ? ClockSchema::notesColumns()
                                                              : ClockSchema::clocksColumns();
@@ -224,6 +254,10 @@ void RecordSet::update() {
     QSqlQuery q(d->db);
     QString sql;
     if (d->adding) {
+        if (const std::optional<qint64> id = explicitNewId(d->db, d->table)) {
+            names << QStringLiteral("ID");
+            values << *id;
+        }
         if (names.isEmpty()) {
             sql = QStringLiteral("insert into %1 default values").arg(d->table);
         } else {

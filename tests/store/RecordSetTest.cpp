@@ -82,3 +82,24 @@ TEST_F(RecordSetTest, AFailedQueryGivesASetThatIsNotOpen) {
     EXPECT_FALSE(store.OpenPendingClocks().isOpen());
     EXPECT_FALSE(store.MarkClockDone(1));
 }
+
+// After a row with the largest 32-bit ID (an imported one, say) SQLite would
+// number the next row past the range IDs are read in, and the task would be
+// skipped at the next load: new rows take free IDs inside the range.
+TEST_F(RecordSetTest, NewRowsAfterTheLargestIdStayInsideTheIdRange) {
+    insertClockRow(store.connection(), {{QStringLiteral("ID"), 2147483647},
+                                        {QStringLiteral("clock_name"), QStringLiteral("导入")}});
+    insertClockRow(store.connection(), {{QStringLiteral("ID"), 1},
+                                        {QStringLiteral("clock_name"), QStringLiteral("一")}});
+    QList<qint32> ids;
+    for (int i = 0; i < 2; ++i) {
+        RecordSet rs = store.OpenNewClock();
+        rs.addNew();
+        rs.setValue(QStringLiteral("clock_name"), QStringLiteral("新"));
+        rs.update();
+        const std::optional<qint32> id = StoredValue::toRowId(rs.value(QStringLiteral("ID")));
+        ASSERT_TRUE(id.has_value()) << rs.value(QStringLiteral("ID")).toLongLong();
+        ids << *id;
+    }
+    EXPECT_EQ(ids, (QList<qint32>{2, 3}));
+}
