@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include "bench/support/ProcStatus.h"
+
 // Shared by the reader's benchmarks.
 namespace velmora::bench {
 
@@ -14,9 +16,5 @@ QByteArray makeNovel();
 // A novel of about 35 MB of UTF-8 with LF line ends and no title line at all:
 // the whole book is one chapter. The same book on every run.
 QByteArray makeUntitledNovel();
-
-// A size figure of this process from /proc/self/status ("VmRSS", "VmHWM"), in
-// bytes; 0 when it cannot be read.
-qint64 statusField(const char* name);
 
 }  // namespace velmora::bench

@@ -1,0 +1,335 @@
+// The alarm program's windows with 10,000 tasks in Clocks.db: start to the main
+// window shown and painted, the resident memory when idle after start, and the
+// time from a second's boundary to the alert window of an alarm due then, on
+// screen, with the computer's clock and the real scheduler.
+//
+// Run the memory figure alone (--benchmark_filter=IdleMemory) for a figure of a
+// fresh start only. Sounds go to SDL's dummy output; the web panels ask a
+// closed port on 127.0.0.1 and show their built-in pages.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "alarmdesk/store/ClockStore.h"
+#include "alarmdesk/ui/alerts/CShowWarmDlg.h"
+#include "alarmdesk/ui/main/AlarmWindows.h"
+#include "alarmdesk/ui/main/CalarmdeskDlg.h"
+#include "bench/support/ProcStatus.h"
+#include "bench/support/QtBenchMain.h"
+#include "shared/platform/IniFile.h"
+#include "shared/platform/ProgramFolders.h"
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kFirings = 10;
+constexpr int kWaitMs = 5000;
+
+qint64 wallMicros() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Sound to the dummy output and every page of the maker's server to a port on
+// 127.0.0.1 that nothing listens on; once, before any window exists.
+void quietEnvironment() {
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    velmora::platform::IniFile profile(
+        velmora::platform::userProfilePath(QString::fromLatin1(velmora::platform::kAlarmProgram)));
+    profile.setValue(QStringLiteral("server"), QStringLiteral("site_root"),
+                     QStringLiteral("http://127.0.0.1:%1").arg(port));
+    if (!profile.save()) {
+        qFatal("cannot write the benchmark's profile");
+    }
+}
+
+// Pending rows of every kind and rule, none of them due or missed while the
+// benchmark runs: the rules that repeat fall due at times of day two hours or
+// more away from now, the one-time and interval rows start in 2030.
+void insertRows(QSqlDatabase db) {
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "insert into Clocks (clock_name, clock_type, clock_content, round_type, warm_voice, "
+        "bCalendarType, stop_date, round_days, every_month, every_day, start_time, "
+        "interval_Miniter, appPath, bringForwardWarm, poffType, state) "
+        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"));
+    const int types[] = {1, 1, 1, 2, 4, 5};
+    const QTime now = QTime::currentTime();
+    for (int i = 0; i < kRows; ++i) {
+        const int type = types[i % 6];
+        const int round = i % 6;
+        const QString time = now.addSecs(7200 + (i * 7) % (20 * 3600)).toString(u"HH:mm:ss");
+        q.addBindValue(QStringLiteral("任务 %1 喝水休息一下").arg(i));
+        q.addBindValue(type);
+        q.addBindValue(QStringLiteral("提醒内容 %1").arg(i));
+        q.addBindValue(round);
+        q.addBindValue(QStringLiteral("默认提示音"));
+        q.addBindValue(i % 2);
+        q.addBindValue(QStringLiteral("2030-%1-%2 ")
+                           .arg(i % 12 + 1, 2, 10, QLatin1Char('0'))
+                           .arg(i % 28 + 1, 2, 10, QLatin1Char('0')) +
+                       time);
+        q.addBindValue(round == 2 ? QStringLiteral("2,4,6,") : QStringLiteral("1,15,28,"));
+        q.addBindValue(i % 12 + 1);
+        q.addBindValue(i % 28 + 1);
+        q.addBindValue(QStringLiteral("2030-01-01 ") + time);
+        q.addBindValue(i % 500 + 1);
+        q.addBindValue(QStringLiteral("/usr/bin/true"));
+        q.addBindValue(i % 2);
+        q.addBindValue(i % 3 + 1);
+        if (!q.exec()) {
+            qFatal("cannot insert a benchmark row");
+        }
+    }
+    q.finish();
+    db.commit();
+}
+
+void fillRows(const QString& folder) {
+    ClockStore store;
+    if (!store.OpenDatabase(folder)) {
+        qFatal("cannot open the benchmark's Clocks.db");
+    }
+    insertRows(store.connection());
+    store.Close();
+}
+
+// Notes the first paint of a window that `matches` accepts: when its painting
+// starts, and when the event that paints and flushes it has returned to the
+// event loop (the window is then on screen).
+class FirstPaint final : public QObject {
+public:
+    explicit FirstPaint(std::function<bool(QObject*)> matches) : m_matches(std::move(matches)) {
+        qApp->installEventFilter(this);
+    }
+    ~FirstPaint() override { qApp->removeEventFilter(this); }
+
+    bool done() const { return m_endMicros != 0; }
+    qint64 startMicros() const { return m_startMicros; }
+    qint64 endMicros() const { return m_endMicros; }
+
+    // Runs the event loop until the first paint has finished; false on time-out.
+    bool wait() {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < kWaitMs) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        return done();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && m_startMicros == 0 && m_matches(watched)) {
+            m_startMicros = wallMicros();
+            QMetaObject::invokeMethod(
+                this, [this] { m_endMicros = wallMicros(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<bool(QObject*)> m_matches;
+    qint64 m_startMicros = 0;
+    qint64 m_endMicros = 0;
+};
+
+CalarmdeskDlg::Options options(const QString& folder) {
+    CalarmdeskDlg::Options o;
+    o.dataFolder = folder;  // the computer's clock
+    o.hotKeys = false;
+    o.versionCheck = false;
+    return o;
+}
+
+// The folder with the 10,000 rows, made once.
+QString dataFolder() {
+    static QTemporaryDir* dir = nullptr;
+    if (dir == nullptr) {
+        quietEnvironment();
+        dir = new QTemporaryDir;
+        fillRows(dir->path());
+        velmora::bench::releaseBeforeExit([] { delete dir; });
+    }
+    return dir->path();
+}
+
+// A started program: the main window after its deferred start-up, with the
+// windows it opens.
+struct Program {
+    std::unique_ptr<CalarmdeskDlg> window;
+    AlarmWindows* windows = nullptr;
+
+    Program() {
+        window = std::make_unique<CalarmdeskDlg>(options(dataFolder()));
+        windows = new AlarmWindows(*window, window.get());
+        bool started = false;
+        QObject::connect(window.get(), &CalarmdeskDlg::started, [&] { started = true; });
+        if (!window->OnInitDialog()) {
+            qFatal("the main window did not start");
+        }
+        QElapsedTimer timer;
+        timer.start();
+        while (!started && timer.elapsed() < kWaitMs) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        // Let the panels fall back to their built-in pages and settle.
+        while (timer.elapsed() < 1500) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+    }
+};
+
+Program& program() {
+    static Program* p = nullptr;
+    if (p == nullptr) {
+        p = new Program;
+        velmora::bench::releaseBeforeExit([] {
+            delete p;
+            p = nullptr;
+        });
+    }
+    return *p;
+}
+
+// Construction, OnInitDialog (database opened and loaded, scheduler started,
+// window shown) and the first paint of the main window.
+void BM_StartToMainWindowPainted(benchmark::State& state) {
+    const QString folder = dataFolder();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        FirstPaint painted([](QObject* o) { return qobject_cast<CalarmdeskDlg*>(o) != nullptr; });
+        const qint64 begin = wallMicros();
+        auto window = std::make_unique<CalarmdeskDlg>(options(folder));
+        if (!window->OnInitDialog() || !painted.wait()) {
+            state.SkipWithError("the main window was not painted");
+            break;
+        }
+        const double elapsed = double(painted.endMicros() - begin) / 1000.0;
+        ms.push_back(elapsed);
+        state.SetIterationTime(elapsed / 1000.0);
+        state.PauseTiming();
+        window.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (ms.empty()) {
+        return;
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["max_ms"] = ms.back();
+    state.counters["goal_ms"] = 300;
+}
+BENCHMARK(BM_StartToMainWindowPainted)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// VmRSS of a started program left idle.
+void BM_IdleMemoryAfterStart(benchmark::State& state) {
+    program();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 1000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+    }
+    state.counters["tasks"] = double(program().window->clockManager().ActiveTasks().size());
+    state.counters["VmRSS_MB"] = double(velmora::bench::statusField("VmRSS")) / (1024.0 * 1024.0);
+    state.counters["goal_MB"] = 60;
+}
+BENCHMARK(BM_IdleMemoryAfterStart)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A one-time alarm with a name and text, due at `due`, handed to the manager
+// the way an editor's save does.
+int addAlarm(CClockManager& manager, const QDateTime& due) {
+    QSqlQuery q(manager.store().connection());
+    q.prepare(
+        QStringLiteral("insert into Clocks (clock_name, clock_type, clock_content, round_type, "
+                       "state, warm_voice, stop_date) values (?, 1, ?, 0, 0, ?, ?)"));
+    q.addBindValue(QStringLiteral("起床"));
+    q.addBindValue(QStringLiteral("该起床了"));
+    q.addBindValue(QStringLiteral("默认提示音"));
+    q.addBindValue(due.toString(u"yyyy-MM-dd HH:mm:ss"));
+    if (!q.exec()) {
+        return 0;
+    }
+    const int id = q.lastInsertId().toInt();
+    RecordSet row = manager.store().OpenClockById(id, ClockStore::Access::ReadOnly);
+    return manager.ReloadById(row) != nullptr ? id : 0;
+}
+
+// From the boundary of the second an alarm is due in (wall clock) to its alert
+// window painted, with the scheduler of a started program on the computer's
+// clock. Each firing is a new one-time alarm due at the next whole second
+// (the one after when the next is too near to add it in time).
+void BM_SecondBoundaryToAlertPainted(benchmark::State& state) {
+    Program& p = program();
+    std::vector<double> toPaintStart;
+    std::vector<double> toPainted;
+    for (auto _ : state) {
+        QDateTime now = QDateTime::currentDateTime();
+        QDateTime due = now.addMSecs(1000 - now.time().msec());
+        due.setTime(QTime(due.time().hour(), due.time().minute(), due.time().second()));
+        if (now.msecsTo(due) < 300) {
+            due = due.addSecs(1);
+        }
+        int id = 0;
+        FirstPaint painted([&id](QObject* o) {
+            const auto* alert = qobject_cast<CShowWarmDlg*>(o);
+            return alert != nullptr && alert->taskId() == id;
+        });
+        id = addAlarm(p.window->clockManager(), due);
+        if (id == 0 || !painted.wait()) {
+            state.SkipWithError("no alert window was painted");
+            break;
+        }
+        const qint64 boundary = due.toMSecsSinceEpoch() * 1000;
+        toPaintStart.push_back(double(painted.startMicros() - boundary) / 1000.0);
+        toPainted.push_back(double(painted.endMicros() - boundary) / 1000.0);
+        state.SetIterationTime(toPainted.back() / 1000.0);
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* alert = qobject_cast<CShowWarmDlg*>(w)) {
+                alert->close();  // completes the one-time alarm, deletes the window
+            }
+        }
+        QCoreApplication::processEvents();
+    }
+    if (toPainted.empty()) {
+        return;
+    }
+    std::sort(toPaintStart.begin(), toPaintStart.end());
+    std::sort(toPainted.begin(), toPainted.end());
+    state.counters["p50_ms"] = toPainted[toPainted.size() / 2];
+    state.counters["max_ms"] = toPainted.back();
+    state.counters["paint_start_p50_ms"] = toPaintStart[toPaintStart.size() / 2];
+    state.counters["goal_ms"] = 50;
+}
+BENCHMARK(BM_SecondBoundaryToAlertPainted)
+    ->UseManualTime()
+    ->Iterations(kFirings)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
