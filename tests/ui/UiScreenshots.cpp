@@ -1,16 +1,23 @@
 // Saves pictures of the alarm program's stand-alone windows with sample data:
 //   alarmdesk_ui_shots OUT_FOLDER
-// writes alarmdesk-missed.png and alarmdesk-calendar.png there.
+// writes alarmdesk-missed.png, alarmdesk-alert.png and alarmdesk-calendar.png
+// there. Runs with private HOME and XDG folders, silent sound and the alert's
+// web panel pointed at a closed local port, so it shows its built-in page.
 #include <QApplication>
 #include <QDir>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "alarmdesk/engine/CClockManager.h"
+#include "alarmdesk/engine/DesktopTaskActions.h"
 #include "alarmdesk/engine/ManualClock.h"
 #include "alarmdesk/ui/alerts/CLostTaskDlg.h"
+#include "alarmdesk/ui/alerts/CShowWarmDlg.h"
 #include "alarmdesk/ui/main/CWnlHDlg.h"
+#include "shared/platform/IniFile.h"
+#include "shared/platform/ProgramFolders.h"
 
 namespace {
 
@@ -28,6 +35,49 @@ void insertMissed(CClockManager& manager, int type, const QString& name, const Q
     q.exec();
 }
 
+// A one-time alarm with a text, due at `due`, added the way an editor's save
+// adds it; its ID, or 0.
+int addAlarm(CClockManager& manager, const QString& due) {
+    QSqlQuery q(manager.store().connection());
+    q.prepare(
+        QStringLiteral("insert into Clocks (clock_type, round_type, state, clock_name, "
+                       "clock_content, warm_voice, stop_date) values (1, 0, 0, ?, ?, ?, ?)"));
+    for (const QString& value :
+         {QStringLiteral("晨跑"),
+          QStringLiteral("带上水壶和耳机，沿河边跑五公里，七点半前回家吃早饭。"),
+          QStringLiteral("默认提示音"), due}) {
+        q.addBindValue(value);
+    }
+    if (!q.exec()) {
+        return 0;
+    }
+    const int id = q.lastInsertId().toInt();
+    RecordSet row = manager.store().OpenClockById(id, ClockStore::Access::ReadOnly);
+    return manager.ReloadById(row) != nullptr ? id : 0;
+}
+
+// Settings and data out of the user's folders; no sound; the maker's pages at
+// a local port nothing listens on. Before the application object exists.
+void isolate(const QTemporaryDir& home) {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                             "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        qputenv(name, home.path().toUtf8());
+    }
+    qputenv("SDL_AUDIODRIVER", "dummy");
+}
+
+bool pointPagesAtClosedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    velmora::platform::IniFile profile(
+        velmora::platform::userProfilePath(QString::fromLatin1(velmora::platform::kAlarmProgram)));
+    profile.setValue(QStringLiteral("server"), QStringLiteral("site_root"),
+                     QStringLiteral("http://127.0.0.1:%1").arg(port));
+    return bool(profile.save());
+}
+
 bool save(QWidget& window, const QString& path) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
@@ -40,8 +90,10 @@ bool save(QWidget& window, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QTemporaryDir home;
+    isolate(home);
     QApplication app(argc, argv);
-    if (argc < 2) {
+    if (argc < 2 || !pointPagesAtClosedPort()) {
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -62,6 +114,17 @@ int main(int argc, char** argv) {
     missed->MarkRead(1);
     bool ok = save(*missed, out.filePath(QStringLiteral("alarmdesk-missed.png")));
     delete missed;
+
+    DesktopTaskActions actions;
+    const int alarm = addAlarm(manager, QStringLiteral("2024-03-01 10:00:00"));
+    CShowWarmDlg* alert = alarm != 0 ? CShowWarmDlg::ShowFor(alarm, manager, actions) : nullptr;
+    if (alert != nullptr) {
+        QTest::qWait(800);  // the panel gives up on the closed port and shows its own page
+        ok = save(*alert, out.filePath(QStringLiteral("alarmdesk-alert.png"))) && ok;
+        delete alert;
+    } else {
+        ok = false;
+    }
 
     clock.set(QDateTime(QDate(2026, 2, 17), QTime(9, 0)));
     CWnlHDlg calendar(clock);
