@@ -29,6 +29,7 @@
 #include "alarmdesk/ui/main/CalarmdeskDlg.h"
 #include "bench/support/ProcStatus.h"
 #include "bench/support/QtBenchMain.h"
+#include "bench/support/TaskRows.h"
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
 
@@ -66,54 +67,18 @@ void quietEnvironment() {
 }
 
 // Pending rows of every kind and rule, none of them due or missed while the
-// benchmark runs: the rules that repeat fall due at times of day two hours or
-// more away from now, the one-time and interval rows start in 2030.
-void insertRows(QSqlDatabase db) {
-    db.transaction();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "insert into Clocks (clock_name, clock_type, clock_content, round_type, warm_voice, "
-        "bCalendarType, stop_date, round_days, every_month, every_day, start_time, "
-        "interval_Miniter, appPath, bringForwardWarm, poffType, state) "
-        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"));
-    const int types[] = {1, 1, 1, 2, 4, 5};
-    const QTime now = QTime::currentTime();
-    for (int i = 0; i < kRows; ++i) {
-        const int type = types[i % 6];
-        const int round = i % 6;
-        const QString time = now.addSecs(7200 + (i * 7) % (20 * 3600)).toString(u"HH:mm:ss");
-        q.addBindValue(QStringLiteral("任务 %1 喝水休息一下").arg(i));
-        q.addBindValue(type);
-        q.addBindValue(QStringLiteral("提醒内容 %1").arg(i));
-        q.addBindValue(round);
-        q.addBindValue(QStringLiteral("默认提示音"));
-        q.addBindValue(i % 2);
-        q.addBindValue(QStringLiteral("2030-%1-%2 ")
-                           .arg(i % 12 + 1, 2, 10, QLatin1Char('0'))
-                           .arg(i % 28 + 1, 2, 10, QLatin1Char('0')) +
-                       time);
-        q.addBindValue(round == 2 ? QStringLiteral("2,4,6,") : QStringLiteral("1,15,28,"));
-        q.addBindValue(i % 12 + 1);
-        q.addBindValue(i % 28 + 1);
-        q.addBindValue(QStringLiteral("2030-01-01 ") + time);
-        q.addBindValue(i % 500 + 1);
-        q.addBindValue(QStringLiteral("/usr/bin/true"));
-        q.addBindValue(i % 2);
-        q.addBindValue(i % 3 + 1);
-        if (!q.exec()) {
-            qFatal("cannot insert a benchmark row");
-        }
-    }
-    q.finish();
-    db.commit();
-}
-
+// benchmark runs: every rule falls due at a time of day two hours or more away
+// from now, one-time rows in 2030, interval rules count from 2030.
 void fillRows(const QString& folder) {
     ClockStore store;
     if (!store.OpenDatabase(folder)) {
         qFatal("cannot open the benchmark's Clocks.db");
     }
-    insertRows(store.connection());
+    const QTime now = QTime::currentTime();
+    velmora::bench::insertTaskRows(
+        store.connection(), kRows,
+        [now](int i) { return now.addSecs(7200 + (i * 7) % (20 * 3600)).toString(u"HH:mm:ss"); },
+        QStringLiteral("2030-01-01"));
     store.Close();
 }
 
