@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     }
     CMainFrame frame;
     frame.connectSingleInstance(*velmora::web::SingleInstanceGuard::current());
+    frame.ExitWithSession();
     frame.show();
     if (!files.isEmpty()) {
         // Opened from the event loop: the guard's server listens by then, so

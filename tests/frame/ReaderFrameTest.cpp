@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLocalSocket>
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
@@ -26,6 +27,7 @@
 #include <QTreeView>
 #include <QTreeWidgetItem>
 
+#include <csignal>
 #include <memory>
 
 #include "bookrack/RackClicks.h"
@@ -33,6 +35,7 @@
 #include "shared/web/MessageBoxRecorder.h"
 #include "shared/web/SingleInstance.h"
 #include "support/Wait.h"
+#include "velreader/bookrack/BookRack.h"
 #include "velreader/bookrack/CMainPageView.h"
 #include "velreader/frame/ApplicationLook.h"
 #include "velreader/frame/CMainFrame.h"
@@ -267,6 +270,52 @@ TEST_F(ReaderFrameTest, ClosingHidesToTheTrayStopsScrollingAndWritesTheBookrack)
     m_frame->OnHotKey();
     EXPECT_TRUE(m_frame->isVisible());
     EXPECT_FALSE(m_frame->isMinimized());
+}
+
+// Hiding writes the chapter shown with its own top line, not with the line
+// the record kept from an earlier chapter; also for a chapter laid out in
+// pieces, whose position is not a plain line number.
+TEST_F(ReaderFrameTest, HidingStoresTheChapterWithItsOwnTopLine) {
+    const QString path = writeBook(QStringLiteral("长篇.txt"), 4, 300);
+    for (const bool inPieces : {false, true}) {
+        SCOPED_TRACE(inPieces ? "in pieces" : "whole");
+        m_frame.reset();  // writes its bookrack: start each case from none
+        QFile::remove(rackPath());
+        startFrame();
+        if (inPieces) {
+            view()->setPieceSizes(4096, 1024);
+        }
+        importAndContinue(path);
+        view()->scrollLines(12);
+        command(CVelReaderView::ID_STOP_READING)->trigger();
+        ASSERT_TRUE(clickRackButton(*m_frame->bookrack(), 0, QStringLiteral("继续阅读")));
+        command(CVelReaderView::ID_NEXT_CHAPTER)->trigger();
+        for (int step = 0; step < 10; ++step) {
+            view()->scrollLines(8);  // the pieces laid out move along
+        }
+        const int position = view()->readingLine();
+        const QString topText = view()->cursorForPosition(QPoint(2, 2)).block().text();
+        ASSERT_TRUE(topText.startsWith(QStringLiteral("正文2-")));
+
+        m_frame->HideToTray();
+
+        BookRack stored(rackPath());
+        ASSERT_TRUE(stored.LoadRack());
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored.at(0)->nCurChapter, 2);
+        EXPECT_EQ(stored.at(0)->nFirstLine, position);
+        // A restart opens the record in a view of the same size.
+        CVelReaderView reopened;
+        if (inPieces) {
+            reopened.setPieceSizes(4096, 1024);
+        }
+        reopened.resize(view()->size());
+        reopened.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&reopened));
+        ASSERT_TRUE(reopened.OpenBook(*stored.at(0)));
+        EXPECT_EQ(reopened.cursorForPosition(QPoint(2, 2)).block().text().toStdString(),
+                  topText.toStdString());
+    }
 }
 
 TEST_F(ReaderFrameTest, RestartRestoresChapterJoinedModeAndFirstVisibleLine) {
@@ -511,6 +560,114 @@ TEST_F(ReaderFrameTest, ASecondCopyHandsItsFilesToThisOneAndEnds) {
     EXPECT_EQ(m_frame->tabs()->currentIndex(), CMainFrame::kReadingTab);
     EXPECT_TRUE(m_frame->isVisible());
     EXPECT_FALSE(m_frame->isMinimized());
+}
+
+// The program itself, started with private folders of its own and ended by a
+// signal as a session's end does.
+class ReaderProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        const QString root = m_dir.path();
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("HOME"), root);
+        for (const char* name : {"CONFIG", "DATA", "CACHE", "STATE"}) {
+            const QString folder = root + QStringLiteral("/") + QString::fromLatin1(name).toLower();
+            ASSERT_TRUE(QDir().mkpath(folder));
+            m_environment.insert(QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(name)),
+                                 folder);
+        }
+        const QString runtime = root + QStringLiteral("/runtime");
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        ASSERT_TRUE(
+            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        m_socketPath = runtime + QStringLiteral("/velmora-vel_reader.socket");
+        // The news panel asks a port where nothing listens.
+        const QString config = root + QStringLiteral("/config/velmora/velreader");
+        ASSERT_TRUE(QDir().mkpath(config));
+        QFile profile(config + QStringLiteral("/profile.ini"));
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+        profile.write("[server]\nsite_root=http://127.0.0.1:9\n");
+        m_rackPath = root + QStringLiteral("/data/velmora/velreader/bookrack.rack");
+        m_bookPath = m_dir.filePath(QStringLiteral("长篇.txt"));
+        QFile book(m_bookPath);
+        ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+        book.write(bookBytes(4, 80));
+    }
+
+    // Starts `velReader BOOK` and waits until it has opened the book: it
+    // answers a later copy's request only from its event loop, which opens
+    // the book first.
+    void startReader() {
+        m_reader.setProcessEnvironment(m_environment);
+        m_reader.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_reader.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velReader"),
+                       {m_bookPath});
+        ASSERT_TRUE(m_reader.waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(m_socketPath); }, 30000));
+        QLocalSocket later;
+        later.connectToServer(m_socketPath);
+        ASSERT_TRUE(later.waitForConnected(10000));
+        later.write(QByteArray::number(velmora::web::SingleInstanceGuard::kShowMainMessage) + '\n');
+        ASSERT_TRUE(waitUntil([&] { return later.canReadLine(); }, 30000));
+        ASSERT_EQ(later.readLine(), QByteArray("1\n"));
+    }
+
+    // Sends `signalNumber` and waits for the program to end.
+    void endReader(int signalNumber) {
+        ASSERT_EQ(::kill(static_cast<pid_t>(m_reader.processId()), signalNumber), 0);
+        ASSERT_TRUE(waitUntil([&] { return m_reader.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(m_reader.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_reader.exitCode(), 0);
+    }
+
+    QTemporaryDir m_dir;
+    QProcessEnvironment m_environment;
+    QString m_socketPath;
+    QString m_rackPath;
+    QString m_bookPath;
+    QProcess m_reader;
+};
+
+TEST_F(ReaderProcessTest, EachEndingSignalWritesTheBookImportedByThisRun) {
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        QFile::remove(m_rackPath);
+        startReader();
+        endReader(signalNumber);
+
+        BookRack stored(m_rackPath);
+        ASSERT_TRUE(stored.LoadRack());
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored.at(0)->path(), m_bookPath);
+        EXPECT_EQ(stored.at(0)->nChapterCount, 4);
+        EXPECT_EQ(stored.at(0)->nCurChapter, 1);
+        EXPECT_EQ(stored.at(0)->nFirstLine, 0);
+    }
+}
+
+TEST_F(ReaderProcessTest, SigtermKeepsTheStoredPositionOfTheOpenedBook) {
+    {
+        BookRack rack(m_rackPath);
+        FileData record = FileData::forImport(m_bookPath);
+        record.nChapterCount = 4;
+        record.nCurChapter = 3;
+        record.nFirstLine = 7;
+        rack.add(record);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(m_rackPath).path()));
+        ASSERT_TRUE(rack.SaveRack());
+    }
+    startReader();
+    endReader(SIGTERM);
+
+    BookRack stored(m_rackPath);
+    ASSERT_TRUE(stored.LoadRack());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.at(0)->nCurChapter, 3);
+    EXPECT_EQ(stored.at(0)->nFirstLine, 7);
+    EXPECT_EQ(stored.at(0)->bJoined, 0);
+    EXPECT_GT(stored.at(0)->fProgress, 0.5f);  // worked out for chapter 3 when opened
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <csignal>
 #include <utility>
 
 #include "shared/platform/GlobalHotKey.h"
 #include "shared/platform/ProgramFolders.h"
+#include "shared/platform/UnixSignalWatcher.h"
 #include "shared/web/MessageBox.h"
 #include "shared/web/SingleInstance.h"
 #include "shared/web/VersionCheck.h"
@@ -322,6 +324,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::HideToTray() {
     m_pView->StopAutoScroll();
+    m_pView->StorePosition();
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         hide();
     } else {
@@ -357,11 +360,29 @@ void CMainFrame::OnHotKey() {
 }
 
 void CMainFrame::OnAppExit() {
+    if (m_bExit) {
+        return;  // a signal or the session's end after "退出" already ran
+    }
     m_bExit = true;
     m_pView->CloseBook();
     saveRack();
+    m_pTray->hide();
     close();
     QCoreApplication::quit();
+}
+
+void CMainFrame::ExitWithSession() {
+    if (!m_pSignals) {
+        m_pSignals = std::make_unique<UnixSignalWatcher>(
+            std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP});
+        connect(m_pSignals.get(), &UnixSignalWatcher::received, this, &CMainFrame::OnAppExit);
+    }
+    // The session manager kills the program soon after asking it to save.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::commitDataRequest, this, &CMainFrame::OnAppExit);
+    }
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            &CMainFrame::OnAppExit);
 }
 
 void CMainFrame::OnAppAbout() {

@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 #include "velreader/bookrack/BookRack.h"
 
 class ChapterPane;
@@ -18,6 +20,7 @@ class QTabWidget;
 class QToolBar;
 class NavigationPane;
 class ReaderStatusBar;
+class UnixSignalWatcher;
 namespace velmora::platform {
 class GlobalHotKey;
 }
@@ -84,8 +87,13 @@ public:
     void ShowFromTray();
     // Alt+M: hides a shown window, shows a hidden one.
     void OnHotKey();
-    // "退出": closes the reading view, then writes the bookrack and closes.
+    // "退出": closes the reading view (its position goes into the record),
+    // writes the bookrack, removes the tray icon and ends the event loop.
+    // Runs once; later calls do nothing.
     void OnAppExit();
+    // SIGTERM, SIGINT, SIGHUP and the end of the desktop session leave
+    // through OnAppExit, so nothing read since the last save is lost.
+    void ExitWithSession();
     void OnAppAbout();
     void OnCheckUpdate();
     // "设置": the modal settings dialog; it changes nothing.
@@ -126,4 +134,5 @@ private:
     QAction* m_pCheckUpdate = nullptr;
     QAction* m_pSettings = nullptr;
     velmora::platform::GlobalHotKey* m_pHotKey = nullptr;
+    std::unique_ptr<UnixSignalWatcher> m_pSignals;
 };

@@ -180,10 +180,16 @@ bool CVelReaderView::OpenBook(FileData& record) {
     return true;
 }
 
-void CVelReaderView::CloseBook() {
+void CVelReaderView::StorePosition() {
     if (FileData* record = book()) {
         record->nFirstLine = readingLine();
         clampCurrentChapter();
+    }
+}
+
+void CVelReaderView::CloseBook() {
+    if (book()) {
+        StorePosition();
         StopAutoScroll();
         m_doc.CloseBook();
         m_bOpen = 0;

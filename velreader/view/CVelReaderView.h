@@ -59,6 +59,10 @@ public:
     bool OpenBook(FileData& record);
     // Stores the position in the record and closes the book.
     void CloseBook();
+    // Stores the chapter shown and its top line in the record together, so
+    // that a bookrack written now brings back this very line; the book stays
+    // open.
+    void StorePosition();
     // Shows chapter `n` alone from its start.
     void ShowChapter(qint32 n);
     // Shows the current chapter (or, with `advance`, the next one) joined to

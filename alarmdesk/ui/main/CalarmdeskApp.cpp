@@ -8,9 +8,9 @@
 #include "alarmdesk/store/ClockStore.h"
 #include "alarmdesk/store/mdb/LegacyImport.h"
 #include "alarmdesk/ui/main/AlarmWindows.h"
-#include "alarmdesk/ui/main/UnixSignalWatcher.h"
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
+#include "shared/platform/UnixSignalWatcher.h"
 #include "shared/web/MessageBox.h"
 #include "shared/web/SingleInstance.h"
 

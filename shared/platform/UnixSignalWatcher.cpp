@@ -1,4 +1,4 @@
-#include "alarmdesk/ui/main/UnixSignalWatcher.h"
+#include "shared/platform/UnixSignalWatcher.h"
 
 #include <fcntl.h>
 #include <unistd.h>
