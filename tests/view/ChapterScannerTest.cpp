@@ -47,7 +47,8 @@ TEST(ChapterScanner, TextBeforeTheFirstTitleIsAnOpeningChapterNamedAfter20Bytes)
     const QByteArray text = gb(u"第一章 开始\r\n正文\r\n第二章 继续\r\n后文");
     // Chapter 2 starts at the LF before its title.
     expectChapters(text, {{0, 0, nullptr}, {18, 0, u"第二章 继续\r"}});
-    const ChapterRec& opening = ChapterScanner::ScanChapters(text).chapters()[0];
+    const ChapterTable table = ChapterScanner::ScanChapters(text);
+    const ChapterRec& opening = table.chapters()[0];
     EXPECT_EQ(opening.title, text.left(20));  // ends in the first byte of 第
     EXPECT_EQ(opening.titleText(), QStringLiteral("第一章 开始 正文"));
 }

@@ -15,6 +15,7 @@
 #include <QTreeWidgetItem>
 
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -40,13 +41,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
     }
 
-    FileData writeBook(const QByteArray& bytes,
-                       const QString& fileName = QStringLiteral("小说.txt")) {
+    // The view keeps a pointer to the open book's record and stores the
+    // position into it when it closes, also when it is destroyed after the
+    // test body: records live as long as the fixture.
+    FileData& keep(const FileData& record) { return m_books.emplace_back(record); }
+
+    FileData& writeBook(const QByteArray& bytes,
+                        const QString& fileName = QStringLiteral("小说.txt")) {
         const QString path = m_dir.filePath(fileName);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
-        return FileData::forImport(path);
+        return keep(FileData::forImport(path));
     }
 
     // Makes a fresh view on the same tree, as after a restart.
@@ -75,12 +81,13 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    std::deque<FileData> m_books;  // before the view: destroyed after it
     CViewTree m_tree;
     std::unique_ptr<CVelReaderView> m_view;
 };
 
 TEST_F(ReadingViewTest, OpenShowsTheCurrentChapterWithItsTitleFormattedAndFillsTheTree) {
-    FileData book = writeBook(bookBytes(3, 40));
+    FileData& book = writeBook(bookBytes(3, 40));
     QSignalSpy captions(m_view.get(), &CVelReaderView::captionChanged);
     QSignalSpy names(m_view.get(), &CVelReaderView::bookNameChanged);
     QSignalSpy progress(m_view.get(), &CVelReaderView::progressChanged);
@@ -162,7 +169,7 @@ TEST_F(ReadingViewTest, EveryDisplayKeepsTheBodyFormatWhateverTheCursorTouched) 
 
     for (const QString& eol : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
         SCOPED_TRACE(eol == QStringLiteral("\n") ? "LF" : "CR LF");
-        FileData book = writeBook(bookBytes(4, 30, eol));
+        FileData& book = writeBook(bookBytes(4, 30, eol));
         ASSERT_TRUE(m_view->OpenBook(book));
         ASSERT_EQ(book.nChapterCount, 4);
         expectFormats(1, "open");
@@ -188,7 +195,7 @@ TEST_F(ReadingViewTest, EveryDisplayKeepsTheBodyFormatWhateverTheCursorTouched) 
 }
 
 TEST_F(ReadingViewTest, NextPageWalksEveryLineAndJoinsTheNextChapterAtTheEnd) {
-    FileData book = writeBook(bookBytes(3, 60));
+    FileData& book = writeBook(bookBytes(3, 60));
     ASSERT_TRUE(m_view->OpenBook(book));
 
     std::set<QString> seen;
@@ -221,7 +228,7 @@ TEST_F(ReadingViewTest, NextPageWalksEveryLineAndJoinsTheNextChapterAtTheEnd) {
 }
 
 TEST_F(ReadingViewTest, JoinedChapterShowsItsTitleTwoLinesBelowTheTop) {
-    FileData book = writeBook(bookBytes(3, 60));
+    FileData& book = writeBook(bookBytes(3, 60));
     ASSERT_TRUE(m_view->OpenBook(book));
     m_view->ShowJoined(true);
     EXPECT_EQ(book.nCurChapter, 2);
@@ -234,7 +241,7 @@ TEST_F(ReadingViewTest, JoinedChapterShowsItsTitleTwoLinesBelowTheTop) {
 }
 
 TEST_F(ReadingViewTest, AutomaticScrollingRunsToTheEndOfTheBookAndStops) {
-    FileData book = writeBook(bookBytes(3, 30));
+    FileData& book = writeBook(bookBytes(3, 30));
     ASSERT_TRUE(m_view->OpenBook(book));
     QAction* command = m_view->action(CVelReaderView::ID_AUTO_SCROLL);
     ASSERT_NE(command, nullptr);
@@ -265,7 +272,7 @@ TEST_F(ReadingViewTest, AutomaticScrollingRunsToTheEndOfTheBookAndStops) {
 }
 
 TEST_F(ReadingViewTest, StopReadingStoresThePositionAndReopeningRestoresIt) {
-    FileData book = writeBook(bookBytes(4, 80));
+    FileData& book = writeBook(bookBytes(4, 80));
     ASSERT_TRUE(m_view->OpenBook(book));
     m_view->ShowChapter(2);
     m_view->ShowJoined(true);
@@ -297,12 +304,12 @@ TEST_F(ReadingViewTest, StopReadingStoresThePositionAndReopeningRestoresIt) {
 }
 
 TEST_F(ReadingViewTest, ReopeningTheOpenBookKeepsItsPosition) {
-    FileData book = writeBook(bookBytes(2, 80));
+    FileData& book = writeBook(bookBytes(2, 80));
     ASSERT_TRUE(m_view->OpenBook(book));
     m_view->scrollLines(12);
     const int value = bar()->value();
     QSignalSpy activate(m_view.get(), &CVelReaderView::activateRequested);
-    FileData sameFile = book;
+    FileData& sameFile = keep(book);
     EXPECT_TRUE(m_view->OpenBook(sameFile));
     EXPECT_EQ(activate.count(), 1);
     EXPECT_EQ(bar()->value(), value);
@@ -310,7 +317,7 @@ TEST_F(ReadingViewTest, ReopeningTheOpenBookKeepsItsPosition) {
 }
 
 TEST_F(ReadingViewTest, ChapterCommandsStayWithinTheBook) {
-    FileData book = writeBook(bookBytes(3, 10));
+    FileData& book = writeBook(bookBytes(3, 10));
     ASSERT_TRUE(m_view->OpenBook(book));
     QSignalSpy notices(m_view.get(), &CVelReaderView::noticeRequested);
 
@@ -340,7 +347,7 @@ TEST_F(ReadingViewTest, ChapterCommandsStayWithinTheBook) {
 }
 
 TEST_F(ReadingViewTest, ArrowKeysPageAndScrollWithoutChangingTheChapter) {
-    FileData book = writeBook(bookBytes(2, 200));
+    FileData& book = writeBook(bookBytes(2, 200));
     ASSERT_TRUE(m_view->OpenBook(book));
     m_view->setFocus();
 
@@ -358,7 +365,7 @@ TEST_F(ReadingViewTest, ArrowKeysPageAndScrollWithoutChangingTheChapter) {
 }
 
 TEST_F(ReadingViewTest, CtrlFFindsFromTheCursorAndF3RepeatsWrappingAround) {
-    FileData book = writeBook(bookBytes(1, 3));
+    FileData& book = writeBook(bookBytes(1, 3));
     ASSERT_TRUE(m_view->OpenBook(book));
     m_view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
@@ -406,7 +413,7 @@ TEST_F(ReadingViewTest, CtrlFFindsFromTheCursorAndF3RepeatsWrappingAround) {
 }
 
 TEST_F(ReadingViewTest, WheelDownAtTheBottomJoinsTheNextChapter) {
-    FileData book = writeBook(bookBytes(2, 60));
+    FileData& book = writeBook(bookBytes(2, 60));
     ASSERT_TRUE(m_view->OpenBook(book));
     bar()->setValue(bar()->maximum());
     const QPoint centre = m_view->viewport()->rect().center();
@@ -438,7 +445,7 @@ TEST_F(ReadingViewTest, ContextMenuListsTheReadingCommands) {
 }
 
 TEST_F(ReadingViewTest, AChapterLongerThan64KiBIsShownWhole) {
-    FileData book = writeBook(bookBytes(2, 3000));
+    FileData& book = writeBook(bookBytes(2, 3000));
     ASSERT_TRUE(m_view->OpenBook(book));
     const QString text = m_view->toPlainText();
     EXPECT_GT(text.toUtf8().size(), 100000);
@@ -487,7 +494,7 @@ protected:
 };
 
 TEST_F(LongRangeTest, PagingWalksEveryLineThroughThePiecesAndBack) {
-    FileData book = writeBook(untitled(300, QStringLiteral("\n")));
+    FileData& book = writeBook(untitled(300, QStringLiteral("\n")));
     ASSERT_TRUE(m_view->OpenBook(book));
     ASSERT_EQ(book.nChapterCount, 1);
     EXPECT_LT(m_view->toPlainText().size(), 4 * kPieceBytes);  // not laid out whole
@@ -526,7 +533,7 @@ TEST_F(LongRangeTest, PagingWalksEveryLineThroughThePiecesAndBack) {
 }
 
 TEST_F(LongRangeTest, AutomaticScrollingRunsOnAcrossThePieces) {
-    FileData book = writeBook(untitled(200, QStringLiteral("\r\n")));
+    FileData& book = writeBook(untitled(200, QStringLiteral("\r\n")));
     ASSERT_TRUE(m_view->OpenBook(book));
     m_view->OnAutoScroll();
     std::pair<int, int> top = topLine();
@@ -566,7 +573,7 @@ TEST_F(LongRangeTest, ReopeningBringsBackTheTopLineOfALongRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FileData book = writeBook(c.bytes);
+        FileData& book = writeBook(c.bytes);
         ASSERT_TRUE(m_view->OpenBook(book));
         if (c.joined) {
             m_view->ShowJoined(true);
@@ -592,7 +599,7 @@ TEST_F(LongRangeTest, ReopeningBringsBackTheTopLineOfALongRange) {
 }
 
 TEST_F(ReadingViewTest, StoredChapterOutOfRangeIsBroughtIntoRange) {
-    FileData book = writeBook(bookBytes(3, 10));
+    FileData& book = writeBook(bookBytes(3, 10));
     book.nCurChapter = 9;
     ASSERT_TRUE(m_view->OpenBook(book));
     EXPECT_EQ(book.nCurChapter, 3);
@@ -600,7 +607,7 @@ TEST_F(ReadingViewTest, StoredChapterOutOfRangeIsBroughtIntoRange) {
 }
 
 TEST_F(ReadingViewTest, BookWithoutChaptersOpensEmptyAndStoresChapterZero) {
-    FileData book = writeBook(QByteArray());
+    FileData& book = writeBook(QByteArray());
     ASSERT_TRUE(m_view->OpenBook(book));
     EXPECT_EQ(book.nChapterCount, 0);
     EXPECT_EQ(book.nCurChapter, 0);
@@ -613,7 +620,7 @@ TEST_F(ReadingViewTest, BookWithoutChaptersOpensEmptyAndStoresChapterZero) {
 }
 
 TEST_F(ReadingViewTest, MissingFileIsReportedAndLeavesNoBookOpen) {
-    FileData other = writeBook(bookBytes(2, 10), QStringLiteral("other.txt"));
+    FileData& other = writeBook(bookBytes(2, 10), QStringLiteral("other.txt"));
     ASSERT_TRUE(m_view->OpenBook(other));
     FileData missing = FileData::forImport(m_dir.filePath(QStringLiteral("gone.txt")));
     char before[FileData::kRecordSize];

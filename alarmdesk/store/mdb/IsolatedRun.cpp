@@ -38,8 +38,12 @@ bool writeAll(int fd, const QByteArray& bytes) {
         ::dup2(devNull, STDOUT_FILENO);
         ::dup2(devNull, STDERR_FILENO);
     }
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer's shadow memory alone is far larger than the limit, so
+    // a sanitizer build runs the child without one.
     const rlimit memory{kChildMemoryLimit, kChildMemoryLimit};
     ::setrlimit(RLIMIT_AS, &memory);
+#endif
     try {
         const QByteArray output = work();
         ::_exit(writeAll(fd, output) ? 0 : 1);
