@@ -21,6 +21,9 @@ public:
     QProcessEnvironment environment() const;
 
 private:
+    void start(const QString& screen);
+    void stop();
+
     QProcess m_xvfb;
     QString m_display;
 };

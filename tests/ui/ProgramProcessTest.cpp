@@ -3,87 +3,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <memory>
 
 #include "support/VirtualDisplay.h"
 #include "support/Wait.h"
+#include "support/XDoTool.h"
+#include "ui/ProgramProcess.h"
 
 using velmora::test::spinFor;
 using velmora::test::waitUntil;
 
 namespace {
-
-// HOME and XDG folders for the copies of the program one test starts.
-class ProgramFolders {
-public:
-    ProgramFolders() {
-        for (const char* sub : {"config", "data", "cache", "runtime"}) {
-            QDir(m_root.path()).mkpath(QString::fromLatin1(sub));
-        }
-        QFile::setPermissions(path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ExeOwner);
-        QDir().mkpath(dataFolder());
-    }
-    QString path(const char* sub) const { return m_root.filePath(QString::fromLatin1(sub)); }
-    QString dataFolder() const { return path("data") + QStringLiteral("/velmora/alarmdesk"); }
-    QString lockFile() const { return path("runtime") + QStringLiteral("/velmora-alarmdesk.lock"); }
-
-    QProcessEnvironment environment(const QString& platform, const QString& display = {}) const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_root.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-        if (!display.isEmpty()) {
-            env.insert(QStringLiteral("DISPLAY"), display);
-            env.remove(QStringLiteral("XAUTHORITY"));
-            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        }
-        return env;
-    }
-
-private:
-    QTemporaryDir m_root;
-};
-
-// One copy of the program.
-class Program {
-public:
-    Program(const ProgramFolders& folders, const QStringList& arguments,
-            const QString& platform = QStringLiteral("offscreen"), const QString& display = {}) {
-        m_process.setProcessEnvironment(folders.environment(platform, display));
-        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/alarmdesk"),
-                        arguments);
-    }
-    ~Program() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    qint64 pid() const { return m_process.processId(); }
-    bool waitForExit(int timeoutMs = 20000) {
-        return waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
-    }
-    bool exitedNormallyWithZero() const {
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-    QString errors() {
-        m_errors += QString::fromUtf8(m_process.readAllStandardError());
-        return m_errors;
-    }
-
-private:
-    QProcess m_process;
-    QString m_errors;
-};
 
 TEST(ProgramProcessTest, ABrokenDatabaseIsReportedAndTheProgramEndsWithZero) {
     ProgramFolders folders;
@@ -137,18 +68,11 @@ protected:
         }
     }
 
-    // Visible windows of a process whose title matches `name`.
-    static int visibleWindows(qint64 pid, const QString& name = QStringLiteral(".")) {
-        QProcess xdotool;
-        xdotool.setProcessEnvironment(s_x->environment());
-        xdotool.start(
-            QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-             QString::number(pid), QStringLiteral("--name"), name});
-        if (!xdotool.waitForFinished(10000)) {
-            return -1;
-        }
-        return int(xdotool.readAllStandardOutput().split('\n').count() - 1);
+    // Visible windows of a process whose title contains `name`.
+    static int visibleWindows(qint64 pid, const QString& name = {}) {
+        const QStringList titles =
+            velmora::test::XDoTool(s_x->environment()).visibleWindowTitles(pid);
+        return int(titles.filter(name).size());
     }
 
     static const QString& display() { return s_x->display(); }
@@ -171,11 +95,8 @@ TEST_F(ProgramOnXTest, HiddenStartShowsNoWindowUntilASecondCopyAsksForItAndAltQS
         [&] { return visibleWindows(first.pid(), QStringLiteral("Velmora")) == 1; }, 10000));
 
     // Alt+Q reaches the program whatever has the focus: a second window, the
-    // search popup (xdotool cannot match its Chinese title).
-    QProcess xdotool;
-    xdotool.setProcessEnvironment(s_x->environment());
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+q")});
-    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    // search popup.
+    ASSERT_TRUE(velmora::test::XDoTool(s_x->environment()).key({QStringLiteral("alt+q")}));
     EXPECT_TRUE(waitUntil([&] { return visibleWindows(first.pid()) == 2; }, 10000));
 
     ::kill(pid_t(first.pid()), SIGTERM);

@@ -1,0 +1,84 @@
+#include "support/XDoTool.h"
+
+#include <QProcess>
+
+namespace velmora::test {
+
+std::optional<QStringList> XDoTool::run(const QStringList& arguments) const {
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(m_environment);
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(10000)) {
+        xdotool.kill();
+        xdotool.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0) {
+        return std::nullopt;
+    }
+    QStringList lines = QString::fromUtf8(xdotool.readAllStandardOutput()).split(u'\n');
+    lines.removeLast();  // after the last newline
+    return lines;
+}
+
+QStringList XDoTool::search(const QStringList& criteria) const {
+    // xdotool search ends with 1 when nothing matches.
+    return run(QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + criteria)
+        .value_or(QStringList());
+}
+
+QString XDoTool::title(const QString& window) const {
+    return run({QStringLiteral("getwindowname"), window}).value_or(QStringList()).value(0);
+}
+
+QStringList XDoTool::visibleWindowTitles(qint64 pid) const {
+    QStringList titles;
+    for (const QString& window : search({QStringLiteral("--pid"), QString::number(pid)})) {
+        titles += title(window);
+    }
+    return titles;
+}
+
+QString XDoTool::visibleWindow(qint64 pid, const QString& windowTitle) const {
+    for (const QString& window : search({QStringLiteral("--pid"), QString::number(pid)})) {
+        if (title(window) == windowTitle) {
+            return window;
+        }
+    }
+    return {};
+}
+
+QStringList XDoTool::visibleWindowsOfClass(const QString& windowClass) const {
+    return search({QStringLiteral("--class"), windowClass});
+}
+
+bool XDoTool::click(const QString& window, int button) const {
+    const QStringList geometry =
+        run({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+            .value_or(QStringList());
+    int width = 0;
+    int height = 0;
+    for (const QString& line : geometry) {
+        if (line.startsWith(QStringLiteral("WIDTH="))) {
+            width = line.mid(6).toInt();
+        } else if (line.startsWith(QStringLiteral("HEIGHT="))) {
+            height = line.mid(7).toInt();
+        }
+    }
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    return run({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                QString::number(width / 2), QString::number(height / 2), QStringLiteral("click"),
+                QString::number(button)})
+        .has_value();
+}
+
+bool XDoTool::key(const QStringList& keys) const {
+    return run(QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
+                           QStringLiteral("100")} +
+               keys)
+        .has_value();
+}
+
+}  // namespace velmora::test

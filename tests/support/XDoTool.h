@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <optional>
+
+namespace velmora::test {
+
+// xdotool on one X display: the windows a process shows, clicks and key
+// presses. Titles are read with getwindowname, because a search by name does
+// not match the Chinese titles the programs use.
+class XDoTool final {
+public:
+    explicit XDoTool(QProcessEnvironment environment) : m_environment(std::move(environment)) {}
+
+    // Titles of the mapped windows of process `pid` (an untitled one as "").
+    QStringList visibleWindowTitles(qint64 pid) const;
+    // The first mapped window of `pid` titled `windowTitle`, or empty.
+    QString visibleWindow(qint64 pid, const QString& windowTitle) const;
+    // Mapped windows of class `windowClass`.
+    QStringList visibleWindowsOfClass(const QString& windowClass) const;
+
+    // Moves the pointer into the middle of `window` and presses `button`
+    // (1 left, 3 right).
+    bool click(const QString& window, int button) const;
+    // Presses each key in turn ("Up", "Return", "alt+q").
+    bool key(const QStringList& keys) const;
+
+private:
+    // Lines of xdotool's output, or nothing when it failed.
+    std::optional<QStringList> run(const QStringList& arguments) const;
+    // Mapped windows matching `criteria`.
+    QStringList search(const QStringList& criteria) const;
+    QString title(const QString& window) const;
+
+    QProcessEnvironment m_environment;
+};
+
+}  // namespace velmora::test
