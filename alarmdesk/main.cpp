@@ -8,6 +8,7 @@
 #include "alarmdesk/store/mdb/LegacyImport.h"
 #include "alarmdesk/ui/main/CalarmdeskApp.h"
 #include "alarmdesk/ui/main/HeadlessMessages.h"
+#include "shared/platform/DisplayPlatform.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/platform/Translations.h"
 
@@ -15,16 +16,6 @@ namespace {
 
 using alarmdesk::legacy::ImportResult;
 using alarmdesk::legacy::LegacyImport;
-
-// Under a Wayland session the program runs through XWayland, where the global
-// hot keys and window placement work; an explicit choice is left alone.
-void preferX11() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        !qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-}
 
 const char kImportOption[] = "--import-mdb";
 
@@ -79,7 +70,7 @@ int main(int argc, char** argv) {
         return importFromCommandLine(app);
     }
 
-    preferX11();
+    velmora::platform::preferX11();
     QApplication app(argc, argv);
     velmora::platform::installChineseTranslations(app);
     QApplication::setApplicationName(QStringLiteral("alarmdesk"));

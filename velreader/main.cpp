@@ -1,21 +1,12 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include "shared/platform/DisplayPlatform.h"
 #include "shared/platform/Translations.h"
 #include "shared/web/SingleInstance.h"
 #include "velreader/frame/CMainFrame.h"
 
 namespace {
-
-// Under a Wayland session the program runs through XWayland, where the global
-// hot key and window placement work; an explicit choice is left alone.
-void preferX11() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        !qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-}
 
 // Files named on the command line, as absolute paths, so that a running copy
 // in another folder finds them.
@@ -32,7 +23,7 @@ QStringList filesToOpen(const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    preferX11();
+    velmora::platform::preferX11();
     QApplication app(argc, argv);
     velmora::platform::installChineseTranslations(app);
     QApplication::setApplicationName(QStringLiteral("velReader"));
