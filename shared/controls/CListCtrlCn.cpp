@@ -109,6 +109,26 @@ QString CListCtrlCn::GetItemText(int nItem, int nSubItem) const {
     return m_model->text(nItem, nSubItem);
 }
 
+QString CListCtrlCn::GetShownText(int nItem, int nSubItem) const {
+    const QModelIndex index = m_model->index(nItem, nSubItem);
+    return index.isValid() ? shownText(visualRect(index), index) : QString();
+}
+
+QString CListCtrlCn::shownText(const QRect& rcCell, const QModelIndex& index) const {
+    const QString text = m_model->text(index.row(), index.column());
+    const tagCelClr* cell = GetCell(index.row(), index.column());
+    // Button captions keep their whole text: their hit areas are measured on it.
+    if (!cell || cell->nType != kCellText || text.isEmpty()) {
+        return text;
+    }
+    // Eliding by the font's metrics never splits a character, and since it
+    // happens at paint time a resized column shows as much as now fits.
+    const QFontMetrics fm(m_font);
+    const QRect rcText =
+        cellTextBox(rcCell, text, m_model->columnFormat(index.column()), fm).rcText;
+    return fm.elidedText(text, Qt::ElideRight, rcText.width());
+}
+
 CListCtrlCn::tagRowData* CListCtrlCn::GetItemData(int nItem) {
     return m_model->rowData(nItem);
 }
@@ -174,7 +194,7 @@ void CListCtrlCn::drawCell(QPainter& painter, const QRect& rcCell, const QModelI
     }
     // Selected and hot rows show every cell in the first cell's colour.
     const QColor textColour = (selected || hot) ? record->arrCel.front().clrText : cell->clrText;
-    const QString text = m_model->text(row, index.column());
+    const QString text = shownText(rcCell, index);
     if (text.isEmpty()) {
         return;
     }

@@ -50,6 +50,9 @@ public:
     int GetItemCount() const;
     bool SetItemText(int nItem, int nSubItem, const QString& strText);
     QString GetItemText(int nItem, int nSubItem) const;
+    // The text a cell draws at its column's current width: a plain text cell
+    // too wide for it ends in "…"; button captions are drawn whole.
+    QString GetShownText(int nItem, int nSubItem) const;
 
     // The row's record; null for a row that does not exist.
     tagRowData* GetItemData(int nItem);
@@ -90,6 +93,7 @@ private:
 
     void drawCell(QPainter& painter, const QRect& rcCell, const QModelIndex& index,
                   bool selected) const;
+    QString shownText(const QRect& rcCell, const QModelIndex& index) const;
     void hitTestButton(const QPoint& pos);
     void trackHotRow(const QPoint& pos);
     void setHotItem(int nItem);

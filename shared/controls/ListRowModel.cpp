@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "shared/controls/ListSortRule.h"
+#include "shared/controls/PlainToolTip.h"
 
 namespace velmora::controls {
 
@@ -46,7 +47,7 @@ QVariant ListRowModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return cellText;
         case Qt::ToolTipRole:
-            return cellText.isEmpty() ? QVariant() : QVariant(tipText(cellText));
+            return cellText.isEmpty() ? QVariant() : QVariant(plainToolTip(tipText(cellText)));
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(columnFormat(index.column()));
         default:

@@ -12,12 +12,16 @@
 #include <memory>
 #include <string>
 
+#include "bookrack/LongNames.h"
 #include "bookrack/RackClicks.h"
+#include "shared/controls/CHeaderCtrlCn.h"
 #include "shared/controls/CListCtrlCn.h"
 #include "shared/web/MessageBoxRecorder.h"
 #include "velreader/bookrack/CMainPageView.h"
 
 using velmora::test::clickRackButton;
+using velmora::test::longChineseName;
+using velmora::test::tooltipShows;
 using velmora::web::MessageBoxRecorder;
 
 namespace {
@@ -269,6 +273,52 @@ TEST_F(BookrackPageTest, TheImportDialogOpensInTheLastImportsFolderElseAtHome) {
 
     ASSERT_TRUE(QDir(m_dir.filePath(QStringLiteral("书库"))).removeRecursively());
     EXPECT_EQ(dialogFolder(*m_page), home);
+}
+
+TEST_F(BookrackPageTest, LongNamesEndInAnEllipsisAndShowWholeInTheirTooltip) {
+    // Short enough for the tooltip's 80-unit limit, far too long for the column.
+    const QString longName = longChineseName(40);
+    importThroughDialog(book(longName + QStringLiteral(".txt")));
+    importThroughDialog(book(QStringLiteral("短名.txt")));
+    importThroughDialog(book(QStringLiteral("<b>粗.txt")));
+    velmora::controls::CListCtrlCn* list = m_page->list();
+    ASSERT_EQ(list->GetItemCount(), 3);
+
+    const auto tooltip = [&](int row) {
+        return tooltipShows(
+            list->model()->data(list->model()->index(row, 0), Qt::ToolTipRole).toString());
+    };
+    const auto painted = [&](int row) {
+        return list->viewport()->grab(list->visualRect(list->model()->index(row, 0))).toImage();
+    };
+    // Rows from the top: the markup-like name, the short one, the long one.
+    for (const QString& name : {QStringLiteral("<b>粗"), QStringLiteral("短名")}) {
+        const int row = name == QStringLiteral("短名") ? 1 : 0;
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(list->GetShownText(row, 0), QStringLiteral("《%1》").arg(name));
+        EXPECT_EQ(tooltip(row), QStringLiteral("《%1》").arg(name));
+    }
+
+    const QString whole = QStringLiteral("《%1》").arg(longName);
+    EXPECT_EQ(tooltip(2), whole);
+    const QString shown = list->GetShownText(2, 0);
+    ASSERT_TRUE(shown.endsWith(u'…')) << shown.toStdString();
+    const QString start = shown.chopped(1);
+    EXPECT_GT(start.size(), 2);
+    EXPECT_TRUE(whole.startsWith(start)) << shown.toStdString();
+    EXPECT_FALSE(start.back().isHighSurrogate());
+    // The cell paints exactly that text: the same cell holding it looks the same.
+    const QImage longCell = painted(2);
+    list->SetItemText(2, 0, shown);
+    EXPECT_EQ(painted(2), longCell);
+    list->SetItemText(2, 0, whole);
+
+    // A wider column shows more of the name.
+    list->header()->resizeSection(0, list->header()->sectionSize(0) + 120);
+    const QString wider = list->GetShownText(2, 0);
+    EXPECT_GT(wider.size(), shown.size());
+    EXPECT_TRUE(wider.endsWith(u'…'));
+    EXPECT_TRUE(whole.startsWith(wider.chopped(1)));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include <csignal>
 #include <memory>
 
+#include "bookrack/LongNames.h"
 #include "bookrack/RackClicks.h"
 #include "shared/platform/IniFile.h"
 #include "shared/web/MessageBoxRecorder.h"
@@ -40,6 +41,7 @@
 #include "velreader/frame/ApplicationLook.h"
 #include "velreader/frame/CMainFrame.h"
 #include "velreader/frame/ChapterPane.h"
+#include "velreader/frame/ElidedLabel.h"
 #include "velreader/frame/NavigationPane.h"
 #include "velreader/frame/ReaderStatusBar.h"
 #include "velreader/view/CVelReaderView.h"
@@ -47,6 +49,8 @@
 #include "view/TestBooks.h"
 
 using velmora::test::clickRackButton;
+using velmora::test::longChineseName;
+using velmora::test::tooltipShows;
 using velmora::test::waitUntil;
 using velmora::web::MessageBoxRecorder;
 
@@ -668,6 +672,44 @@ TEST_F(ReaderProcessTest, SigtermKeepsTheStoredPositionOfTheOpenedBook) {
     EXPECT_EQ(stored.at(0)->nFirstLine, 7);
     EXPECT_EQ(stored.at(0)->bJoined, 0);
     EXPECT_GT(stored.at(0)->fProgress, 0.5f);  // worked out for chapter 3 when opened
+}
+
+TEST(ReaderStatusBarTest, TheBookNamePaneElidesLongNamesAndTipsThemWhole) {
+    ReaderStatusBar bar;
+    bar.resize(900, 30);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ElidedLabel* pane = bar.bookNamePane();
+
+    for (const QString& name : {QStringLiteral("山林"), QStringLiteral("<b>粗")}) {
+        SCOPED_TRACE(name.toStdString());
+        bar.setBookName(name);
+        EXPECT_EQ(pane->text(), name);
+        EXPECT_EQ(tooltipShows(pane->toolTip()), name);
+    }
+
+    const QString longName = longChineseName(60);
+    bar.setBookName(longName);
+    EXPECT_EQ(pane->toolTip(), longName);
+    const QString shown = pane->text();
+    ASSERT_TRUE(shown.endsWith(u'…')) << shown.toStdString();
+    const QString start = shown.chopped(1);
+    EXPECT_GT(start.size(), 2);
+    EXPECT_TRUE(longName.startsWith(start)) << shown.toStdString();
+    EXPECT_FALSE(start.back().isHighSurrogate());
+    EXPECT_LE(pane->fontMetrics().horizontalAdvance(shown), pane->contentsRect().width());
+
+    // A wider pane shows more of the name.
+    pane->setFixedWidth(pane->width() + 120);
+    const QString wider = pane->text();
+    EXPECT_GT(wider.size(), shown.size());
+    EXPECT_TRUE(wider.endsWith(u'…'));
+    EXPECT_TRUE(longName.startsWith(wider.chopped(1)));
+
+    // A closed book leaves a blank pane without a tooltip.
+    bar.setBookName(QStringLiteral(" "));
+    EXPECT_EQ(pane->text(), QStringLiteral(" "));
+    EXPECT_TRUE(pane->toolTip().isEmpty());
 }
 
 }  // namespace

@@ -4,16 +4,19 @@
 #include <QProgressBar>
 
 #include "shared/controls/SkinFonts.h"
+#include "velreader/frame/ElidedLabel.h"
 
 namespace {
 
 const QString kIdle = QStringLiteral("就绪");
 
-QLabel* pane(const QString& id, const QString& text, int width, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+template <typename Label = QLabel>
+Label* pane(const QString& id, const QString& text, int width, QWidget* parent) {
+    auto* label = new Label(parent);
     label->setObjectName(id);
-    // Book names come from file names and are never read as markup.
+    // Panes show book names and prompts as written, never as markup.
     label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     if (width > 0) {
         label->setFixedWidth(width);
     }
@@ -25,7 +28,7 @@ QLabel* pane(const QString& id, const QString& text, int width, QWidget* parent)
 ReaderStatusBar::ReaderStatusBar(QWidget* parent)
     : QStatusBar(parent),
       m_pPrompt(pane(QStringLiteral("id0"), kIdle, 200, this)),
-      m_pName(pane(QStringLiteral("id105"), QStringLiteral(" "), 160, this)),
+      m_pName(pane<ElidedLabel>(QStringLiteral("id105"), QString(), 160, this)),
       m_pBar(new QProgressBar(this)),
       m_pPercent(pane(QStringLiteral("id108"), QStringLiteral("0.0%"), 60, this)),
       m_pFiller(pane(QStringLiteral("id107"), QStringLiteral("   "), 0, this)),
@@ -35,6 +38,7 @@ ReaderStatusBar::ReaderStatusBar(QWidget* parent)
     QPalette red = m_pName->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     m_pName->setPalette(red);
+    setBookName(QStringLiteral(" "));
     m_pBar->setObjectName(QStringLiteral("id106"));
     m_pBar->setRange(0, 100);
     m_pBar->setValue(0);
@@ -64,7 +68,7 @@ void ReaderStatusBar::showPrompt(const QString& prompt) {
 }
 
 void ReaderStatusBar::setBookName(const QString& name) {
-    m_pName->setText(name);
+    m_pName->setFullText(name);
 }
 
 void ReaderStatusBar::setProgress(const QString& text, int percent) {

@@ -4,6 +4,7 @@
 #include <QTime>
 #include <QTimer>
 
+class ElidedLabel;
 class QLabel;
 class QProgressBar;
 
@@ -18,20 +19,21 @@ public:
 
     // A command prompt in the first pane; an empty one brings back "就绪".
     void showPrompt(const QString& prompt);
+    // A name too long for its pane ends in "…"; the pane's tooltip has it whole.
     void setBookName(const QString& name);
     // `text` as "12.34%", `percent` the whole per cent for the bar.
     void setProgress(const QString& text, int percent);
     void showTime(QTime now);
 
     QLabel* promptPane() const { return m_pPrompt; }
-    QLabel* bookNamePane() const { return m_pName; }
+    ElidedLabel* bookNamePane() const { return m_pName; }
     QProgressBar* progressPane() const { return m_pBar; }
     QLabel* percentPane() const { return m_pPercent; }
     QLabel* clockPane() const { return m_pClock; }
 
 private:
     QLabel* m_pPrompt;
-    QLabel* m_pName;
+    ElidedLabel* m_pName;
     QProgressBar* m_pBar;
     QLabel* m_pPercent;
     QLabel* m_pFiller;
