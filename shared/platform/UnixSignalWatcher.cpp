@@ -1,5 +1,7 @@
 #include "shared/platform/UnixSignalWatcher.h"
 
+#include <QGuiApplication>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -51,4 +53,17 @@ void UnixSignalWatcher::readPipe() {
     while (::read(s_pipe[0], &byte, 1) == 1) {
         emit received(byte);
     }
+}
+
+std::unique_ptr<UnixSignalWatcher> UnixSignalWatcher::forSessionEnd(
+    QObject* context, const std::function<void()>& leave) {
+    auto watcher =
+        std::make_unique<UnixSignalWatcher>(std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP});
+    QObject::connect(watcher.get(), &UnixSignalWatcher::received, context, [leave] { leave(); });
+    // The session manager kills the program soon after asking it to save.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, context, leave);
+    }
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, context, leave);
+    return watcher;
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -17,6 +18,13 @@ class UnixSignalWatcher final : public QObject {
 public:
     explicit UnixSignalWatcher(std::initializer_list<int> signalNumbers, QObject* parent = nullptr);
     ~UnixSignalWatcher() override;
+
+    // The ways a desktop program is asked to end: SIGTERM, SIGINT and SIGHUP,
+    // the desktop session's end (commitDataRequest) and the application's
+    // aboutToQuit. Each calls `leave` in `context`; keep the returned watcher
+    // for as long as the signals should be handled.
+    static std::unique_ptr<UnixSignalWatcher> forSessionEnd(QObject* context,
+                                                            const std::function<void()>& leave);
 
     // False when the pipe or a handler could not be set up.
     bool isWatching() const { return m_notifier != nullptr; }

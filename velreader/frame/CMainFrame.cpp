@@ -12,7 +12,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <csignal>
 #include <utility>
 
 #include "shared/platform/GlobalHotKey.h"
@@ -373,16 +372,8 @@ void CMainFrame::OnAppExit() {
 
 void CMainFrame::ExitWithSession() {
     if (!m_pSignals) {
-        m_pSignals = std::make_unique<UnixSignalWatcher>(
-            std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP});
-        connect(m_pSignals.get(), &UnixSignalWatcher::received, this, &CMainFrame::OnAppExit);
+        m_pSignals = UnixSignalWatcher::forSessionEnd(this, [this] { OnAppExit(); });
     }
-    // The session manager kills the program soon after asking it to save.
-    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(gui, &QGuiApplication::commitDataRequest, this, &CMainFrame::OnAppExit);
-    }
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-            &CMainFrame::OnAppExit);
 }
 
 void CMainFrame::OnAppAbout() {

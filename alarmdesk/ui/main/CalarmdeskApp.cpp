@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QDir>
 
-#include <csignal>
-
 #include "alarmdesk/store/ClockStore.h"
 #include "alarmdesk/store/mdb/LegacyImport.h"
 #include "alarmdesk/ui/main/AlarmWindows.h"
@@ -72,17 +70,8 @@ bool CalarmdeskApp::importLegacyData(const QString& dataFolder) {
 
 void CalarmdeskApp::watchTermination() {
     if (!m_signals) {
-        m_signals = std::make_unique<UnixSignalWatcher>(
-            std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP});
-        connect(m_signals.get(), &UnixSignalWatcher::received, this, &CalarmdeskApp::exitProgram);
+        m_signals = UnixSignalWatcher::forSessionEnd(this, [this] { exitProgram(); });
     }
-    // The desktop session ends: leave as "退出(Exit)" does, before the
-    // session manager kills the program.
-    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(gui, &QGuiApplication::commitDataRequest, this, &CalarmdeskApp::exitProgram);
-    }
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-            &CalarmdeskApp::exitProgram);
 }
 
 void CalarmdeskApp::exitProgram() {
