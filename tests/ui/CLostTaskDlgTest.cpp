@@ -13,7 +13,7 @@
 #include "shared/controls/CListCtrlCn.h"
 #include "shared/web/MessageBoxRecorder.h"
 #include "support/Wait.h"
-#include "ui/ListClicks.h"
+#include "support/ListClicks.h"
 
 using velmora::controls::CListCtrlCn;
 using velmora::test::clickListCaption;
