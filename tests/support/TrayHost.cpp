@@ -1,5 +1,6 @@
 #include "support/TrayHost.h"
 
+#include "support/StopProcess.h"
 #include "support/VirtualDisplay.h"
 #include "support/Wait.h"
 #include "support/XDoTool.h"
@@ -36,14 +37,7 @@ bool TrayHost::start() {
 }
 
 void TrayHost::stop() {
-    if (m_trayer.state() == QProcess::NotRunning) {
-        return;
-    }
-    m_trayer.terminate();
-    if (!m_trayer.waitForFinished(5000)) {
-        m_trayer.kill();
-        m_trayer.waitForFinished(5000);
-    }
+    stopProcess(m_trayer);
 }
 
 }  // namespace velmora::test

@@ -1,5 +1,6 @@
 #include "support/VirtualDisplay.h"
 
+#include "support/StopProcess.h"
 #include "support/Wait.h"
 
 namespace velmora::test {
@@ -48,14 +49,7 @@ void VirtualDisplay::start(const QString& screen) {
 
 void VirtualDisplay::stop() {
     m_display.clear();
-    if (m_xvfb.state() == QProcess::NotRunning) {
-        return;
-    }
-    m_xvfb.terminate();
-    if (!m_xvfb.waitForFinished(5000)) {
-        m_xvfb.kill();
-        m_xvfb.waitForFinished(5000);
-    }
+    stopProcess(m_xvfb);
 }
 
 QProcessEnvironment VirtualDisplay::environment() const {
