@@ -1,0 +1,24 @@
+#pragma once
+
+class QWidget;
+
+// How the tab pages open the task editors without knowing their classes: the
+// main window hands each page one opener. Every call runs its editor modally
+// and returns the ID of the task or note it saved, or 0 when the user
+// cancelled (or the editor refused to open, after telling the user why).
+// Tasks themselves stay with CClockManager; callers find them again by ID.
+class TaskEditorOpener {
+public:
+    // The editor's m_nEditMode.
+    enum class Mode : int { Add = 0, Modify = 1, Restore = 2 };
+
+    virtual ~TaskEditorOpener() = default;
+
+    // An alarm, program or power-off task (`clockType` a TaskCodes::ClockType);
+    // `id` is ignored in Add mode.
+    virtual int EditTask(QWidget* parent, int clockType, Mode mode, int id) = 0;
+    // A countdown: `id` 0 adds one, otherwise it changes that countdown.
+    virtual int EditCountDown(QWidget* parent, int id) = 0;
+    // A note of tb_note: `noteId` 0 adds one, otherwise it changes that note.
+    virtual int EditNote(QWidget* parent, int noteId) = 0;
+};
