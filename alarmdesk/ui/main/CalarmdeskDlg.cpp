@@ -144,13 +144,20 @@ void CalarmdeskDlg::createPages() {
     m_tab->setGeometry(0, kTabTop, kWindowWidth, kWindowHeight - kTabTop - kStatusHeight);
     m_tab->SetMinTabWidth(kWindowWidth / 8 - 1);
     for (int i = 0; i < kPageCount; ++i) {
-        auto* page = new QWidget;
+        QWidget* page = makePage(i);
         page->setObjectName(QString::fromLatin1(kPages[i].name));
         velmora::controls::PageDragForwarder::install(page);
         m_pages[i] = page;
         m_tab->InsertItem(i, QString::fromUtf16(kPages[i].text), page);
     }
     m_tab->SetCurSel(0);
+}
+
+QWidget* CalarmdeskDlg::makePage(int index) {
+    switch (index) {
+        default:
+            return new QWidget;
+    }
 }
 
 QWidget* CalarmdeskDlg::page(int index) const {

@@ -17,6 +17,7 @@ class CStatusHdlg;
 class Clock;
 class QAction;
 class QMenu;
+class TaskEditorOpener;
 class TickThread;
 namespace velmora::controls {
 class R360AroVuri;
@@ -66,6 +67,9 @@ public:
         bool startHidden = false;        // "-hide": no window and no taskbar entry
         bool hotKeys = true;
         bool versionCheck = true;  // the silent update check of FinishStartup
+        // Opens the task editors for the pages; without one the pages' edit
+        // commands do nothing.
+        TaskEditorOpener* editors = nullptr;
     };
 
     // The steps of OnExit, in order.
@@ -114,6 +118,7 @@ public:
     TickThread* scheduler() const { return m_scheduler.get(); }
     velmora::controls::R360AroVuri* tab() const { return m_tab; }
     QWidget* page(int index) const;
+    TaskEditorOpener* editorOpener() const { return m_options.editors; }
     CStatusHdlg* statusBar() const { return m_statusBar; }
     AlarmTray* tray() const { return m_tray.get(); }
     QAction* action(int commandId) const;
@@ -155,6 +160,8 @@ private:
     QAction* addCommand(int id, const QString& text, void (CalarmdeskDlg::*handler)());
     void createCommands();
     void createPages();
+    // The page of tab `index`, not yet named or inserted.
+    QWidget* makePage(int index);
     void createSystemMenu();
     void registerHotKeys();
     void fillPageLists();
