@@ -1,5 +1,6 @@
 #include "alarmdesk/engine/DesktopTaskActions.h"
 
+#include <QMetaObject>
 #include <utility>
 
 DesktopTaskActions::DesktopTaskActions(velmora::platform::ProgramStarter starter,
@@ -11,5 +12,11 @@ void DesktopTaskActions::OpenProgram(const QString& path) {
 }
 
 void DesktopTaskActions::PowerOff(int powerOffType) {
-    m_power.ShutdownNow(powerOffType);
+    QMetaObject::invokeMethod(&m_home, [this, powerOffType] {
+        m_power.ShutdownNow(powerOffType, &m_home, [this, powerOffType](const QString& reason) {
+            if (m_onRefused) {
+                m_onRefused(powerOffType, reason);
+            }
+        });
+    });
 }

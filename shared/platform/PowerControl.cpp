@@ -1,6 +1,8 @@
 #include "shared/platform/PowerControl.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QObject>
 
 namespace velmora::platform {
 
@@ -14,7 +16,7 @@ QDBusMessage managerCall(const QString& method) {
 
 PowerControl::PowerControl(const QDBusConnection& bus) : m_bus(bus) {}
 
-void PowerControl::ShutdownNow(int kind) const {
+void PowerControl::ShutdownNow(int kind, QObject* context, Refused refused) const {
     QDBusMessage call;
     switch (kind) {
         case PowerOff:
@@ -34,7 +36,25 @@ void PowerControl::ShutdownNow(int kind) const {
         default:
             return;
     }
-    m_bus.send(call);
+    const bool reportRefusal = context && refused;
+    if (!m_bus.isConnected()) {
+        if (reportRefusal) {
+            refused(QStringLiteral("无法连接系统总线"));
+        }
+        return;
+    }
+    if (!reportRefusal) {
+        m_bus.send(call);
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kAnswerTimeoutMs), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [refused = std::move(refused)](QDBusPendingCallWatcher* answer) {
+                         answer->deleteLater();
+                         if (answer->isError()) {
+                             refused(answer->error().message());
+                         }
+                     });
 }
 
 }  // namespace velmora::platform

@@ -99,6 +99,15 @@ void LogindMock::clearCalls() const {
     m_bus->call(mockCall(QStringLiteral("ClearCalls")));
 }
 
+bool LogindMock::refuse(const QString& method, const QString& signature) const {
+    QDBusMessage change = mockCall(QStringLiteral("AddMethod"));
+    change << QStringLiteral("org.freedesktop.login1.Manager") << method << signature << QString()
+           << QStringLiteral(
+                  "raise dbus.exceptions.DBusException('Permission denied', "
+                  "name='org.freedesktop.DBus.Error.AccessDenied')");
+    return m_bus->call(change).type() == QDBusMessage::ReplyMessage;
+}
+
 QString LogindMock::missingBusAddress() const {
     return QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("no-bus"));
 }

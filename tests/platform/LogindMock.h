@@ -34,6 +34,10 @@ public:
     // connection arrive in order, so this also sees a call just sent.
     std::vector<Call> receivedCalls() const;
     void clearCalls() const;
+    // From now on logind answers `method` (of the manager, with arguments of
+    // D-Bus `signature`) with an access-denied error, as after a refused
+    // authorisation. True when the mock took the change.
+    bool refuse(const QString& method, const QString& signature) const;
     // A path where no bus listens.
     QString missingBusAddress() const;
 

@@ -10,6 +10,7 @@
 #include <QSystemTrayIcon>
 
 #include "alarmdesk/engine/SystemClock.h"
+#include "alarmdesk/engine/TaskCodes.h"
 #include "alarmdesk/engine/TickThread.h"
 #include "alarmdesk/store/ClockStore.h"
 #include "alarmdesk/ui/main/AlarmLinks.h"
@@ -63,6 +64,10 @@ CalarmdeskDlg::CalarmdeskDlg(Options options, QWidget* parent)
     setFixedSize(kWindowWidth, kWindowHeight);
 
     m_clockManager.setActions(&taskActions());
+    m_desktopActions.setPowerOffRefusedHandler([this](int type, const QString& reason) {
+        qWarning("power-off %d refused: %s", type, qUtf8Printable(reason));
+        MessageBox::inform(this, powerOffRefusedMessage(type, reason));
+    });
     // Direct: the scheduler waits until the reminder window exists.
     connect(&m_clockManager, &CClockManager::taskDue, this, &CalarmdeskDlg::alertRequested);
 
@@ -82,6 +87,12 @@ CalarmdeskDlg::CalarmdeskDlg(Options options, QWidget* parent)
 QString CalarmdeskDlg::unableToStartMessage() {
     return QStringLiteral(
         "非常抱歉，无法打开程序；\r\n原因：数据加载失败，重新安装以解决当前问题．");
+}
+
+QString CalarmdeskDlg::powerOffRefusedMessage(int powerOffType, const QString& reason) {
+    QString action = TaskCodes::powerOffTypeName(powerOffType);
+    action.remove(u'[').remove(u']');
+    return QStringLiteral("%1失败：%2").arg(action, reason);
 }
 
 CalarmdeskDlg::~CalarmdeskDlg() {

@@ -86,6 +86,9 @@ public:
     explicit CalarmdeskDlg(Options options, QWidget* parent = nullptr);
     // What the user is told, after the reason, when the task data cannot be used.
     static QString unableToStartMessage();
+    // What the user is told when the desktop did not power off, restart or
+    // log off as a task asked.
+    static QString powerOffRefusedMessage(int powerOffType, const QString& reason);
     ~CalarmdeskDlg() override;
 
     // The rest of the start-up once the window exists: hot keys, tray icon,
