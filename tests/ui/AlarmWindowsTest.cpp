@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 
 #include "alarmdesk/ui/alerts/CLostTaskDlg.h"
 #include "alarmdesk/ui/alerts/CShowWarmDlg.h"
 #include "alarmdesk/ui/main/AlarmWindows.h"
+#include "alarmdesk/ui/main/CStatusHdlg.h"
 #include "alarmdesk/ui/main/CWnlHDlg.h"
 #include "support/Wait.h"
 #include "ui/MainWindowFixture.h"
@@ -57,6 +59,48 @@ TEST_F(AlarmWindowsTest, DueAndMissedTasksOpenTheirWindows) {
     ASSERT_TRUE(waitUntil([] { return openWindows<CShowWarmDlg>().size() == 1; }, 5000));
     EXPECT_EQ(openWindows<CShowWarmDlg>().first()->windowTitle(), QStringLiteral("[闹钟]提示窗口"));
     EXPECT_NE(window->clockManager().FindById(due), nullptr);  // until the user finishes it
+    window->OnExit();
+}
+
+// The clock set back and forward by hours while a reminder rings: the window
+// keeps ringing on its own timer, the status strip follows the clock, a daily
+// alarm falls due again after the clock went back, and nothing skipped by the
+// jump forward fires late.
+TEST_F(AlarmWindowsTest, ClockSetBackAndForwardByHoursWithAWindowOpen) {
+    clock.set(at("2024-01-01 08:00:00"));
+    addRow({{QStringLiteral("clock_type"), 1},
+            {QStringLiteral("round_type"), 1},
+            {QStringLiteral("state"), 0},
+            {QStringLiteral("clock_name"), QStringLiteral("晨读")},
+            {QStringLiteral("warm_sec"), 30},
+            {QStringLiteral("stop_date"), QStringLiteral("2024-01-01 08:00:02")}});
+    addOnceAlarm("2024-01-01 10:00:00");
+    window = std::make_unique<CalarmdeskDlg>(options());
+    AlarmWindows windows(*window);
+    ASSERT_TRUE(window->OnInitDialog());
+    const auto stripTime = [&] {
+        const auto* label = window->statusBar()->findChild<QLabel*>(QStringLiteral("tdtime"));
+        return label ? label->text() : QString();
+    };
+
+    spinFor(1200);
+    clock.set(at("2024-01-01 08:00:02"));
+    ASSERT_TRUE(waitUntil([] { return openWindows<CShowWarmDlg>().size() == 1; }, 5000));
+    CShowWarmDlg* ringing = openWindows<CShowWarmDlg>().first();
+
+    clock.set(at("2024-01-01 05:00:00"));
+    ASSERT_TRUE(waitUntil([&] { return stripTime().startsWith(u"05:00:0"); }, 3000));
+    EXPECT_TRUE(ringing->isRinging());
+    EXPECT_TRUE(ringing->timer(CShowWarmDlg::kRingTimer).isActive());
+    clock.set(at("2024-01-01 08:00:01"));
+    spinFor(1200);
+    clock.set(at("2024-01-01 08:00:02"));
+    ASSERT_TRUE(waitUntil([] { return openWindows<CShowWarmDlg>().size() == 2; }, 5000));
+
+    clock.set(at("2024-01-01 13:00:00"));
+    ASSERT_TRUE(waitUntil([&] { return stripTime().startsWith(u"13:00:0"); }, 3000));
+    spinFor(1200);
+    EXPECT_EQ(openWindows<CShowWarmDlg>().size(), 2);  // 10:00 was jumped over
     window->OnExit();
 }
 

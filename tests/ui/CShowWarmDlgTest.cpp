@@ -2,10 +2,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <memory>
 
@@ -275,6 +277,44 @@ TEST_F(AlertWindowTest, MuteAndPlayToggle) {
         EXPECT_EQ(mute->text(), QStringLiteral("静音"));
         EXPECT_TRUE(window->isRinging()) << warmSec;
     }
+}
+
+TEST_F(AlertWindowTest, ASoundThatCannotPlayFallsBackToTheBuiltInOne) {
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString notSound = files.filePath(QStringLiteral("notes.wav"));
+    const QString empty = files.filePath(QStringLiteral("empty.mp3"));
+    QFile text(notSound);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("RIFF but not a sound at all");
+    text.close();
+    QFile(empty).open(QIODevice::WriteOnly);
+    for (const QString& voice :
+         {files.filePath(QStringLiteral("gone.wav")), notSound, empty, files.path(), QString()}) {
+        QVariantMap row = alarmRow(QStringLiteral("a"), 0, "2024-03-01 08:00:00", 0);
+        row[QStringLiteral("warm_voice")] = voice;
+        QPointer<CShowWarmDlg> window = open(add(row)->id());
+        ASSERT_FALSE(window.isNull()) << voice.toStdString();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->isRinging()) << voice.toStdString();
+        delete window.data();
+    }
+}
+
+TEST_F(AlertWindowTest, WithoutAudioOutputTheWindowStillOpensAndWorks) {
+    qputenv("SDL_AUDIODRIVER", "no-such-output");
+    QPointer<CShowWarmDlg> window =
+        open(add(alarmRow(QStringLiteral("a"), 0, "2024-03-01 08:00:00", 30))->id());
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isRinging());
+    auto* mute = control<QPushButton>(window, "id1036");
+    mute->click();
+    mute->click();  // "播放" tries again, now with an output
+    EXPECT_TRUE(window->isRinging());
+    click(window, "id1035");
+    EXPECT_TRUE(closed(window));
 }
 
 TEST_F(AlertWindowTest, TaskDeletedMeanwhile) {
