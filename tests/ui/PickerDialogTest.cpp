@@ -9,6 +9,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 
+#include "DialogControls.h"
 #include "alarmdesk/engine/ManualClock.h"
 #include "alarmdesk/store/WallTime.h"
 #include "alarmdesk/ui/editors/CSelDayOfYearsDlg.h"
@@ -18,15 +19,6 @@
 #include "shared/web/MessageBoxRecorder.h"
 
 namespace {
-
-template <typename T>
-T* control(const QWidget& dialog, int id) {
-    return dialog.findChild<T*>(QStringLiteral("id%1").arg(id));
-}
-
-void pressOk(const QWidget& dialog) {
-    control<QPushButton>(dialog, 1)->click();
-}
 
 QString checkedIds(const QWidget& dialog, int first, int last) {
     QString ids;

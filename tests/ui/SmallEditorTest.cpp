@@ -11,6 +11,7 @@
 #include <QTimeEdit>
 #include <memory>
 
+#include "DialogControls.h"
 #include "alarmdesk/engine/CClockCountDown.h"
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/ManualClock.h"
@@ -22,15 +23,6 @@
 #include "support/Wait.h"
 
 namespace {
-
-template <typename T>
-T* control(const QWidget& dialog, int id) {
-    return dialog.findChild<T*>(QStringLiteral("id%1").arg(id));
-}
-
-void pressOk(const QWidget& dialog) {
-    control<QPushButton>(dialog, 1)->click();
-}
 
 QDateTime at(const char* text) {
     return WallTime::fromText(QString::fromLatin1(text)).toDateTime();
