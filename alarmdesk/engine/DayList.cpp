@@ -1,9 +1,6 @@
 #include "alarmdesk/engine/DayList.h"
 
-namespace {
-
-// Leading blanks, an optional sign, then digits; anything else ends the number.
-int leadingNumber(QStringView piece) {
+int DayList::leadingNumber(QStringView piece) {
     qsizetype i = 0;
     while (i < piece.size() && piece[i].isSpace()) {
         ++i;
@@ -22,8 +19,6 @@ int leadingNumber(QStringView piece) {
     }
     return int(negative ? -value : value);
 }
-
-}  // namespace
 
 DayList DayList::parse(QStringView text) {
     DayList list;

@@ -10,6 +10,10 @@
 class DayList final {
 public:
     static DayList parse(QStringView text);
+    // How an item, or a number typed into a picker, is read: leading blanks,
+    // an optional sign, then digits; anything else ends it. No digits, or a
+    // number beyond a billion, reads as 0.
+    static int leadingNumber(QStringView piece);
 
     const QList<int>& items() const { return m_items; }
     // True when some item equals `day`.
