@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <mutex>
 #include <optional>
 
+#include "RecordingSetter.h"
 #include "UdpResponder.h"
 #include "alarmdesk/timesync/SyncSchedule.h"
 #include "alarmdesk/timesync/TimeSync.h"
@@ -14,26 +14,6 @@ using namespace std::chrono_literals;
 using Status = SyncOutcome::Status;
 
 namespace {
-
-// Remembers what it was asked; refuses with `refusal` when one is given.
-class RecordingSetter final : public ClockSetter {
-public:
-    explicit RecordingSetter(QString refusal = {}) : m_refusal(std::move(refusal)) {}
-    QString setTime(qint64 microseconds) override {
-        const std::lock_guard lock(m_mutex);
-        m_calls.push_back(microseconds);
-        return m_refusal;
-    }
-    std::vector<qint64> calls() const {
-        const std::lock_guard lock(m_mutex);
-        return m_calls;
-    }
-
-private:
-    QString m_refusal;
-    mutable std::mutex m_mutex;
-    std::vector<qint64> m_calls;
-};
 
 TimeSync::Options options(quint16 port, std::shared_ptr<ClockSetter> setter) {
     TimeSync::Options o;
