@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "EditorShots.h"
+#include "TimeSyncShot.h"
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/DesktopTaskActions.h"
 #include "alarmdesk/engine/ManualClock.h"
@@ -131,5 +132,6 @@ int main(int argc, char** argv) {
     CWnlHDlg calendar(clock);
     ok = save(calendar, out.filePath(QStringLiteral("alarmdesk-calendar.png"))) && ok;
     ok = saveEditorShots(out, manager) && ok;
+    ok = saveTimeSyncShot(out) && ok;
     return ok ? 0 : 1;
 }

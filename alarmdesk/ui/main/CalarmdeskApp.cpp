@@ -47,6 +47,7 @@ bool CalarmdeskApp::InitInstance() {
 
     CalarmdeskDlg::Options windowOptions = m_options.window;
     windowOptions.dataFolder = dataFolder;
+    windowOptions.settingsFile = m_options.settingsFile;
     windowOptions.startHidden = startsHidden(m_options.arguments);
     m_mainWindow = std::make_unique<CalarmdeskDlg>(windowOptions);
     m_mainWindow->setChimeMode(m_nChimeMode);

@@ -17,7 +17,9 @@
 #include "alarmdesk/ui/main/AlarmTray.h"
 #include "alarmdesk/ui/main/CAboutDlg.h"
 #include "alarmdesk/ui/main/CStatusHdlg.h"
+#include "alarmdesk/ui/main/CalarmdeskApp.h"
 #include "alarmdesk/ui/main/ProgramIcon.h"
+#include "alarmdesk/ui/settings/CTimingDlg.h"
 #include "shared/controls/PageDragForwarder.h"
 #include "shared/controls/R360AroVuri.h"
 #include "shared/platform/GlobalHotKey.h"
@@ -121,7 +123,7 @@ void CalarmdeskDlg::createCommands() {
         addCommand(ID_SHOW_MAIN, QStringLiteral("打开Velmora闹钟"), &CalarmdeskDlg::ShowMainWindow),
         addCommand(ID_SETTINGS, QStringLiteral("系统设置"), nullptr),
         nullptr,
-        addCommand(ID_TIME_SYNC, QStringLiteral("网络校时"), nullptr),
+        addCommand(ID_TIME_SYNC, QStringLiteral("网络校时"), &CalarmdeskDlg::OnTimeSync),
         addCommand(ID_CALENDAR, QStringLiteral("万年历"),
                    &CalarmdeskDlg::perpetualCalendarRequested),
         addCommand(ID_SEARCH, QStringLiteral("搜索(ALT+Q)"), &CalarmdeskDlg::OnSearch),
@@ -233,6 +235,7 @@ void CalarmdeskDlg::FinishStartup() {
     if (!m_clockManager.LostTasks().empty()) {
         emit missedTasksPending();
     }
+    createTimingDialog();
     if (m_options.versionCheck) {
         velmora::web::StartVersionCheck(this, false, velmora::web::VersionCheckProgram::alarm());
     }
@@ -324,6 +327,26 @@ void CalarmdeskDlg::OnAbout() {
 void CalarmdeskDlg::OnMessageBoard() {
     velmora::web::CMsgHdlg board(this);
     board.DoModal();
+}
+
+void CalarmdeskDlg::createTimingDialog() {
+    if (m_pTimingDlg) {
+        return;
+    }
+    CTimingDlg::Options options;
+    options.settingsFile = m_options.settingsFile.isEmpty() ? CalarmdeskApp::defaultSettingsFile()
+                                                            : m_options.settingsFile;
+    options.clock = &m_clock;
+    options.setter = m_options.clockSetter;
+    // Starts a due automatic sync while it stays hidden.
+    m_pTimingDlg = std::make_unique<CTimingDlg>(options);
+}
+
+void CalarmdeskDlg::OnTimeSync() {
+    createTimingDialog();
+    m_pTimingDlg->showNormal();
+    m_pTimingDlg->raise();
+    m_pTimingDlg->activateWindow();
 }
 
 void CalarmdeskDlg::centreOnScreen() {

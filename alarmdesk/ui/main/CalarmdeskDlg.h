@@ -14,6 +14,7 @@
 
 class AlarmTray;
 class CStatusHdlg;
+class CTimingDlg;
 class Clock;
 class QAction;
 class QMenu;
@@ -24,6 +25,9 @@ class R360AroVuri;
 }
 namespace velmora::platform {
 class GlobalHotKey;
+}
+namespace velmora::timesync {
+class ClockSetter;
 }
 
 // The alarm program's main window: the caption band with its close, minimise
@@ -70,6 +74,9 @@ public:
         // Opens the task editors for the pages; without one the pages' edit
         // commands do nothing.
         TaskEditorOpener* editors = nullptr;
+        QString settingsFile;  // setting.ini; the config folder's when empty
+        // Sets the computer's clock for the time sync; the system's when null.
+        std::shared_ptr<velmora::timesync::ClockSetter> clockSetter;
     };
 
     // The steps of OnExit, in order.
@@ -110,6 +117,8 @@ public:
     void OnCheckUpdate();
     void OnAbout();
     void OnMessageBoard();
+    // "网络校时": shows the time-sync window.
+    void OnTimeSync();
 
     int chimeMode() const { return m_nChimeMode; }
     void setChimeMode(int mode) { m_nChimeMode = mode; }
@@ -127,6 +136,8 @@ public:
     QAction* action(int commandId) const;
     QMenu* systemMenu() const { return m_systemMenu.get(); }
     velmora::web::CSerchHDlg* searchDialog() const { return m_pSearchDlg; }
+    // The time-sync window, made (hidden) by FinishStartup.
+    CTimingDlg* timingDialog() const { return m_pTimingDlg.get(); }
     const QDateTime& startTime() const { return m_startTime; }
     bool isChimeRunning() const { return m_chimeTimer.isActive(); }
     bool isStarted() const { return m_bStarted; }
@@ -170,6 +181,7 @@ private:
     void fillPageLists();
     void centreOnScreen();
     void setTaskbarEntry(bool shown);
+    void createTimingDialog();
 
     Options m_options;
     const Clock& m_clock;
@@ -187,6 +199,7 @@ private:
     std::unique_ptr<velmora::platform::GlobalHotKey> m_hotKeySearch;
     std::unique_ptr<velmora::platform::GlobalHotKey> m_hotKeyWebNav;
     QPointer<velmora::web::CSerchHDlg> m_pSearchDlg;
+    std::unique_ptr<CTimingDlg> m_pTimingDlg;
     QTimer m_startupTimer;
     QTimer m_chimeTimer;
     QRect m_wpSaved;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include "alarmdesk/timesync/TimeQuery.h"
+#include "shared/platform/AtomicFile.h"
+
+namespace velmora::timesync {
+
+// Section TIME_UPDATE of setting.ini: AUTO_CHECK, INTERVAL, LAST_TIME, and the
+// time server (SERVER, PORT). Every read and write goes to the file, so that
+// other windows' keys in the same file are kept.
+class TimeSyncSettings final {
+public:
+    static constexpr int kDefaultInterval = 24;
+
+    explicit TimeSyncSettings(QString path);
+
+    const QString& path() const { return m_path; }
+
+    // Exactly "1" turns the automatic sync on.
+    bool autoCheck() const;
+    // The leading digits of INTERVAL in hours; 24 when absent, 0 when none.
+    int interval() const;
+    // LAST_TIME as stored, at most 19 characters.
+    QString lastTimeText() const;
+    // The configured server; pool.ntp.org port 123 by default.
+    TimeServer server() const;
+
+    velmora::platform::WriteResult setAutoCheck(bool on) const;
+    // Stored exactly as typed.
+    velmora::platform::WriteResult setIntervalText(const QString& text) const;
+    velmora::platform::WriteResult setLastTime(const QDateTime& moment) const;
+
+    // The leading digits of `text`; 0 when there are none.
+    static int leadingNumber(const QString& text);
+
+private:
+    velmora::platform::WriteResult write(const QString& key, const QString& value) const;
+
+    QString m_path;
+};
+
+}  // namespace velmora::timesync

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+// A stand-in time server on 127.0.0.1: answers every datagram with a fixed
+// reply, from its own port or, to forge one, from another port.
+class UdpResponder final {
+public:
+    enum class From { ServerPort, OtherPort };
+
+    explicit UdpResponder(QByteArray reply, From from = From::ServerPort);
+    ~UdpResponder();
+    UdpResponder(const UdpResponder&) = delete;
+    UdpResponder& operator=(const UdpResponder&) = delete;
+
+    quint16 port() const { return m_port; }
+    int requestCount() const;
+    QByteArray lastRequest() const;
+
+    // A server reply: leap indicator 0, version 4, mode 4, the given stratum
+    // and transmit time, cut to `size` bytes.
+    static QByteArray reply(quint32 ntpSeconds, quint32 fraction, int stratum = 2, int size = 48,
+                            quint8 first = 0x24);
+
+private:
+    void serve();
+
+    QByteArray m_reply;
+    From m_from;
+    int m_socket = -1;
+    int m_otherSocket = -1;
+    quint16 m_port = 0;
+    std::atomic_bool m_stop{false};
+    mutable std::mutex m_mutex;
+    int m_requests = 0;
+    QByteArray m_lastRequest;
+    std::thread m_thread;
+};
