@@ -9,10 +9,13 @@
 
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/DesktopTaskActions.h"
+#include "alarmdesk/ui/settings/HourlyChimeRule.h"
 #include "shared/controls/ClxDialog.h"
+#include "shared/platform/CSoundPlayer.h"
 #include "shared/web/CSerchHDlg.h"
 
 class AlarmTray;
+class CShowZDDlg;
 class CStatusHdlg;
 class Clock;
 class QAction;
@@ -70,6 +73,8 @@ public:
         // Opens the task editors for the pages; without one the pages' edit
         // commands do nothing.
         TaskEditorOpener* editors = nullptr;
+        QString settingsFile;        // setting.ini; the config folder's when empty
+        bool autorunPrompt = false;  // offer autostart at start-up (the program sets it)
     };
 
     // The steps of OnExit, in order.
@@ -107,6 +112,7 @@ public:
     void OnCheckUpdate();
     void OnAbout();
     void OnMessageBoard();
+    void OnSettings();
 
     int chimeMode() const { return m_nChimeMode; }
     void setChimeMode(int mode) { m_nChimeMode = mode; }
@@ -126,6 +132,10 @@ public:
     velmora::web::CSerchHDlg* searchDialog() const { return m_pSearchDlg; }
     const QDateTime& startTime() const { return m_startTime; }
     bool isChimeRunning() const { return m_chimeTimer.isActive(); }
+    // The chime window of the last full hour while it is open.
+    CShowZDDlg* chimeWindow() const;
+    const velmora::platform::CSoundPlayer& chimeSound() const { return m_soundPlayer; }
+    QString settingsFile() const;
     bool isStarted() const { return m_bStarted; }
     bool isExited() const { return m_bExited; }
     // The placement captured after centring at start-up and on every close.
@@ -184,6 +194,10 @@ private:
     std::unique_ptr<velmora::platform::GlobalHotKey> m_hotKeySearch;
     std::unique_ptr<velmora::platform::GlobalHotKey> m_hotKeyWebNav;
     QPointer<velmora::web::CSerchHDlg> m_pSearchDlg;
+    HourlyChimeRule m_chimeRule;
+    velmora::platform::CSoundPlayer m_soundPlayer;
+    QTimer m_chimeVoiceTimer;  // releases the audio output after the spoken hour
+    QPointer<CShowZDDlg> m_pChimeDlg;
     QTimer m_startupTimer;
     QTimer m_chimeTimer;
     QRect m_wpSaved;
