@@ -4,29 +4,17 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include "alarmdesk/ui/settings/Autorun.h"
 #include "alarmdesk/ui/settings/CAutoRunWarmDlg.h"
 #include "alarmdesk/ui/settings/CSettingDlg.h"
 #include "alarmdesk/ui/settings/CShowZDDlg.h"
 
-namespace {
-
-bool shoot(QWidget& window, const QString& path) {
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        return false;
-    }
-    QTest::qWait(200);
-    return window.grab().save(path);
-}
-
-}  // namespace
-
-bool saveSettingsShots(const QDir& out, const Clock& clock) {
+bool saveSettingsShots(const QDir& out, const Clock& clock, const SaveShot& save) {
     QTemporaryDir folder;
     CSettingDlg settings(folder.filePath(QStringLiteral("setting.ini")));
-    bool ok = shoot(settings, out.filePath(QStringLiteral("alarmdesk-settings.png")));
+    bool ok = save(settings, out.filePath(QStringLiteral("alarmdesk-settings.png")));
 
     QPointer<CShowZDDlg> chime = CShowZDDlg::Show(clock);
     QEventLoop slid;
@@ -37,6 +25,6 @@ bool saveSettingsShots(const QDir& out, const Clock& clock) {
     delete chime.data();
 
     CAutoRunWarmDlg prompt(QString::fromUtf16(autorun::kShortcutName));
-    ok = shoot(prompt, out.filePath(QStringLiteral("alarmdesk-autorun.png"))) && ok;
+    ok = save(prompt, out.filePath(QStringLiteral("alarmdesk-autorun.png"))) && ok;
     return ok;
 }

@@ -130,6 +130,6 @@ int main(int argc, char** argv) {
     clock.set(QDateTime(QDate(2026, 2, 17), QTime(9, 0)));
     CWnlHDlg calendar(clock);
     ok = save(calendar, out.filePath(QStringLiteral("alarmdesk-calendar.png"))) && ok;
-    ok = saveSettingsShots(out, clock) && ok;
+    ok = saveSettingsShots(out, clock, save) && ok;
     return ok ? 0 : 1;
 }
