@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
 
     CalarmdeskApp::Options options;
     options.arguments = QApplication::arguments().mid(1);
+    options.window.autorunPrompt = true;
     CalarmdeskApp program(std::move(options));
     return program.Run();
 }

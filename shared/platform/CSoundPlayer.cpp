@@ -113,9 +113,11 @@ int CSoundPlayer::Play(const QString& name, bool fallBack, bool loop) {
     if (!output.acquire()) {
         return -1;
     }
+    QString played = path;
     Mix_Chunk* chunk = loadSound(path);
     if (chunk == nullptr && fallBack) {
-        chunk = loadSound(builtInSoundPath());
+        played = builtInSoundPath();
+        chunk = loadSound(played);
     }
     if (chunk == nullptr || playOnFreeChannel(chunk, loop) < 0) {
         Mix_FreeChunk(chunk);
@@ -123,6 +125,7 @@ int CSoundPlayer::Play(const QString& name, bool fallBack, bool loop) {
         return -1;
     }
     m_chunk = chunk;
+    m_strPath = played;
     m_nDeviceID = output.nextId();
     return m_nDeviceID;
 }
@@ -136,6 +139,7 @@ void CSoundPlayer::Stop() {
     // Freeing a chunk halts every channel that plays it, and only this one.
     Mix_FreeChunk(m_chunk);
     m_chunk = nullptr;
+    m_strPath.clear();
     m_nDeviceID = -1;
     output.release();
 }

@@ -33,10 +33,13 @@ public:
 
     // Id of the open sound, -1 when none.
     int deviceId() const { return m_nDeviceID; }
+    // The file of the open sound; empty when none.
+    const QString& soundPath() const { return m_strPath; }
 
 private:
     int m_nDeviceID = -1;
     Mix_Chunk* m_chunk = nullptr;
+    QString m_strPath;
 };
 
 }  // namespace velmora::platform

@@ -245,13 +245,12 @@ TEST_F(MainWindowTest, TrayMenuHoldsEveryCommandInOrder) {
                       ? QStringLiteral("-")
                       : item->text() + (item->isEnabled() ? QString() : QStringLiteral(" (off)")));
     }
-    EXPECT_EQ(
-        items,
-        (QStringList{QStringLiteral("打开Velmora闹钟"), QStringLiteral("系统设置 (off)"),
-                     QStringLiteral("-"), QStringLiteral("网络校时"), QStringLiteral("万年历"),
-                     QStringLiteral("搜索(ALT+Q)"), QStringLiteral("网址导航(ALT+Z)"),
-                     QStringLiteral("-"), QStringLiteral("检测更新"), QStringLiteral("咨询留言"),
-                     QStringLiteral("关于我们"), QStringLiteral("退出(Exit)")}));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("打开Velmora闹钟"), QStringLiteral("系统设置"),
+                                  QStringLiteral("-"), QStringLiteral("网络校时"),
+                                  QStringLiteral("万年历"), QStringLiteral("搜索(ALT+Q)"),
+                                  QStringLiteral("网址导航(ALT+Z)"), QStringLiteral("-"),
+                                  QStringLiteral("检测更新"), QStringLiteral("咨询留言"),
+                                  QStringLiteral("关于我们"), QStringLiteral("退出(Exit)")}));
     EXPECT_EQ(w.action(CalarmdeskDlg::ID_SHOW_MAIN)->objectName(), QStringLiteral("id2127"));
 }
 

@@ -13,6 +13,13 @@ ProgramFolders::ProgramFolders() {
     QFile::setPermissions(path("runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir().mkpath(dataFolder());
+    // The copies are not asked at start whether to start with the desktop.
+    const QString profile = path("config") + QStringLiteral("/velmora/alarmdesk");
+    QDir().mkpath(profile);
+    QFile flag(profile + QStringLiteral("/profile.ini"));
+    if (flag.open(QIODevice::WriteOnly)) {
+        flag.write("[alarmdesk]\nautorunwarm=0\n");
+    }
 }
 
 QProcessEnvironment ProgramFolders::environment(const QString& platform,

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "EditorShots.h"
+#include "SettingsShots.h"
 #include "TimeSyncShot.h"
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/DesktopTaskActions.h"
@@ -133,5 +134,6 @@ int main(int argc, char** argv) {
     ok = save(calendar, out.filePath(QStringLiteral("alarmdesk-calendar.png"))) && ok;
     ok = saveEditorShots(out, manager) && ok;
     ok = saveTimeSyncShot(out) && ok;
+    ok = saveSettingsShots(out, clock, save) && ok;
     return ok ? 0 : 1;
 }

@@ -42,12 +42,13 @@ bool CalarmdeskApp::InitInstance() {
     if (!importLegacyData(dataFolder)) {
         return false;
     }
-    m_nChimeMode = ReadChimeMode(m_options.settingsFile.isEmpty() ? defaultSettingsFile()
-                                                                  : m_options.settingsFile);
+    const QString settingsFile =
+        m_options.settingsFile.isEmpty() ? defaultSettingsFile() : m_options.settingsFile;
+    m_nChimeMode = ReadChimeMode(settingsFile);
 
     CalarmdeskDlg::Options windowOptions = m_options.window;
     windowOptions.dataFolder = dataFolder;
-    windowOptions.settingsFile = m_options.settingsFile;
+    windowOptions.settingsFile = settingsFile;
     windowOptions.startHidden = startsHidden(m_options.arguments);
     m_mainWindow = std::make_unique<CalarmdeskDlg>(windowOptions);
     m_mainWindow->setChimeMode(m_nChimeMode);

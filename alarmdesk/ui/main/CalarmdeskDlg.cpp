@@ -19,6 +19,10 @@
 #include "alarmdesk/ui/main/CStatusHdlg.h"
 #include "alarmdesk/ui/main/CalarmdeskApp.h"
 #include "alarmdesk/ui/main/ProgramIcon.h"
+#include "alarmdesk/ui/settings/Autorun.h"
+#include "alarmdesk/ui/settings/CAutoRunWarmDlg.h"
+#include "alarmdesk/ui/settings/CSettingDlg.h"
+#include "alarmdesk/ui/settings/CShowZDDlg.h"
 #include "alarmdesk/ui/settings/CTimingDlg.h"
 #include "shared/controls/PageDragForwarder.h"
 #include "shared/controls/R360AroVuri.h"
@@ -38,6 +42,8 @@ namespace {
 constexpr int kCaptionHeight = 40;
 constexpr int kTabTop = kCaptionHeight - 1;
 constexpr int kTabItemSize = 35;
+// A spoken hour lasts a few seconds; the output is given back after this.
+constexpr int kChimeVoiceHoldMs = 15000;
 
 struct PageEntry {
     const char16_t* text;
@@ -84,6 +90,9 @@ CalarmdeskDlg::CalarmdeskDlg(Options options, QWidget* parent)
     connect(&m_startupTimer, &QTimer::timeout, this, &CalarmdeskDlg::FinishStartup);
     m_chimeTimer.setInterval(TIMER_CHIME_MS);
     connect(&m_chimeTimer, &QTimer::timeout, this, &CalarmdeskDlg::CheckHourlyChime);
+    m_chimeVoiceTimer.setSingleShot(true);
+    m_chimeVoiceTimer.setInterval(kChimeVoiceHoldMs);
+    connect(&m_chimeVoiceTimer, &QTimer::timeout, this, [this] { m_soundPlayer.Stop(); });
 }
 
 QString CalarmdeskDlg::unableToStartMessage() {
@@ -103,6 +112,7 @@ CalarmdeskDlg::~CalarmdeskDlg() {
         m_scheduler->stop();
     }
     delete m_pSearchDlg.data();
+    delete m_pChimeDlg.data();  // it reads this window's clock
 }
 
 QAction* CalarmdeskDlg::addCommand(int id, const QString& text, void (CalarmdeskDlg::*handler)()) {
@@ -121,7 +131,7 @@ QAction* CalarmdeskDlg::addCommand(int id, const QString& text, void (Calarmdesk
 void CalarmdeskDlg::createCommands() {
     const QList<QAction*> menu = {
         addCommand(ID_SHOW_MAIN, QStringLiteral("打开Velmora闹钟"), &CalarmdeskDlg::ShowMainWindow),
-        addCommand(ID_SETTINGS, QStringLiteral("系统设置"), nullptr),
+        addCommand(ID_SETTINGS, QStringLiteral("系统设置"), &CalarmdeskDlg::OnSettings),
         nullptr,
         addCommand(ID_TIME_SYNC, QStringLiteral("网络校时"), &CalarmdeskDlg::OnTimeSync),
         addCommand(ID_CALENDAR, QStringLiteral("万年历"),
@@ -207,6 +217,10 @@ bool CalarmdeskDlg::OnInitDialog() {
     m_scheduler->start();
 
     m_startupTimer.start();
+    if (m_options.autorunPrompt) {
+        // Modal; the deferred start-up runs meanwhile.
+        CAutoRunWarmDlg::CheckAutorunPrompt(QString::fromUtf16(autorun::kShortcutName));
+    }
     centreOnScreen();
     m_wpSaved = geometry();
     if (m_options.startHidden) {
@@ -248,7 +262,40 @@ void CalarmdeskDlg::fillPageLists() {
     // lists from the manager here once they exist.
 }
 
-void CalarmdeskDlg::CheckHourlyChime() {}
+void CalarmdeskDlg::CheckHourlyChime() {
+    const int hour = m_chimeRule.check(m_clock.now());
+    if (hour < 0) {
+        return;
+    }
+    if (HourlyChimeRule::speaks(m_nChimeMode)) {
+        // A missing voice file is silence, not the default sound.
+        m_soundPlayer.Play(HourlyChimeRule::voicePath(hour), false, false);
+        m_chimeVoiceTimer.start();
+    }
+    if (HourlyChimeRule::showsWindow(m_nChimeMode)) {
+        m_pChimeDlg = CShowZDDlg::Show(m_clock);
+    }
+}
+
+CShowZDDlg* CalarmdeskDlg::chimeWindow() const {
+    return m_pChimeDlg;
+}
+
+QString CalarmdeskDlg::settingsFile() const {
+    return m_options.settingsFile.isEmpty() ? CalarmdeskApp::defaultSettingsFile()
+                                            : m_options.settingsFile;
+}
+
+void CalarmdeskDlg::OnSettings() {
+    CSettingDlg settings(settingsFile(), this);
+    // Posted: the time-sync window opens once the button's click is over.
+    connect(&settings, &CSettingDlg::timeSyncRequested, this, [this] {
+        QMetaObject::invokeMethod(action(ID_TIME_SYNC), &QAction::trigger, Qt::QueuedConnection);
+    });
+    if (settings.DoModal() == QDialog::Accepted) {
+        m_nChimeMode = settings.chimeMode();
+    }
+}
 
 void CalarmdeskDlg::OnExit() {
     if (m_bExited) {

@@ -9,10 +9,13 @@
 
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/DesktopTaskActions.h"
+#include "alarmdesk/ui/settings/HourlyChimeRule.h"
 #include "shared/controls/ClxDialog.h"
+#include "shared/platform/CSoundPlayer.h"
 #include "shared/web/CSerchHDlg.h"
 
 class AlarmTray;
+class CShowZDDlg;
 class CStatusHdlg;
 class CTimingDlg;
 class Clock;
@@ -77,6 +80,7 @@ public:
         QString settingsFile;  // setting.ini; the config folder's when empty
         // Sets the computer's clock for the time sync; the system's when null.
         std::shared_ptr<velmora::timesync::ClockSetter> clockSetter;
+        bool autorunPrompt = false;  // offer autostart at start-up (the program sets it)
     };
 
     // The steps of OnExit, in order.
@@ -119,6 +123,7 @@ public:
     void OnMessageBoard();
     // "网络校时": shows the time-sync window.
     void OnTimeSync();
+    void OnSettings();
 
     int chimeMode() const { return m_nChimeMode; }
     void setChimeMode(int mode) { m_nChimeMode = mode; }
@@ -140,6 +145,10 @@ public:
     CTimingDlg* timingDialog() const { return m_pTimingDlg.get(); }
     const QDateTime& startTime() const { return m_startTime; }
     bool isChimeRunning() const { return m_chimeTimer.isActive(); }
+    // The chime window of the last full hour while it is open.
+    CShowZDDlg* chimeWindow() const;
+    const velmora::platform::CSoundPlayer& chimeSound() const { return m_soundPlayer; }
+    QString settingsFile() const;
     bool isStarted() const { return m_bStarted; }
     bool isExited() const { return m_bExited; }
     // The placement captured after centring at start-up and on every close.
@@ -200,6 +209,10 @@ private:
     std::unique_ptr<velmora::platform::GlobalHotKey> m_hotKeyWebNav;
     QPointer<velmora::web::CSerchHDlg> m_pSearchDlg;
     std::unique_ptr<CTimingDlg> m_pTimingDlg;
+    HourlyChimeRule m_chimeRule;
+    velmora::platform::CSoundPlayer m_soundPlayer;
+    QTimer m_chimeVoiceTimer;  // releases the audio output after the spoken hour
+    QPointer<CShowZDDlg> m_pChimeDlg;
     QTimer m_startupTimer;
     QTimer m_chimeTimer;
     QRect m_wpSaved;

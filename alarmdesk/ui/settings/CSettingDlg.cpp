@@ -1,0 +1,117 @@
+#include "alarmdesk/ui/settings/CSettingDlg.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+
+#include "alarmdesk/ui/settings/Autorun.h"
+#include "shared/controls/CButtonEx.h"
+#include "shared/platform/IniFile.h"
+
+using velmora::controls::CButtonEx;
+
+namespace {
+
+const QString kSection = QStringLiteral("alarmdesk");
+const QString kModeKey = QStringLiteral("zdbs");
+
+struct ModeRadio {
+    int id;
+    const char16_t* text;
+};
+// In the order of the chime modes 0..3.
+constexpr ModeRadio kModeRadios[] = {
+    {1067, u"窗口+语音"}, {1008, u"仅窗口"}, {1009, u"仅语音"}, {1010, u"关闭"}};
+
+template <typename Widget>
+Widget* named(Widget* widget, int id) {
+    widget->setObjectName(QStringLiteral("id%1").arg(id));
+    return widget;
+}
+
+}  // namespace
+
+CSettingDlg::CSettingDlg(QString settingsFile, QWidget* parent)
+    : ClxDialog(parent), m_strSettingsFile(std::move(settingsFile)) {
+    setObjectName(QStringLiteral("CSettingDlg"));
+    setWindowTitle(QStringLiteral("系统设置"));
+    buildControls();
+    OnInitDialog();
+}
+
+void CSettingDlg::buildControls() {
+    m_pAutorun = named(new QCheckBox(QStringLiteral("开机自动启动"), this), 1057);
+    // Kept for the settings layout; it has never done anything.
+    auto* minimised = named(new QCheckBox(QStringLiteral("启动后最小化到托盘"), this), 1069);
+    minimised->hide();
+
+    m_pChimeModes = new QButtonGroup(this);
+    auto* modes = new QHBoxLayout;
+    for (int mode = 0; mode < int(std::size(kModeRadios)); ++mode) {
+        auto* radio = named(new QRadioButton(QString::fromUtf16(kModeRadios[mode].text), this),
+                            kModeRadios[mode].id);
+        m_pChimeModes->addButton(radio, mode);
+        modes->addWidget(radio);
+    }
+    modes->addStretch(1);
+
+    auto* timeSync = named(new CButtonEx(QStringLiteral("网络校时"), this), 1053);
+    auto* ok = named(new CButtonEx(QStringLiteral("确定"), this), 1);
+    auto* cancel = named(new CButtonEx(QStringLiteral("取消"), this), 2);
+    ok->setDefault(true);
+    connect(timeSync, &QPushButton::clicked, this, &CSettingDlg::timeSyncRequested);
+    connect(ok, &QPushButton::clicked, this, &CSettingDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CSettingDlg::reject);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(14);
+    grid->addWidget(new QLabel(QStringLiteral("开机启动："), this), 0, 0);
+    grid->addWidget(m_pAutorun, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("整点报时："), this), 1, 0);
+    grid->addLayout(modes, 1, 1);
+    grid->addWidget(minimised, 2, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(timeSync);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 14);
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+}
+
+void CSettingDlg::OnInitDialog() {
+    m_pAutorun->setChecked(autorun::IsAutorunOn(QString::fromUtf16(autorun::kShortcutName)));
+    m_nStoredMode = velmora::platform::IniFile(m_strSettingsFile).intValue(kSection, kModeKey, 0);
+    // A value outside the four modes selects no radio and is kept by OK.
+    if (QAbstractButton* radio = m_pChimeModes->button(m_nStoredMode)) {
+        radio->setChecked(true);
+    }
+}
+
+int CSettingDlg::chimeMode() const {
+    const int checked = m_pChimeModes->checkedId();
+    return checked >= 0 ? checked : m_nStoredMode;
+}
+
+void CSettingDlg::accept() {
+    const QString name = QString::fromUtf16(autorun::kShortcutName);
+    // Failures are not reported: the box shows the truth at the next opening.
+    if (!m_pAutorun->isChecked()) {
+        autorun::SetAutorun(name, false);
+    } else if (!autorun::IsAutorunOn(name)) {
+        autorun::SetAutorun(name, true);
+    }
+    velmora::platform::IniFile settings(m_strSettingsFile);
+    settings.setValue(kSection, kModeKey, QString::number(chimeMode()));
+    settings.save();
+    ClxDialog::accept();
+}

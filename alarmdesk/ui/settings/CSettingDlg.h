@@ -1,0 +1,39 @@
+#pragma once
+
+#include "shared/controls/ClxDialog.h"
+
+class QButtonGroup;
+class QCheckBox;
+
+// "系统设置": starting with the desktop, the hourly chime mode and a way to
+// the network time sync. OK writes the chime mode to setting.ini and turns
+// the autostart entry on or off; an entry already present is left as it is.
+class CSettingDlg final : public velmora::controls::ClxDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CSettingDlg)
+
+public:
+    // `settingsFile`: setting.ini, whose key zdbs of section alarmdesk holds
+    // the chime mode.
+    explicit CSettingDlg(QString settingsFile, QWidget* parent = nullptr);
+
+    int DoModal() { return exec(); }
+    // The chime mode chosen (after OK: the one written).
+    int chimeMode() const;
+
+signals:
+    // "网络校时" was pressed; the dialog stays open.
+    void timeSyncRequested();
+
+protected:
+    void accept() override;
+
+private:
+    void buildControls();
+    void OnInitDialog();
+
+    QString m_strSettingsFile;
+    int m_nStoredMode = 0;
+    QCheckBox* m_pAutorun = nullptr;  // 1057
+    QButtonGroup* m_pChimeModes = nullptr;
+};

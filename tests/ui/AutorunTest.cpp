@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "alarmdesk/ui/settings/Autorun.h"
+#include "alarmdesk/ui/settings/CAutoRunWarmDlg.h"
+#include "alarmdesk/ui/settings/CSettingDlg.h"
+#include "shared/platform/AutostartEntry.h"
+#include "shared/platform/IniFile.h"
+#include "shared/platform/ProgramFolders.h"
+#include "support/Wait.h"
+
+using velmora::platform::AutostartEntry;
+using velmora::test::waitUntil;
+
+namespace {
+
+const QString kName = QString::fromUtf16(autorun::kShortcutName);
+
+QString configHome() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+QString dataHome() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+QString entryPath() {
+    return configHome() + QStringLiteral("/autostart/Velmora闹钟.desktop");
+}
+QString profilePath() {
+    return velmora::platform::userProfilePath(
+        QString::fromLatin1(velmora::platform::kAlarmProgram));
+}
+QString promptFlag() {
+    return velmora::platform::IniFile(profilePath())
+        .value(QStringLiteral("alarmdesk"), QStringLiteral("autorunwarm"));
+}
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Every test starts without the entry, the trash and the per-user settings of
+// the private folders the test main set up.
+class AutorunFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir(configHome() + QStringLiteral("/autostart")).removeRecursively();
+        QDir(dataHome() + QStringLiteral("/Trash")).removeRecursively();
+        QFile::remove(profilePath());
+        QFile::remove(settings());
+    }
+    QString settings() const { return dir.filePath(QStringLiteral("setting.ini")); }
+
+    QTemporaryDir dir;
+};
+
+using AutostartEntryTest = AutorunFixture;
+
+TEST_F(AutostartEntryTest, TheEntryStartsThisProgramHiddenFromTheXdgAutostartFolder) {
+    EXPECT_FALSE(autorun::IsAutorunOn(kName));
+    ASSERT_TRUE(autorun::SetAutorun(kName, true));
+    EXPECT_TRUE(autorun::IsAutorunOn(kName));
+    const QString text = QString::fromUtf8(readAll(entryPath()));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nType=Application\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nName=Velmora闹钟\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nComment=Velmora网络--闹钟软件客户端\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"") +
+                              QCoreApplication::applicationFilePath() +
+                              QStringLiteral("\" -hide\n")))
+        << text.toStdString();
+}
+
+// What a desktop launcher makes of an Exec line: a recording script at an
+// awkward path, started through GLib's own desktop entry launcher.
+TEST_F(AutostartEntryTest, AnAwkwardProgramPathSurvivesADesktopLauncher) {
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty()) {
+        GTEST_SKIP() << "gio is not installed";
+    }
+    // No "%" in it: GLib looks for the program before it reads "%%" as "%".
+    const QString folder = dir.filePath(QStringLiteral("a b$c`d\"e\\f 'h'"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString script = folder + QStringLiteral("/record args");
+    const QString out = dir.filePath(QStringLiteral("args.txt"));
+    ASSERT_TRUE(writeFile(script,
+                          "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; "
+                          "done > \"$RECORD_TO\"\n"));
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const AutostartEntry entry(QStringLiteral("probe"));
+    ASSERT_TRUE(entry.create(script, {QStringLiteral("-hide"), QStringLiteral("x y")}, {}));
+    QProcess launcher;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RECORD_TO"), out);
+    launcher.setProcessEnvironment(env);
+    launcher.start(gio, {QStringLiteral("launch"), entry.filePath()});
+    ASSERT_TRUE(launcher.waitForFinished(10000));
+    ASSERT_EQ(launcher.exitCode(), 0) << launcher.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(out).size() > 0; }, 5000));
+    EXPECT_EQ(QString::fromUtf8(readAll(out)).split(u'\n', Qt::SkipEmptyParts),
+              QStringList({script, QStringLiteral("-hide"), QStringLiteral("x y")}));
+}
+
+TEST_F(AutostartEntryTest, TurningItOffMovesTheEntryToTheTrash) {
+    ASSERT_TRUE(autorun::SetAutorun(kName, true));
+    const QByteArray written = readAll(entryPath());
+    ASSERT_TRUE(autorun::SetAutorun(kName, false));
+    EXPECT_FALSE(QFile::exists(entryPath()));
+    EXPECT_EQ(readAll(dataHome() + QStringLiteral("/Trash/files/Velmora闹钟.desktop")), written);
+    const QString info = QString::fromUtf8(
+        readAll(dataHome() + QStringLiteral("/Trash/info/Velmora闹钟.desktop.trashinfo")));
+    EXPECT_TRUE(info.startsWith(QStringLiteral("[Trash Info]\n"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("\nPath=")));
+    EXPECT_TRUE(info.contains(QStringLiteral("\nDeletionDate=")));
+    // Nothing to turn off any more.
+    EXPECT_FALSE(autorun::SetAutorun(kName, false));
+}
+
+// The settings dialog, answered by its buttons.
+class SettingDlgTest : public AutorunFixture {
+protected:
+    static QCheckBox* autorunBox(CSettingDlg& dialog) {
+        return dialog.findChild<QCheckBox*>(QStringLiteral("id1057"));
+    }
+    static void press(CSettingDlg& dialog, const char* id) {
+        dialog.findChild<QPushButton*>(QString::fromLatin1(id))->click();
+    }
+};
+
+TEST_F(SettingDlgTest, ShowsTheStoredModeAndTheEntry) {
+    ASSERT_TRUE(writeFile(settings(), "[alarmdesk]\nzdbs=2\n"));
+    {
+        CSettingDlg dialog(settings());
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("系统设置"));
+        EXPECT_FALSE(autorunBox(dialog)->isChecked());
+        EXPECT_TRUE(dialog.findChild<QRadioButton*>(QStringLiteral("id1009"))->isChecked());
+        EXPECT_TRUE(dialog.findChild<QCheckBox*>(QStringLiteral("id1069"))->isHidden());
+    }
+    ASSERT_TRUE(autorun::SetAutorun(kName, true));
+    QFile::remove(settings());
+    CSettingDlg dialog(settings());
+    EXPECT_TRUE(autorunBox(dialog)->isChecked());
+    EXPECT_TRUE(dialog.findChild<QRadioButton*>(QStringLiteral("id1067"))->isChecked());
+}
+
+TEST_F(SettingDlgTest, OkCreatesLeavesAndTrashesTheEntry) {
+    {
+        CSettingDlg dialog(settings());
+        autorunBox(dialog)->setChecked(true);
+        press(dialog, "id1");
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    ASSERT_TRUE(QFile::exists(entryPath()));
+    EXPECT_EQ(velmora::platform::IniFile(settings())
+                  .value(QStringLiteral("alarmdesk"), QStringLiteral("zdbs")),
+              QStringLiteral("0"));
+
+    // Present and checked: the file stays exactly as it is.
+    ASSERT_TRUE(writeFile(entryPath(), "[Desktop Entry]\nExec=mine\n"));
+    {
+        CSettingDlg dialog(settings());
+        EXPECT_TRUE(autorunBox(dialog)->isChecked());
+        press(dialog, "id1");
+    }
+    EXPECT_EQ(readAll(entryPath()), QByteArray("[Desktop Entry]\nExec=mine\n"));
+
+    {
+        CSettingDlg dialog(settings());
+        autorunBox(dialog)->setChecked(false);
+        press(dialog, "id1");
+    }
+    EXPECT_FALSE(QFile::exists(entryPath()));
+    EXPECT_EQ(readAll(dataHome() + QStringLiteral("/Trash/files/Velmora闹钟.desktop")),
+              QByteArray("[Desktop Entry]\nExec=mine\n"));
+}
+
+TEST_F(SettingDlgTest, CancelChangesNothing) {
+    ASSERT_TRUE(autorun::SetAutorun(kName, true));
+    CSettingDlg dialog(settings());
+    autorunBox(dialog)->setChecked(false);
+    dialog.findChild<QRadioButton*>(QStringLiteral("id1010"))->click();
+    press(dialog, "id2");
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(QFile::exists(entryPath()));
+    EXPECT_FALSE(QFile::exists(settings()));
+}
+
+// The autorun prompt, shown modelessly and answered by its controls.
+class AutoRunWarmTest : public AutorunFixture {
+protected:
+    static QLabel* countdown(CAutoRunWarmDlg& prompt) {
+        return prompt.findChild<QLabel*>(QStringLiteral("id1055"));
+    }
+};
+
+struct WayOut {
+    const char* name;
+    const char* button;  // null: the window's close button
+    bool noMore;         // "不再提示" checked
+    int result;
+    bool entry;        // the autostart entry exists afterwards
+    const char* flag;  // autorunwarm afterwards ("" when unset)
+};
+void PrintTo(const WayOut& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AutoRunWarmWayOutTest : public AutoRunWarmTest,
+                              public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(AutoRunWarmWayOutTest, EachWayOutStoresWhatItSays) {
+    const WayOut& c = GetParam();
+    CAutoRunWarmDlg prompt(kName);
+    prompt.show();
+    ASSERT_TRUE(prompt.closeTimer().isActive());
+    prompt.findChild<QCheckBox*>(QStringLiteral("id1017"))->setChecked(c.noMore);
+    if (c.button != nullptr) {
+        prompt.findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
+    } else {
+        prompt.close();
+    }
+    EXPECT_FALSE(prompt.isVisible());
+    EXPECT_FALSE(prompt.closeTimer().isActive());
+    EXPECT_EQ(prompt.result(), c.result);
+    EXPECT_EQ(QFile::exists(entryPath()), c.entry);
+    EXPECT_EQ(promptFlag(), QString::fromLatin1(c.flag));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, AutoRunWarmWayOutTest,
+    ::testing::Values(WayOut{"StartWithDesktop", "id1", true, QDialog::Accepted, true, ""},
+                      WayOut{"ManualStartNoMore", "id2", true, QDialog::Rejected, false, "0"},
+                      WayOut{"ManualStartAskAgain", "id2", false, QDialog::Rejected, false, ""},
+                      WayOut{"RemindLaterIgnoresNoMore", "id1053", true, QDialog::Rejected, false,
+                             ""},
+                      WayOut{"CloseButtonNoMore", nullptr, true, QDialog::Rejected, false, "0"},
+                      WayOut{"CloseButtonAskAgain", nullptr, false, QDialog::Rejected, false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AutoRunWarmTest, CountsDownFrom15AndClosesOnTheTickAfterZero) {
+    CAutoRunWarmDlg prompt(kName);
+    prompt.findChild<QCheckBox*>(QStringLiteral("id1017"))->setChecked(true);
+    prompt.show();
+    EXPECT_EQ(prompt.windowTitle(), QStringLiteral("温馨提示"));
+    EXPECT_EQ(prompt.closeTimer().interval(), 1000);
+    EXPECT_EQ(countdown(prompt)->text(), QStringLiteral("15 秒后关闭本窗口"));
+    for (int left = 14; left >= 0; --left) {
+        prompt.OnTimer(CAutoRunWarmDlg::TIMER_AUTORUN_CLOSE);
+        ASSERT_EQ(countdown(prompt)->text(), QStringLiteral("%1 秒后关闭本窗口").arg(left));
+        ASSERT_TRUE(prompt.isVisible());
+    }
+    prompt.OnTimer(CAutoRunWarmDlg::TIMER_AUTORUN_CLOSE);
+    EXPECT_FALSE(prompt.isVisible());
+    EXPECT_EQ(prompt.result(), QDialog::Rejected);
+    // The time-out stores nothing, even with "不再提示" checked.
+    EXPECT_EQ(promptFlag(), QString());
+    EXPECT_FALSE(QFile::exists(entryPath()));
+}
+
+// Answers the next modal prompt with button `id`; counts the prompts shown.
+void answerPrompt(const char* id, int& shown) {
+    QTimer::singleShot(0, [id, &shown] {
+        auto* prompt = qobject_cast<CAutoRunWarmDlg*>(QApplication::activeModalWidget());
+        if (prompt != nullptr) {
+            ++shown;
+            prompt->findChild<QPushButton*>(QString::fromLatin1(id))->click();
+        }
+    });
+}
+
+TEST_F(AutoRunWarmTest, AskedOnlyWhileTheEntryIsMissingAndTheFlagAllows) {
+    int shown = 0;
+    answerPrompt("id1053", shown);
+    EXPECT_TRUE(CAutoRunWarmDlg::CheckAutorunPrompt(kName));
+    EXPECT_EQ(shown, 1);
+
+    // "开机启动(推荐)": afterwards the entry exists and nobody asks.
+    answerPrompt("id1", shown);
+    EXPECT_TRUE(CAutoRunWarmDlg::CheckAutorunPrompt(kName));
+    EXPECT_EQ(shown, 2);
+    EXPECT_FALSE(CAutoRunWarmDlg::CheckAutorunPrompt(kName));
+    CSettingDlg settingsDialog(settings());
+    EXPECT_TRUE(settingsDialog.findChild<QCheckBox*>(QStringLiteral("id1057"))->isChecked());
+
+    // Flag 0: no prompt, whatever the entry.
+    QFile::remove(entryPath());
+    velmora::platform::IniFile profile(profilePath());
+    profile.setValue(QStringLiteral("alarmdesk"), QStringLiteral("autorunwarm"), 0);
+    ASSERT_TRUE(profile.save());
+    EXPECT_FALSE(CAutoRunWarmDlg::CheckAutorunPrompt(kName));
+    EXPECT_EQ(shown, 2);
+}
+
+}  // namespace
