@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -10,6 +12,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimeEdit>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "alarmdesk/calendar/CCalendar.h"
@@ -498,19 +502,6 @@ TEST_F(TaskEditorTest, ProgramRoundTrip) {
     EXPECT_TRUE(control<QRadioButton>(again, 1083)->isChecked());
 }
 
-TEST_F(TaskEditorTest, LoadedYearlyProgramShowsNoCalendarPrefix) {
-    const int id = addTask({{s("clock_type"), 2},
-                            {s("round_type"), 4},
-                            {s("state"), 0},
-                            {s("clock_name"), s("x")},
-                            {s("appPath"), s("/bin/true")},
-                            {s("every_month"), 5},
-                            {s("every_day"), 1},
-                            {s("stop_date"), s("1899-12-30 09:00:00")}});
-    auto dialog = open<CAppAddDlg>(Mode::Modify, id);
-    EXPECT_EQ(control<QLabel>(*dialog, 1014)->text(), s("每年5月1日"));
-}
-
 // ---- power-off editor -------------------------------------------------------------
 
 TEST_F(TaskEditorTest, NewPowerOffTaskHasItsDefaults) {
@@ -586,4 +577,157 @@ TEST_F(TaskEditorTest, PowerOffRoundTripKeepsAnUnknownActionAndClearsContent) {
     EXPECT_TRUE(control<QRadioButton>(again, 1046)->isChecked());
     EXPECT_TRUE(control<QRadioButton>(again, 1008)->isChecked());
     EXPECT_EQ(control<QTimeEdit>(again, 1013)->time(), QTime(22, 0, 0));
+}
+
+// ---- recurrence pickers, answered while they run modally --------------------------
+
+// Runs `answer` on the next modal dialog once it is up (the editor itself is
+// shown modeless by these tests, so the modal one is its picker).
+void answerPicker(std::function<void(QWidget&)> answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer)] {
+        if (QWidget* picker = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(*picker);
+        }
+    });
+    timer->start();
+}
+
+// Checks the picker's boxes with these ids and presses OK.
+void checkAndOk(QWidget& picker, std::initializer_list<int> boxIds) {
+    for (int id : boxIds) {
+        picker.findChild<QCheckBox*>(QStringLiteral("id%1").arg(id))->setChecked(true);
+    }
+    picker.findChild<QPushButton*>(QStringLiteral("id1"))->click();
+}
+
+void cancelPicker(QWidget& picker) {
+    picker.findChild<QPushButton*>(QStringLiteral("id2"))->click();
+}
+
+TEST_F(TaskEditorTest, WeeklyMondayAndWednesday) {
+    auto dialog = open<CAlarmAddDlg>();
+    control<QComboBox>(*dialog, 1081)->setEditText(s("周会"));
+    control<QTimeEdit>(*dialog, 1013)->setTime(QTime(9, 30, 0));
+    answerPicker([](QWidget& picker) { checkAndOk(picker, {1000, 1002}); });
+    control<QRadioButton>(*dialog, 1009)->click();
+
+    EXPECT_EQ(control<QLabel>(*dialog, 1014)->text(), s("每周 周一、周三"));
+    EXPECT_FALSE(control(*dialog, 1014)->isHidden());
+    EXPECT_TRUE(control(*dialog, 1015)->isHidden());
+    EXPECT_TRUE(control(*dialog, 1083)->isHidden());
+    EXPECT_FALSE(control(*dialog, 1013)->isHidden());
+    control<QPushButton>(*dialog, 1)->click();
+    ASSERT_TRUE(messages.shown().isEmpty()) << shownTexts().join(u'|').toStdString();
+    const QVariantMap r = row(dialog->resultTaskId());
+    EXPECT_EQ(r.value(s("round_type")).toInt(), 2);
+    EXPECT_EQ(r.value(s("round_days")).toString(), s("2,4,"));
+    EXPECT_EQ(r.value(s("stop_date")).toString(), s("1899-12-30 09:30:00"));
+    // Due on the next Monday at that time.
+    EXPECT_EQ(manager.DueTaskIds(at("2024-06-03 09:30:00")), QList<int>{dialog->resultTaskId()});
+}
+
+TEST_F(TaskEditorTest, CancelledPickerKeepsTheRuleAndItsSummary) {
+    auto dialog = open<CAlarmAddDlg>();
+    answerPicker([](QWidget& picker) { checkAndOk(picker, {1006}); });
+    control<QRadioButton>(*dialog, 1009)->click();
+    ASSERT_EQ(control<QLabel>(*dialog, 1014)->text(), s("每周 周日"));
+
+    // The monthly picker of a weekly task starts empty; Cancel changes nothing.
+    bool seededEmpty = false;
+    answerPicker([&seededEmpty](QWidget& picker) {
+        seededEmpty = true;
+        for (QCheckBox* box : picker.findChildren<QCheckBox*>()) {
+            seededEmpty = seededEmpty && !box->isChecked();
+        }
+        cancelPicker(picker);
+    });
+    control<QRadioButton>(*dialog, 1010)->click();
+    EXPECT_TRUE(seededEmpty);
+    EXPECT_TRUE(control<QRadioButton>(*dialog, 1009)->isChecked());
+    EXPECT_FALSE(control<QRadioButton>(*dialog, 1010)->isChecked());
+    EXPECT_EQ(control<QLabel>(*dialog, 1014)->text(), s("每周 周日"));
+    EXPECT_EQ(dialog->roundType(), 2);
+}
+
+TEST_F(TaskEditorTest, MonthlyPickerReopensWithItsDays) {
+    auto dialog = open<CAlarmAddDlg>();
+    answerPicker([](QWidget& picker) { checkAndOk(picker, {1001, 1015}); });
+    control<QRadioButton>(*dialog, 1010)->click();
+    EXPECT_EQ(control<QLabel>(*dialog, 1014)->text(), s("[公历]每月1,15日"));
+
+    QStringList checked;
+    answerPicker([&checked](QWidget& picker) {
+        for (QCheckBox* box : picker.findChildren<QCheckBox*>()) {
+            if (box->isChecked()) {
+                checked << box->objectName();
+            }
+        }
+        cancelPicker(picker);
+    });
+    control<QRadioButton>(*dialog, 1010)->click();
+    EXPECT_EQ(checked, (QStringList{s("id1001"), s("id1015")}));
+}
+
+TEST_F(TaskEditorTest, NewIntervalStartsNowAndMustBeAMinute) {
+    auto dialog = open<CAlarmAddDlg>();
+    control<QComboBox>(*dialog, 1081)->setEditText(s("喝水"));
+    const auto setMinutes = [](const char* minutes, QStringList* seed) {
+        return [minutes, seed](QWidget& picker) {
+            auto* days = picker.findChild<QComboBox*>(QStringLiteral("id1018"));
+            ASSERT_TRUE(waitUntil([days] { return days->count() > 0; }));
+            if (seed != nullptr) {
+                *seed << days->currentText()
+                      << picker.findChild<QComboBox*>(QStringLiteral("id1019"))->currentText()
+                      << picker.findChild<QComboBox*>(QStringLiteral("id1022"))->currentText()
+                      << picker.findChild<QDateEdit*>(QStringLiteral("id1020"))
+                             ->date()
+                             .toString(Qt::ISODate);
+            }
+            picker.findChild<QComboBox*>(QStringLiteral("id1022"))
+                ->setEditText(QString::fromLatin1(minutes));
+            picker.findChild<QPushButton*>(QStringLiteral("id1"))->click();
+        };
+    };
+    QStringList seed;
+    answerPicker(setMinutes("0", &seed));
+    control<QRadioButton>(*dialog, 1012)->click();
+    EXPECT_EQ(seed, (QStringList{s("0"), s("0"), s("30"), s("2024-06-01")}));
+    EXPECT_TRUE(control(*dialog, 1013)->isHidden());
+    control<QPushButton>(*dialog, 1)->click();
+    EXPECT_EQ(shownTexts(), QStringList{s("间隔时间不能小于1分钟!")});
+    EXPECT_EQ(rowCount(), 0);
+
+    messages.clear();
+    answerPicker(setMinutes("1", nullptr));
+    control<QRadioButton>(*dialog, 1012)->click();
+    control<QPushButton>(*dialog, 1)->click();
+    ASSERT_TRUE(messages.shown().isEmpty()) << shownTexts().join(u'|').toStdString();
+    const QVariantMap r = row(dialog->resultTaskId());
+    EXPECT_EQ(r.value(s("interval_Miniter")).toInt(), 1);
+    EXPECT_EQ(r.value(s("start_time")).toString(), s("2024-06-01 10:00:00"));
+}
+
+// A loaded yearly program task shows its date bare; the picker adds the prefix.
+TEST_F(TaskEditorTest, YearlyProgramSummaryGainsThePrefixFromThePicker) {
+    const int id = addTask({{s("clock_type"), 2},
+                            {s("round_type"), 4},
+                            {s("state"), 0},
+                            {s("clock_name"), s("x")},
+                            {s("appPath"), s("/bin/true")},
+                            {s("every_month"), 5},
+                            {s("every_day"), 1},
+                            {s("stop_date"), s("1899-12-30 09:00:00")}});
+    auto dialog = open<CAppAddDlg>(Mode::Modify, id);
+    EXPECT_EQ(control<QLabel>(*dialog, 1014)->text(), s("每年5月1日"));
+    answerPicker([](QWidget& picker) {
+        auto* days = picker.findChild<QComboBox*>(QStringLiteral("id1019"));
+        ASSERT_TRUE(waitUntil([days] { return days->count() > 0; }));
+        picker.findChild<QPushButton*>(QStringLiteral("id1"))->click();
+    });
+    control<QRadioButton>(*dialog, 1011)->click();
+    EXPECT_EQ(control<QLabel>(*dialog, 1014)->text(), s("[公历]每年5月1日"));
 }

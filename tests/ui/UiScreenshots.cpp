@@ -16,6 +16,7 @@
 #include "alarmdesk/ui/alerts/CLostTaskDlg.h"
 #include "alarmdesk/ui/alerts/CShowWarmDlg.h"
 #include "alarmdesk/ui/main/CWnlHDlg.h"
+#include "EditorShots.h"
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
 
@@ -129,5 +130,6 @@ int main(int argc, char** argv) {
     clock.set(QDateTime(QDate(2026, 2, 17), QTime(9, 0)));
     CWnlHDlg calendar(clock);
     ok = save(calendar, out.filePath(QStringLiteral("alarmdesk-calendar.png"))) && ok;
+    ok = saveEditorShots(manager, out) && ok;
     return ok ? 0 : 1;
 }

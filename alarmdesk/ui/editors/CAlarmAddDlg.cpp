@@ -66,7 +66,9 @@ CAlarmAddDlg::CAlarmAddDlg(Mode mode, int taskId, CClockManager& manager, QWidge
     ring->addWidget(m_pRing);
     ring->addStretch(1);
     addRow(QStringLiteral("响铃时长:"), ring);
-    addRow(QStringLiteral("任务内容："), m_pContent);
+    auto* content = new QHBoxLayout;
+    content->addWidget(m_pContent);
+    addRow(QStringLiteral("任务内容："), content, Qt::AlignTop);
     form()->setRowStretch(form()->rowCount() - 1, 1);
     finishLayout();
     resize(kClientSize.grownBy(contentsMargins()));

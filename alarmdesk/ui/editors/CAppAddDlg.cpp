@@ -32,6 +32,8 @@ CAppAddDlg::CAppAddDlg(Mode mode, int taskId, CClockManager& manager, QWidget* p
     m_pBrowse = new velmora::controls::CButtonEx(QStringLiteral("..."), this);
     m_pBrowse->setObjectName(QStringLiteral("id1024"));
     m_pBrowse->setAutoDefault(false);
+    m_pBrowse->setMaximumWidth(
+        m_pBrowse->fontMetrics().horizontalAdvance(QStringLiteral("......")) + 16);
     connect(m_pBrowse, &QPushButton::clicked, this, &CAppAddDlg::OnBrowse);
 
     addRow(QStringLiteral("任务标题："), m_pTitle);

@@ -1,10 +1,10 @@
 #include "alarmdesk/ui/editors/CPowerOffAddDlg.h"
 
 #include <QButtonGroup>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/CClockPowerOff.h"
@@ -56,13 +56,18 @@ CPowerOffAddDlg::CPowerOffAddDlg(Mode mode, int taskId, CClockManager& manager, 
     addRow(QStringLiteral("提示声音："), soundRow());
     form()->setRowStretch(form()->rowCount(), 1);
 
-    auto* choices = new QGridLayout;
-    choices->addWidget(m_pWarn, 0, 0);
-    choices->addWidget(m_pNoWarn, 0, 1);
-    for (int i = 0; i < actions.size(); ++i) {
-        choices->addWidget(m_pActions->button(TaskCodes::kShutDown + i), 1, i);
+    auto* warning = new QHBoxLayout;
+    warning->addWidget(m_pWarn);
+    warning->addWidget(m_pNoWarn);
+    warning->addStretch(1);
+    auto* action = new QHBoxLayout;
+    for (QAbstractButton* radio : m_pActions->buttons()) {
+        action->addWidget(radio);
     }
-    choices->setColumnStretch(3, 1);
+    action->addStretch(1);
+    auto* choices = new QVBoxLayout;
+    choices->addLayout(warning);
+    choices->addLayout(action);
     finishLayout(choices);
     resize(kClientSize.grownBy(contentsMargins()));
 

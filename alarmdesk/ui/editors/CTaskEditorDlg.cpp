@@ -141,11 +141,11 @@ void CTaskEditorDlg::addRow(const QString& label, QWidget* field) {
     addRow(label, row);
 }
 
-void CTaskEditorDlg::addRow(const QString& label, QLayout* field) {
+void CTaskEditorDlg::addRow(const QString& label, QLayout* field, Qt::Alignment labelAlignment) {
     const int row = m_pForm->rowCount();
     auto* text = new QLabel(label, this);
     text->setTextFormat(Qt::PlainText);
-    m_pForm->addWidget(text, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_pForm->addWidget(text, row, 0, Qt::AlignLeft | labelAlignment);
     m_pForm->addLayout(field, row, 1);
 }
 
@@ -201,7 +201,7 @@ QLayout* CTaskEditorDlg::soundRow() const {
     return row;
 }
 
-void CTaskEditorDlg::finishLayout(QGridLayout* extraBelow) {
+void CTaskEditorDlg::finishLayout(QLayout* extraBelow) {
     auto* outer = new QVBoxLayout(this);
     if (extraBelow != nullptr) {
         // Fields above, the kind's own choices below, each in a frame.

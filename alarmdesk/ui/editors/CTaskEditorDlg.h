@@ -78,7 +78,8 @@ protected:
 
     // Building blocks of the form, in the order a subclass lays them out.
     void addRow(const QString& label, QWidget* field);
-    void addRow(const QString& label, QLayout* field);
+    void addRow(const QString& label, QLayout* field,
+                Qt::Alignment labelAlignment = Qt::AlignVCenter);
     QLayout* recurrenceRow();  // radios 1007-1012
     QLayout* dateRow();        // summary 1014, or 1083/1084 with 1015 or 1087-1089
     QLayout* timeRow();        // 1013
@@ -88,7 +89,7 @@ protected:
     SoundChoice* createSoundChoice();
     QLayout* soundRow() const;
     // The form followed by the 确定/取消 row; the dialog's only layout.
-    void finishLayout(QGridLayout* extraBelow = nullptr);
+    void finishLayout(QLayout* extraBelow = nullptr);
     QGridLayout* form() const { return m_pForm; }
 
     // Opening (modes, loading, the deferred fill); called once by the final
