@@ -49,10 +49,27 @@ protected:
 
     template <class Dialog>
     std::unique_ptr<Dialog> open(Mode mode = Mode::Add, int id = -1) {
-        auto dialog = std::make_unique<Dialog>(mode, id, manager);
+        return openOn<Dialog>(manager, mode, id);
+    }
+
+    template <class Dialog>
+    static std::unique_ptr<Dialog> openOn(CClockManager& tasks, Mode mode, int id) {
+        auto dialog = std::make_unique<Dialog>(mode, id, tasks);
         dialog->show();
         EXPECT_TRUE(waitUntil([&] { return dialog->lunarListsFilled(); }));
         return dialog;
+    }
+
+    // Task `id` in modify mode, as a new start of the program finds it: on a
+    // new manager that reads the database file again.
+    template <class Dialog>
+    std::unique_ptr<Dialog> reopen(int id) {
+        manager.store().Close();
+        reloaded = std::make_unique<CClockManager>(clock);
+        if (!reloaded->Open(dir.path())) {
+            return nullptr;
+        }
+        return openOn<Dialog>(*reloaded, Mode::Modify, id);
     }
 
     template <class T = QWidget>
@@ -107,6 +124,7 @@ protected:
     int addTask(const QVariantMap& columns) { return add(columns)->id(); }
 
     velmora::web::MessageBoxRecorder messages;
+    std::unique_ptr<CClockManager> reloaded;
 };
 
 // ---- alarm editor ------------------------------------------------------------
@@ -310,10 +328,21 @@ INSTANTIATE_TEST_SUITE_P(Modes, SaveStateTest,
                          ::testing::Values(StateCase{Mode::Modify, 1},
                                            StateCase{Mode::Restore, 0}));
 
-TEST_F(TaskEditorTest, RestoreOfAMissingRowSaysSo) {
-    auto dialog = open<CAlarmAddDlg>(Mode::Restore, 4711);
-    EXPECT_EQ(shownTexts(), QStringList{s("任务不存在或已删除!")});
-    EXPECT_TRUE(dialog->isVisible());
+// A task that cannot be found leaves the dialog open with a new task's
+// defaults; only restore says why.
+TEST_F(TaskEditorTest, MissingTaskOpensWithDefaults) {
+    for (const auto& [mode, shown] :
+         {std::pair{Mode::Modify, QStringList()},
+          std::pair{Mode::Restore, QStringList{s("任务不存在或已删除!")}}}) {
+        messages.clear();
+        auto dialog = open<CAlarmAddDlg>(mode, 4711);
+        EXPECT_EQ(shownTexts(), shown);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(control<QRadioButton>(*dialog, 1007)->isChecked());
+        EXPECT_TRUE(control<QRadioButton>(*dialog, 1083)->isChecked());
+        EXPECT_FALSE(control(*dialog, 1015)->isHidden());
+        EXPECT_TRUE(control(*dialog, 1014)->isHidden());
+    }
 }
 
 TEST_F(TaskEditorTest, YearlyToDailyKeepsTheYearlyColumns) {
@@ -437,12 +466,9 @@ TEST_F(TaskEditorTest, AlarmRoundTrip) {
     const int id = dialog->resultTaskId();
     dialog.reset();
 
-    manager.store().Close();
-    CClockManager reloaded(clock);
-    ASSERT_TRUE(reloaded.Open(dir.path()));
-    CAlarmAddDlg again(Mode::Modify, id, reloaded);
-    again.show();
-    ASSERT_TRUE(waitUntil([&] { return again.lunarListsFilled(); }));
+    const auto reopened = reopen<CAlarmAddDlg>(id);
+    ASSERT_TRUE(reopened);
+    const CAlarmAddDlg& again = *reopened;
     EXPECT_EQ(control<QComboBox>(again, 1081)->currentText(), awkwardText());
     EXPECT_EQ(control<QPlainTextEdit>(again, 1022)->toPlainText(), awkwardText() + s("\n第二行"));
     EXPECT_EQ(control<QComboBox>(again, 1027)->currentText(), s("/音乐/铃声 1.mp3"));
@@ -488,12 +514,9 @@ TEST_F(TaskEditorTest, ProgramRoundTrip) {
     EXPECT_EQ(r.value(s("stop_date")).toString(), s("2024-07-01 23:59:59"));
     dialog.reset();
 
-    manager.store().Close();
-    CClockManager reloaded(clock);
-    ASSERT_TRUE(reloaded.Open(dir.path()));
-    CAppAddDlg again(Mode::Modify, id, reloaded);
-    again.show();
-    ASSERT_TRUE(waitUntil([&] { return again.lunarListsFilled(); }));
+    const auto reopened = reopen<CAppAddDlg>(id);
+    ASSERT_TRUE(reopened);
+    const CAppAddDlg& again = *reopened;
     EXPECT_EQ(again.windowTitle(), s("修改执行程序任务"));
     EXPECT_EQ(control<QLineEdit>(again, 1006)->text(), awkwardText());
     EXPECT_EQ(control<QLineEdit>(again, 1023)->text(), s("  typed by hand.sh"));
@@ -565,12 +588,9 @@ TEST_F(TaskEditorTest, PowerOffRoundTripKeepsAnUnknownActionAndClearsContent) {
     EXPECT_EQ(r.value(s("clock_content")).toString(), QString());
     dialog.reset();
 
-    manager.store().Close();
-    CClockManager reloaded(clock);
-    ASSERT_TRUE(reloaded.Open(dir.path()));
-    CPowerOffAddDlg again(Mode::Modify, id, reloaded);
-    again.show();
-    ASSERT_TRUE(waitUntil([&] { return again.lunarListsFilled(); }));
+    const auto reopened = reopen<CPowerOffAddDlg>(id);
+    ASSERT_TRUE(reopened);
+    const CPowerOffAddDlg& again = *reopened;
     EXPECT_EQ(again.windowTitle(), s("修改关机任务"));
     EXPECT_EQ(control<QLineEdit>(again, 1006)->text(), awkwardText());
     EXPECT_EQ(control<QComboBox>(again, 1027)->currentText(), s("/b.mp3"));

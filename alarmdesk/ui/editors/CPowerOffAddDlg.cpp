@@ -16,12 +16,6 @@
 namespace {
 // The client area: 316 x 219 dialog units of the classic 8-point font.
 constexpr QSize kClientSize(474, 356);
-
-QRadioButton* makeRadio(const QString& text, int id, QWidget* parent) {
-    auto* radio = new QRadioButton(text, parent);
-    radio->setObjectName(QStringLiteral("id%1").arg(id));
-    return radio;
-}
 }  // namespace
 
 CPowerOffAddDlg::CPowerOffAddDlg(Mode mode, int taskId, CClockManager& manager, QWidget* parent)

@@ -45,12 +45,6 @@ QComboBox* makeList(QWidget* parent, const char* id) {
     return list;
 }
 
-QRadioButton* makeRadio(const QString& text, int id, QWidget* parent) {
-    auto* radio = new QRadioButton(text, parent);
-    radio->setObjectName(QStringLiteral("id%1").arg(id));
-    return radio;
-}
-
 // A time of day as the store keeps it: on the zero day of the stored
 // date-times, the way a time-only value is kept.
 WallTime onZeroDay(const QTime& time) {
@@ -226,14 +220,22 @@ std::optional<QString> CTaskEditorDlg::chooseFile(const QString& filter) {
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 
+QRadioButton* CTaskEditorDlg::makeRadio(const QString& text, int id, QWidget* parent) {
+    auto* radio = new QRadioButton(text, parent);
+    radio->setObjectName(QStringLiteral("id%1").arg(id));
+    return radio;
+}
+
 // ---- opening ---------------------------------------------------------------
 
 void CTaskEditorDlg::OnInitDialog() {
+    // A new task is a one-time Gregorian one; so is the dialog of a task that
+    // cannot be loaded.
+    m_bLunar = false;
+    ApplyRoundType(TaskCodes::kOnce, EditorSummary::once());
+    checkRoundRadio(TaskCodes::kOnce);
     switch (m_nEditMode) {
         case Mode::Add:
-            m_bLunar = false;
-            ApplyRoundType(TaskCodes::kOnce, EditorSummary::once());
-            checkRoundRadio(TaskCodes::kOnce);
             OnAddMode();
             break;
         case Mode::Modify:

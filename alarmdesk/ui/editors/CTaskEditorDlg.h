@@ -83,6 +83,8 @@ protected:
     QLayout* recurrenceRow();  // radios 1007-1012
     QLayout* dateRow();        // summary 1014, or 1083/1084 with 1015 or 1087-1089
     QLayout* timeRow();        // 1013
+    // A radio button named "id<id>".
+    static QRadioButton* makeRadio(const QString& text, int id, QWidget* parent);
     // The single-line title 1006 of the program and power-off editors.
     QLineEdit* createTitleEdit();
     // Creates the sound controls 1027-1029 (alarm and power-off only).
