@@ -176,6 +176,9 @@ struct MomentCase {
     int offsetSeconds;
     bool accepted;
 };
+void PrintTo(const MomentCase& c, std::ostream* os) {
+    *os << "now" << (c.offsetSeconds < 0 ? "" : "+") << c.offsetSeconds << "s";
+}
 class OneTimeMomentTest : public TaskEditorTest,
                           public ::testing::WithParamInterface<MomentCase> {};
 
@@ -302,6 +305,9 @@ struct StateCase {
     Mode mode;
     int expectedState;
 };
+void PrintTo(const StateCase& c, std::ostream* os) {
+    *os << (c.mode == Mode::Restore ? "restore" : "modify");
+}
 class SaveStateTest : public TaskEditorTest, public ::testing::WithParamInterface<StateCase> {};
 
 TEST_P(SaveStateTest, OnlyRestoreWritesState) {
