@@ -12,6 +12,7 @@
 
 #include "EditorShots.h"
 #include "SettingsShots.h"
+#include "TaskEditorShots.h"
 #include "TimeSyncShot.h"
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/DesktopTaskActions.h"
@@ -135,5 +136,6 @@ int main(int argc, char** argv) {
     ok = saveEditorShots(out, manager) && ok;
     ok = saveTimeSyncShot(out) && ok;
     ok = saveSettingsShots(out, clock, save) && ok;
+    ok = saveTaskEditorShots(manager, out) && ok;
     return ok ? 0 : 1;
 }

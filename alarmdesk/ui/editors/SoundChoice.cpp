@@ -1,0 +1,95 @@
+#include "alarmdesk/ui/editors/SoundChoice.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+
+#include "alarmdesk/engine/TaskCodes.h"
+#include "shared/controls/CButtonEx.h"
+
+namespace {
+const QString kPreviewText = QStringLiteral("试听");
+const QString kStopText = QStringLiteral("停止");
+}  // namespace
+
+SoundChoice::SoundChoice(QWidget* parent)
+    : QObject(parent),
+      m_pList(new QComboBox(parent)),
+      m_pOther(new velmora::controls::CButtonEx(QStringLiteral("其他..."), parent)),
+      m_pPreview(new velmora::controls::CButtonEx(kPreviewText, parent)) {
+    m_pList->setObjectName(QStringLiteral("id1027"));
+    m_pOther->setObjectName(QStringLiteral("id1028"));
+    m_pPreview->setObjectName(QStringLiteral("id1029"));
+    m_pOther->setAutoDefault(false);
+    m_pPreview->setAutoDefault(false);
+    m_pList->addItem(TaskCodes::defaultSoundName());
+    m_pList->setCurrentIndex(0);
+
+    connect(m_pList, &QComboBox::currentIndexChanged, this, [this] { StopPreview(); });
+    connect(m_pOther, &QPushButton::clicked, this, &SoundChoice::OnOther);
+    connect(m_pPreview, &QPushButton::clicked, this, &SoundChoice::OnPreview);
+}
+
+SoundChoice::~SoundChoice() = default;
+
+void SoundChoice::setVisible(bool visible) {
+    for (QWidget* control : {static_cast<QWidget*>(m_pList), static_cast<QWidget*>(m_pOther),
+                             static_cast<QWidget*>(m_pPreview)}) {
+        control->setVisible(visible);
+    }
+}
+
+QString SoundChoice::selectedSound() const {
+    return m_pList->currentText();
+}
+
+void SoundChoice::LoadSound(const QString& warmVoice) {
+    if (!warmVoice.isEmpty() && warmVoice != TaskCodes::defaultSoundName()) {
+        m_pList->addItem(warmVoice);
+        m_pList->setCurrentIndex(m_pList->count() - 1);
+    } else {
+        m_pList->setCurrentIndex(0);
+    }
+}
+
+bool SoundChoice::isPreviewing() const {
+    return m_nPreviewDevice != -1;
+}
+
+void SoundChoice::StopPreview() {
+    if (m_nPreviewDevice != -1) {
+        m_player.Stop();
+        m_nPreviewDevice = -1;
+    }
+    m_pPreview->setText(kPreviewText);
+}
+
+void SoundChoice::OnOther() {
+    std::optional<QString> path;
+    if (m_chooseFile) {
+        path = m_chooseFile();
+    } else {
+        const QString chosen = QFileDialog::getOpenFileName(
+            m_pList->window(), QString(), QString(), QStringLiteral("*.mp3 *.wav (*.mp3 *.wav)"));
+        if (!chosen.isEmpty()) {
+            path = chosen;
+        }
+    }
+    if (!path || path->isEmpty()) {
+        return;
+    }
+    // The same file chosen twice is listed twice, as chosen.
+    m_pList->addItem(*path);
+    m_pList->setCurrentIndex(m_pList->count() - 1);
+    StopPreview();
+}
+
+void SoundChoice::OnPreview() {
+    if (m_pPreview->text() != kPreviewText) {
+        StopPreview();
+        return;
+    }
+    m_nPreviewDevice = m_player.Play(selectedSound(), false, false);
+    if (m_nPreviewDevice != -1) {
+        m_pPreview->setText(kStopText);
+    }
+}
