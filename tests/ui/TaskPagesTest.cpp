@@ -231,11 +231,17 @@ TEST_F(TaskPagesTest, EachPageHasItsColumnsAndAddButton) {
         EXPECT_TRUE(add->isVisible());  // no task of the kind: empty list, add offered
         EXPECT_EQ(p.list()->GetItemCount(), 0);
         EXPECT_TRUE(p.findChild<QRadioButton*>(QStringLiteral("id1007"))->isChecked());
+        int total = 0;
         for (int column = 0; column < 4; ++column) {
             EXPECT_EQ(p.list()->model()->headerData(column, Qt::Horizontal).toString(),
                       c.captions[column]);
-            EXPECT_EQ(p.list()->horizontalHeader()->sectionSize(column), c.widths[column]);
+            // Wider only where the caption needs it, and all on the page.
+            const int width = p.list()->horizontalHeader()->sectionSize(column);
+            EXPECT_GE(width, c.widths[column]);
+            EXPECT_LE(width, column == 0 ? 130 : c.widths[column]);
+            total += width;
         }
+        EXPECT_LE(total, p.list()->viewport()->width());
         EXPECT_EQ(p.list()->geometry(), QRect(0, 40, p.width(), p.height() - 40));
     }
     window->OnExit();

@@ -62,8 +62,8 @@ CFirstPageDlg::CFirstPageDlg(CClockManager& manager, QWidget* parent)
     m_pHLine->setGeometry(0, kClockHeight, kClockWidth + kLineWidth, kLineWidth);
     connect(m_pClock, &AnalogClock::doubleClicked, this, &CFirstPageDlg::OpenDateTimeSettings);
 
-    m_pList->InsertColumn(0, QStringLiteral("任务名称"), Qt::AlignLeft, 100);
-    m_pList->InsertColumn(1, QStringLiteral("到期时间"), Qt::AlignLeft, 245);
+    taskrows::insertColumn(*m_pList, 0, QStringLiteral("任务名称"), Qt::AlignLeft, 100);
+    taskrows::insertColumn(*m_pList, 1, QStringLiteral("到期时间"), Qt::AlignLeft, 245);
     connect(m_pList, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { OnListDoubleClick(index.row()); });
 

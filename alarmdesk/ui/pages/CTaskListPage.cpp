@@ -83,12 +83,12 @@ CTaskListPage::CTaskListPage(const Kind& kind, CClockManager& manager, CFirstPag
     m_pAdd->setGeometry(480, 7, 100, 28);
     m_pList->setGeometry(0, kListTop, width(), height() - kListTop);
 
-    m_pList->InsertColumn(kColName, QStringLiteral("任务名称"), Qt::AlignHCenter, 80);
-    m_pList->InsertColumn(kColSchedule, QStringLiteral("到期时间"), Qt::AlignLeft,
-                          kind.scheduleWidth);
-    m_pList->InsertColumn(kColThird, QString::fromUtf16(kind.thirdCaption), kind.thirdAlignment,
-                          kind.thirdWidth);
-    m_pList->InsertColumn(kColButtons, QStringLiteral("操作"), Qt::AlignHCenter, 100);
+    taskrows::insertColumn(*m_pList, kColName, QStringLiteral("任务名称"), Qt::AlignHCenter, 80);
+    taskrows::insertColumn(*m_pList, kColSchedule, QStringLiteral("到期时间"), Qt::AlignLeft,
+                           kind.scheduleWidth);
+    taskrows::insertColumn(*m_pList, kColThird, QString::fromUtf16(kind.thirdCaption),
+                           kind.thirdAlignment, kind.thirdWidth);
+    taskrows::insertColumn(*m_pList, kColButtons, QStringLiteral("操作"), Qt::AlignHCenter, 100);
 
     connect(m_pAdd, &QPushButton::clicked, this, &CTaskListPage::OnAdd);
     connect(m_pActive, &QRadioButton::clicked, this, &CTaskListPage::LoadActive);

@@ -1,11 +1,14 @@
 #include "alarmdesk/ui/pages/TaskRows.h"
 
+#include <QFontMetrics>
 #include <mutex>
 
 #include "alarmdesk/engine/CClockApp.h"
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/TaskCodes.h"
+#include "shared/controls/CHeaderCtrlCn.h"
 #include "shared/controls/CListCtrlCn.h"
+#include "shared/controls/SkinFonts.h"
 
 namespace taskrows {
 
@@ -46,6 +49,21 @@ QString programFileName(const QString& path) {
     // Paths written on Windows keep their backslashes; both separate folders.
     const qsizetype cut = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
     return path.mid(cut + 1);
+}
+
+void insertColumn(velmora::controls::CListCtrlCn& list, int column, const QString& caption,
+                  Qt::Alignment alignment, int width) {
+    list.InsertColumn(column, caption, alignment, width);
+    // The header draws its captions in the 19-pixel sans face, inset by a
+    // quarter of its height on the left and four quarters on the right while
+    // the column carries the sort mark. Its height is known once it has a
+    // section.
+    const QFontMetrics fm(velmora::controls::cjkSansFont(19));
+    const int needed =
+        fm.horizontalAdvance(caption) + list.header()->sizeHint().height() * 5 / 4 + 2;
+    if (needed > width) {
+        list.header()->resizeSection(column, needed);
+    }
 }
 
 int findRow(const velmora::controls::CListCtrlCn& list, int id) {

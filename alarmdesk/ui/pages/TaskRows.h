@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,11 @@ std::vector<TaskRow> activeRows(const CClockManager& manager, int clockType);
 // The file name of a program path: the part after its last separator ("\" or
 // "/"), the whole path when it has none.
 QString programFileName(const QString& path);
+
+// Inserts a column `width` pixels wide, or wider when its caption needs more
+// room in the header (the sort mark included).
+void insertColumn(velmora::controls::CListCtrlCn& list, int column, const QString& caption,
+                  Qt::Alignment alignment, int width);
 
 // The first row of `list` that carries `id`, or -1.
 int findRow(const velmora::controls::CListCtrlCn& list, int id);
