@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QSqlQuery>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -14,35 +13,20 @@
 #include "alarmdesk/engine/ManualClock.h"
 #include "alarmdesk/ui/pages/CAlarmDlg.h"
 #include "alarmdesk/ui/pages/CFirstPageDlg.h"
+#include "bench/support/ClosedServer.h"
 #include "bench/support/QtBenchMain.h"
 #include "bench/support/TaskRows.h"
 #include "shared/controls/CListCtrlCn.h"
-#include "shared/platform/IniFile.h"
-#include "shared/platform/ProgramFolders.h"
 
 namespace {
 
 constexpr int kRows = 10000;
 
-void pagesAtClosedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    velmora::platform::IniFile profile(
-        velmora::platform::userProfilePath(QString::fromLatin1(velmora::platform::kAlarmProgram)));
-    profile.setValue(QStringLiteral("server"), QStringLiteral("site_root"),
-                     QStringLiteral("http://127.0.0.1:%1").arg(port));
-    if (!profile.save()) {
-        qFatal("cannot write the benchmark's profile");
-    }
-}
-
 // A manager on 10,000 pending rows (every kind, or alarms only), with the
 // home page and the alarm page in a window of the main window's size.
 struct Pages {
     explicit Pages(bool alarmsOnly) : clock(QDateTime(QDate(2024, 1, 1), QTime(0, 0))) {
-        pagesAtClosedPort();
+        velmora::bench::pointServerPagesAtClosedPort();
         manager = std::make_unique<CClockManager>(clock);
         if (!manager->Open(dir.path())) {
             qFatal("cannot open the benchmark's Clocks.db");
