@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSqlQuery>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -27,11 +26,10 @@
 #include "alarmdesk/ui/alerts/CShowWarmDlg.h"
 #include "alarmdesk/ui/main/AlarmWindows.h"
 #include "alarmdesk/ui/main/CalarmdeskDlg.h"
+#include "bench/support/ClosedServer.h"
 #include "bench/support/ProcStatus.h"
 #include "bench/support/QtBenchMain.h"
 #include "bench/support/TaskRows.h"
-#include "shared/platform/IniFile.h"
-#include "shared/platform/ProgramFolders.h"
 
 namespace {
 
@@ -53,17 +51,7 @@ void quietEnvironment() {
     }
     done = true;
     qputenv("SDL_AUDIODRIVER", "dummy");
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    velmora::platform::IniFile profile(
-        velmora::platform::userProfilePath(QString::fromLatin1(velmora::platform::kAlarmProgram)));
-    profile.setValue(QStringLiteral("server"), QStringLiteral("site_root"),
-                     QStringLiteral("http://127.0.0.1:%1").arg(port));
-    if (!profile.save()) {
-        qFatal("cannot write the benchmark's profile");
-    }
+    velmora::bench::pointServerPagesAtClosedPort();
 }
 
 // Pending rows of every kind and rule, none of them due or missed while the

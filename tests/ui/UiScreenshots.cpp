@@ -13,6 +13,7 @@
 #include "EditorShots.h"
 #include "SettingsShots.h"
 #include "TaskEditorShots.h"
+#include "TaskPagesShots.h"
 #include "TimeSyncShot.h"
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/DesktopTaskActions.h"
@@ -137,5 +138,6 @@ int main(int argc, char** argv) {
     ok = saveTimeSyncShot(out) && ok;
     ok = saveSettingsShots(out, clock, save) && ok;
     ok = saveTaskEditorShots(manager, out) && ok;
+    ok = saveTaskPageShots(out) && ok;
     return ok ? 0 : 1;
 }

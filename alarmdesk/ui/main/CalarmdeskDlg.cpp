@@ -19,6 +19,10 @@
 #include "alarmdesk/ui/main/CStatusHdlg.h"
 #include "alarmdesk/ui/main/CalarmdeskApp.h"
 #include "alarmdesk/ui/main/ProgramIcon.h"
+#include "alarmdesk/ui/pages/CAlarmDlg.h"
+#include "alarmdesk/ui/pages/CAppDlg.h"
+#include "alarmdesk/ui/pages/CFirstPageDlg.h"
+#include "alarmdesk/ui/pages/CPowerOffDlg.h"
 #include "alarmdesk/ui/settings/Autorun.h"
 #include "alarmdesk/ui/settings/CAutoRunWarmDlg.h"
 #include "alarmdesk/ui/settings/CSettingDlg.h"
@@ -177,7 +181,17 @@ void CalarmdeskDlg::createPages() {
 }
 
 QWidget* CalarmdeskDlg::makePage(int index) {
+    // The home page comes first: the task pages report their changes to it.
+    auto* home = qobject_cast<CFirstPageDlg*>(m_pages[0]);
     switch (index) {
+        case 0:
+            return new CFirstPageDlg(m_clockManager);
+        case 1:
+            return new CAlarmDlg(m_clockManager, home, editorOpener());
+        case 2:
+            return new CAppDlg(m_clockManager, home, editorOpener());
+        case 3:
+            return new CPowerOffDlg(m_clockManager, home, editorOpener());
         default:
             return new QWidget;
     }
@@ -260,6 +274,14 @@ void CalarmdeskDlg::FinishStartup() {
 void CalarmdeskDlg::fillPageLists() {
     // The alarm, program, notes, power-off and countdown pages fill their
     // lists from the manager here once they exist.
+    if (auto* home = qobject_cast<CFirstPageDlg*>(m_pages[0])) {
+        home->LoadAll();
+    }
+    for (int i = 1; i <= 3; ++i) {
+        if (auto* tasks = qobject_cast<CTaskListPage*>(m_pages[i])) {
+            tasks->LoadActive();
+        }
+    }
 }
 
 void CalarmdeskDlg::CheckHourlyChime() {

@@ -1,0 +1,130 @@
+#include "alarmdesk/ui/pages/AnalogClock.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "alarmdesk/engine/Clock.h"
+#include "shared/controls/SkinPalette.h"
+
+using velmora::controls::SkinPalette;
+
+namespace {
+
+void drawHand(QPainter& p, double degrees, double length, double tail, double width,
+              const QColor& colour) {
+    p.save();
+    p.rotate(degrees);
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(0, tail), QPointF(0, -length));
+    p.restore();
+}
+
+}  // namespace
+
+AnalogClock::AnalogClock(const Clock& clock, QWidget* parent) : QWidget(parent), m_clock(clock) {
+    m_frame.setInterval(kFrameMs);
+    connect(&m_frame, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    setCursor(Qt::SizeAllCursor);
+}
+
+QTime AnalogClock::shownTime() {
+    const QTime second = m_clock.now().time();
+    if (second != m_second || !m_sinceSecond.isValid()) {
+        m_second = second;
+        m_sinceSecond.start();
+    }
+    // A clock that stands still (a paused or hand-set one) never sweeps past
+    // its next second.
+    return m_second.addMSecs(int(std::min<qint64>(m_sinceSecond.elapsed(), 999)));
+}
+
+void AnalogClock::paintEvent(QPaintEvent*) {
+    const SkinPalette& skin = SkinPalette::skin();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), skin.m_clrFlashBack);
+
+    const double side = std::min(width(), height()) - 8.0;
+    if (side <= 0) {
+        return;
+    }
+    const double r = side / 2.0;
+    p.translate(width() / 2.0, height() / 2.0);
+
+    QRadialGradient face(QPointF(-r / 3, -r / 3), r * 1.6);
+    face.setColorAt(0, QColor(255, 255, 255));
+    face.setColorAt(1, QColor(238, 232, 245));
+    p.setBrush(face);
+    p.setPen(QPen(skin.m_clrCaption, std::max(2.0, r / 14)));
+    p.drawEllipse(QPointF(0, 0), r, r);
+
+    for (int i = 0; i < 60; ++i) {
+        const bool hour = i % 5 == 0;
+        p.save();
+        p.rotate(i * 6.0);
+        p.setPen(QPen(hour ? skin.m_clrCaption : QColor(150, 150, 150), hour ? r / 22 : 1.0));
+        p.drawLine(QPointF(0, -r * 0.88), QPointF(0, -r * (hour ? 0.74 : 0.82)));
+        p.restore();
+    }
+
+    const QTime t = shownTime();
+    const double seconds = t.second() + t.msec() / 1000.0;
+    const double minutes = t.minute() + seconds / 60.0;
+    const double hours = t.hour() % 12 + minutes / 60.0;
+    drawHand(p, hours * 30.0, r * 0.5, r * 0.1, r / 11, QColor(60, 40, 70));
+    drawHand(p, minutes * 6.0, r * 0.72, r * 0.12, r / 16, QColor(60, 40, 70));
+    drawHand(p, seconds * 6.0, r * 0.8, r * 0.2, 1.5, skin.m_clrCaptionHot);
+    p.setPen(Qt::NoPen);
+    p.setBrush(skin.m_clrCaptionHot);
+    p.drawEllipse(QPointF(0, 0), r / 18 + 1, r / 18 + 1);
+}
+
+void AnalogClock::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_frame.start();
+}
+
+void AnalogClock::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_frame.stop();
+}
+
+void AnalogClock::mousePressEvent(QMouseEvent* event) {
+    // The drag starts once the mouse moves, so that a double click still
+    // reaches the clock.
+    if (event->button() == Qt::LeftButton) {
+        m_bPressed = true;
+        m_pressGlobal = event->globalPosition();
+    }
+    event->accept();
+}
+
+void AnalogClock::mouseMoveEvent(QMouseEvent* event) {
+    if (m_bPressed && !m_dragger.isDragging()) {
+        const QPointF moved = event->globalPosition() - m_pressGlobal;
+        if (moved.manhattanLength() < QApplication::startDragDistance()) {
+            event->accept();
+            return;
+        }
+        m_bPressed = false;  // the window system may take the drag over
+        m_dragger.press(window(), m_pressGlobal);
+    }
+    m_dragger.move(event->globalPosition());
+    event->accept();
+}
+
+void AnalogClock::mouseReleaseEvent(QMouseEvent* event) {
+    m_bPressed = false;
+    m_dragger.release();
+    event->accept();
+}
+
+void AnalogClock::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        emit doubleClicked();
+    }
+    event->accept();
+}
