@@ -1,6 +1,9 @@
 // The installed alarm program as a user meets it: an alarm falling due, the
 // tray icon of a hidden start, a second start.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
 
 #include <QDateTime>
 #include <QDir>
@@ -54,7 +57,23 @@ bool heardSomething(const QString& output) {
     return std::any_of(samples, samples + bytes.size() / 2, [](qint16 s) { return s != 0; });
 }
 
-using InstalledAlarmTest = DesktopSession;
+class InstalledAlarmTest : public DesktopSession {
+protected:
+    // Started with -hide, once its tray icon is there.
+    std::unique_ptr<InstalledProgram> startHidden(const QProcessEnvironment& extra = {}) {
+        auto program = start(kProgram, {QStringLiteral("-hide")}, extra);
+        EXPECT_TRUE(waitUntil([&] { return !window(*program, kIconTitle).isEmpty(); }, 30000))
+            << program->errors().toStdString();
+        return program;
+    }
+    // Ends it as the session's end does, and everything it started with it.
+    void endProgram(InstalledProgram& program) {
+        ASSERT_EQ(::kill(pid_t(program.pid()), SIGTERM), 0);
+        ASSERT_TRUE(program.waitForExit());
+        EXPECT_TRUE(program.exitedNormallyWithZero()) << program.errors().toStdString();
+        expectAllEnded();
+    }
+};
 
 }  // namespace
 
@@ -79,7 +98,7 @@ TEST_F(InstalledAlarmTest, AnAlarmRingsOnTimeAndDoneMarksItsRow) {
     QProcessEnvironment audio;
     audio.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
     audio.insert(QStringLiteral("SDL_DISKAUDIOFILE"), sound);
-    const auto program = start(kProgram, {QStringLiteral("-hide")}, audio);
+    const auto program = startHidden(audio);
 
     ASSERT_TRUE(waitUntil([&] { return !window(*program, kAlertTitle).isEmpty(); }, 30000))
         << program->errors().toStdString();
@@ -99,35 +118,27 @@ TEST_F(InstalledAlarmTest, AnAlarmRingsOnTimeAndDoneMarksItsRow) {
     EXPECT_TRUE(waitUntil([&] { return window(*program, kAlertTitle).isEmpty(); }, 10000));
     EXPECT_TRUE(waitUntil([&] { return stateOf(folders.dataFolder(), id) == 1; }, 10000));
 
-    ASSERT_EQ(::kill(pid_t(program->pid()), SIGTERM), 0);
-    ASSERT_TRUE(program->waitForExit());
-    EXPECT_TRUE(program->exitedNormallyWithZero()) << program->errors().toStdString();
-    expectAllEnded();
+    endProgram(*program);
 }
 
 // Started hidden, the program shows nothing but its tray icon until the icon
 // is clicked.
 TEST_F(InstalledAlarmTest, AHiddenStartShowsTheWindowOnlyFromTheTray) {
-    const auto program = start(kProgram, {QStringLiteral("-hide")});
-    ASSERT_TRUE(waitUntil([&] { return !window(*program, kIconTitle).isEmpty(); }, 30000))
-        << program->errors().toStdString();
+    const auto program = startHidden();
+    ASSERT_FALSE(window(*program, kIconTitle).isEmpty());
     velmora::test::spinFor(500);
     EXPECT_EQ(xdotool.visibleWindowTitles(program->pid()), QStringList{kIconTitle});
 
     ASSERT_TRUE(xdotool.click(window(*program, kIconTitle), 1));
     EXPECT_TRUE(waitUntil([&] { return !window(*program, kMainTitle).isEmpty(); }, 10000));
 
-    ASSERT_EQ(::kill(pid_t(program->pid()), SIGTERM), 0);
-    ASSERT_TRUE(program->waitForExit());
-    EXPECT_TRUE(program->exitedNormallyWithZero()) << program->errors().toStdString();
-    expectAllEnded();
+    endProgram(*program);
 }
 
 // A second start shows the running copy's window and ends.
 TEST_F(InstalledAlarmTest, ASecondStartRaisesTheFirst) {
-    const auto first = start(kProgram, {QStringLiteral("-hide")});
-    ASSERT_TRUE(waitUntil([&] { return !window(*first, kIconTitle).isEmpty(); }, 30000))
-        << first->errors().toStdString();
+    const auto first = startHidden();
+    ASSERT_FALSE(window(*first, kIconTitle).isEmpty());
     ASSERT_TRUE(window(*first, kMainTitle).isEmpty());
 
     const auto second = start(kProgram);
@@ -135,7 +146,5 @@ TEST_F(InstalledAlarmTest, ASecondStartRaisesTheFirst) {
     EXPECT_TRUE(second->exitedNormallyWithZero()) << second->errors().toStdString();
     EXPECT_TRUE(waitUntil([&] { return !window(*first, kMainTitle).isEmpty(); }, 10000));
 
-    ASSERT_EQ(::kill(pid_t(first->pid()), SIGTERM), 0);
-    ASSERT_TRUE(first->waitForExit());
-    expectAllEnded();
+    endProgram(*first);
 }
