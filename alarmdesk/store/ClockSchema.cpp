@@ -5,6 +5,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <algorithm>
+#include <iterator>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -121,6 +123,84 @@ bool ClockSchema::createSchema(QSqlDatabase& db, QString* error) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+QStringList columnNames(QSqlDatabase& db, const QString& table) {
+    QStringList names;
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
+        while (query.next()) {
+            names << query.value(1).toString();
+        }
+    }
+    return names;
+}
+
+bool hasColumns(const QStringList& names, const QList<ClockSchema::Column>& columns) {
+    return std::all_of(columns.begin(), columns.end(),
+                       [&](const auto& column) { return names.contains(column.name); });
+}
+
+bool execute(QSqlDatabase& db, const QString& statement, QString* error) {
+    QSqlQuery query(db);
+    if (!query.exec(statement)) {
+        setError(error, query.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+// Version 0: files written before the layout carried a version. Their task
+// table already has every column; a missing notes table is added.
+ClockSchema::Upgrade fromUnversioned(QSqlDatabase& db, QString* error) {
+    if (!hasColumns(columnNames(db, ClockSchema::clocksTable()), ClockSchema::clocksColumns())) {
+        return ClockSchema::Upgrade::OtherLayout;
+    }
+    const QStringList notes = columnNames(db, ClockSchema::notesTable());
+    if (!notes.isEmpty()) {
+        return hasColumns(notes, ClockSchema::notesColumns()) ? ClockSchema::Upgrade::Done
+                                                              : ClockSchema::Upgrade::OtherLayout;
+    }
+    return execute(db, createTableStatement(ClockSchema::notesTable(), ClockSchema::notesColumns()),
+                   error)
+               ? ClockSchema::Upgrade::Done
+               : ClockSchema::Upgrade::Failed;
+}
+
+}  // namespace
+
+ClockSchema::Upgrade ClockSchema::upgradeSchema(QSqlDatabase& db, int fromVersion, QString* error) {
+    // One step per version, each bringing a file from that version to the
+    // next; a new layout version adds its step here.
+    using Step = Upgrade (*)(QSqlDatabase&, QString*);
+    static const Step steps[] = {fromUnversioned};
+    static_assert(std::size(steps) == kVersion);
+    if (fromVersion < 0 || fromVersion >= kVersion) {
+        setError(error, QStringLiteral("no upgrade from layout version %1").arg(fromVersion));
+        return Upgrade::Failed;
+    }
+    if (!db.transaction()) {
+        setError(error, db.lastError().text());
+        return Upgrade::Failed;
+    }
+    Upgrade result = Upgrade::Done;
+    for (int version = fromVersion; version < kVersion && result == Upgrade::Done; ++version) {
+        result = steps[version](db, error);
+    }
+    if (result == Upgrade::Done &&
+        !execute(db, QStringLiteral("PRAGMA user_version = %1").arg(kVersion), error)) {
+        result = Upgrade::Failed;
+    }
+    if (result == Upgrade::Done && !db.commit()) {
+        setError(error, db.lastError().text());
+        result = Upgrade::Failed;
+    }
+    if (result != Upgrade::Done) {
+        db.rollback();
+    }
+    return result;
 }
 
 namespace {

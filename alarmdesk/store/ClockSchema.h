@@ -17,7 +17,9 @@ public:
         Kind kind;
     };
 
-    static constexpr int kVersion = 1;  // PRAGMA user_version of a new file
+    // PRAGMA user_version of a new file. Files of an older version are brought
+    // up to it when opened; a newer one is refused.
+    static constexpr int kVersion = 1;
 
     static const QString& clocksTable();  // "Clocks"
     static const QString& notesTable();   // "tb_note"
@@ -28,6 +30,15 @@ public:
     // Creates both tables (with their defaults) in the open, empty database
     // inside one transaction. False, and nothing created, on any error.
     static bool createSchema(QSqlDatabase& db, QString* error = nullptr);
+
+    enum class Upgrade {
+        Done,         // the file now carries kVersion
+        OtherLayout,  // a version 0 file without the program's tables: left as it is
+        Failed,       // nothing changed; `error` tells why
+    };
+    // Brings an open database of layout version `fromVersion` (< kVersion) up to
+    // kVersion in one transaction that keeps every row.
+    static Upgrade upgradeSchema(QSqlDatabase& db, int fromVersion, QString* error = nullptr);
 
     // Runs on the new file after the tables exist, before it appears under its
     // name; false (with the reason) abandons the file.

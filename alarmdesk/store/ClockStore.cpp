@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QtEndian>
 #include <atomic>
 
 #include <unistd.h>
@@ -44,20 +45,24 @@ QString ClockStore::defaultFolder() {
     return velmora::platform::dataDir(QString::fromLatin1(velmora::platform::kAlarmProgram));
 }
 
-bool ClockStore::hasDatabaseHeader(const QString& path, QString* error) {
+bool ClockStore::hasDatabaseHeader(const QString& path, QString* error, int* layoutVersion) {
     // Only a file that starts as an SQLite database is handed to SQLite, so
     // nothing else (an empty file, random bytes, another program's file) is
     // ever written to, not even by a journal rollback.
     static const QByteArray magic("SQLite format 3\0", 16);
+    // PRAGMA user_version: a big-endian 32-bit number in the header.
+    constexpr int kUserVersionOffset = 60;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = file.errorString();
         return false;
     }
-    if (file.size() < kSmallestPage || !file.read(magic.size()).startsWith(magic)) {
+    const QByteArray header = file.read(kUserVersionOffset + 4);
+    if (file.size() < kSmallestPage || !header.startsWith(magic)) {
         *error = QStringLiteral("not an SQLite database: %1").arg(path);
         return false;
     }
+    *layoutVersion = qFromBigEndian<qint32>(header.constData() + kUserVersionOffset);
     return true;
 }
 
@@ -86,23 +91,50 @@ bool ClockStore::checkAndPrepare(QString* error) {
         *error = QStringLiteral("damaged database: %1").arg(query.value(0).toString());
         return false;
     }
-    // Only the program's own files are switched to write-ahead logging; a
-    // file of another layout is left exactly as it is.
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
         *error = query.lastError().text();
         return false;
     }
-    if (query.value(0).toInt() >= ClockSchema::kVersion) {
-        if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.next()) {
-            *error = query.lastError().text();
-            return false;
+    const int version = query.value(0).toInt();
+    query.finish();
+    if (version > ClockSchema::kVersion) {
+        // Written by a later program (in a log not yet folded into the file).
+        refuseNewerLayout(version, error);
+        return false;
+    }
+    if (version < ClockSchema::kVersion) {
+        switch (ClockSchema::upgradeSchema(db, version, error)) {
+            case ClockSchema::Upgrade::Done:
+                break;
+            case ClockSchema::Upgrade::OtherLayout:
+                // Not the program's tables: left exactly as it is; loading
+                // tells the user.
+                return true;
+            case ClockSchema::Upgrade::Failed:
+                return false;
         }
+    }
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.next()) {
+        *error = query.lastError().text();
+        return false;
     }
     return true;
 }
 
+void ClockStore::refuseNewerLayout(int version, QString* error) {
+    *error = QStringLiteral("layout version %1 is newer than %2")
+                 .arg(version)
+                 .arg(ClockSchema::kVersion);
+    QMutexLocker lock(&m_mutex);
+    m_newerLayout = version;
+}
+
 bool ClockStore::OpenDatabase(const QString& folder) {
     Close();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_newerLayout = 0;
+    }
     const QString path = QDir(folder).filePath(fileName());
     QString error;
     bool readOnly = false;
@@ -116,8 +148,10 @@ bool ClockStore::OpenDatabase(const QString& folder) {
         ClockSchema::createDatabaseFile(path, &error);
     } else if (!info.isFile()) {
         error = QStringLiteral("not a file: %1").arg(path);
-    } else {
-        hasDatabaseHeader(path, &error);
+    } else if (int version = 0;
+               hasDatabaseHeader(path, &error, &version) && version > ClockSchema::kVersion) {
+        // Refused before SQLite sees it, so not one byte of it changes.
+        refuseNewerLayout(version, &error);
     }
     if (error.isEmpty()) {
         QMutexLocker lock(&m_mutex);
@@ -136,6 +170,16 @@ bool ClockStore::OpenDatabase(const QString& folder) {
 
 QString ClockStore::failureMessage() const {
     QMutexLocker lock(&m_mutex);
+    if (m_newerLayout > 0) {
+        return openFailedMessage() +
+               QStringLiteral(
+                   "\r\n错误原因：数据文件（%1）由更新版本的Velmora闹钟写入（数据版本 %2，"
+                   "本程序只认识到版本 %3）。请安装最新版本的Velmora闹钟后再打开，"
+                   "数据文件未作任何改动。")
+                   .arg(QDir::toNativeSeparators(m_path))
+                   .arg(m_newerLayout)
+                   .arg(ClockSchema::kVersion);
+    }
     if (m_readOnly) {
         return openFailedMessage() +
                QStringLiteral("\r\n错误原因：数据文件或其所在的文件夹不可写（%1）")

@@ -35,9 +35,11 @@ public:
     // any other failure gives false and leaves the file as it was; lastError()
     // tells why and failureMessage() what to tell the user.
     //
-    // The program's own files (user_version 1 and later) use write-ahead
-    // logging: `Clocks.db-wal` and `Clocks.db-shm` live beside the file while it
-    // is open.
+    // The file's layout version is its PRAGMA user_version. An older file with
+    // the program's tables is upgraded in one transaction that keeps every row;
+    // a newer one is refused, byte for byte untouched, and failureMessage()
+    // says so. The program's own files use write-ahead logging:
+    // `Clocks.db-wal` and `Clocks.db-shm` live beside the file while it is open.
     bool OpenDatabase(const QString& folder);
     bool OpenDatabase() { return OpenDatabase(defaultFolder()); }
     bool isOpen() const;
@@ -73,7 +75,9 @@ private:
                    Access access);
     bool execute(const QString& sql, const QVariantList& params);
     void setLastError(const QString& error);
-    static bool hasDatabaseHeader(const QString& path, QString* error);
+    // True for an SQLite file; `layoutVersion` is its header's user_version.
+    static bool hasDatabaseHeader(const QString& path, QString* error, int* layoutVersion);
+    void refuseNewerLayout(int version, QString* error);
     static bool isWritableLocation(const QString& path);
     bool checkAndPrepare(QString* error);
 
@@ -82,6 +86,7 @@ private:
     QString m_path;
     bool m_open = false;
     bool m_readOnly = false;  // the last open failed on a read-only file or folder
+    int m_newerLayout = 0;    // the layout version of a refused newer file
     QString m_lastError;
     QStringList m_connectionNames;
 };

@@ -17,7 +17,10 @@ QString withProgram(QStandardPaths::StandardLocation location, const QString& pr
 }  // namespace
 
 QString GetProgramDir() {
-    const QString exeDir = QCoreApplication::applicationDirPath();
+    return programDirFor(QCoreApplication::applicationDirPath());
+}
+
+QString programDirFor(const QString& exeDir) {
     const QString installed = QDir::cleanPath(exeDir + QStringLiteral("/../share/velmora"));
     if (QFileInfo(installed).isDir()) {
         return installed;

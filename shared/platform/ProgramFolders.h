@@ -12,6 +12,8 @@ inline constexpr auto kReaderProgram = "velreader";
 // installed `bin` folder, otherwise the folder of the executable (build tree).
 // No trailing separator.
 QString GetProgramDir();
+// GetProgramDir() of an executable in the folder `exeDir`.
+QString programDirFor(const QString& exeDir);
 
 // Per-user configuration folder of a program (XDG config location +
 // `velmora/<program>`), created when missing.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
@@ -36,4 +37,15 @@ TEST(ProgramFolders, DataPathSettingWinsAndIsNotCreated) {
 TEST(ProgramFolders, ProgramDirIsTheExecutableFolderInABuildTree) {
     EXPECT_EQ(GetProgramDir(), QCoreApplication::applicationDirPath());
     EXPECT_FALSE(GetProgramDir().endsWith(u'/'));
+}
+
+TEST(ProgramFolders, AnInstalledProgramFindsItsResourcesUnderShare) {
+    QTemporaryDir root;
+    const QString bin = root.filePath(QStringLiteral("usr/bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    // No resource folder yet: the executable's own folder, as in a build tree.
+    EXPECT_EQ(programDirFor(bin), bin);
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("usr/share/velmora"))));
+    EXPECT_EQ(programDirFor(bin), root.filePath(QStringLiteral("usr/share/velmora")));
+    EXPECT_EQ(programDirFor(bin + u'/'), root.filePath(QStringLiteral("usr/share/velmora")));
 }

@@ -52,25 +52,29 @@ QStringList XDoTool::visibleWindowsOfClass(const QString& windowClass) const {
     return search({QStringLiteral("--class"), windowClass});
 }
 
-bool XDoTool::click(const QString& window, int button) const {
+QSize XDoTool::size(const QString& window) const {
     const QStringList geometry =
         run({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
             .value_or(QStringList());
-    int width = 0;
-    int height = 0;
+    QSize size;
     for (const QString& line : geometry) {
         if (line.startsWith(QStringLiteral("WIDTH="))) {
-            width = line.mid(6).toInt();
+            size.setWidth(line.mid(6).toInt());
         } else if (line.startsWith(QStringLiteral("HEIGHT="))) {
-            height = line.mid(7).toInt();
+            size.setHeight(line.mid(7).toInt());
         }
     }
-    if (width <= 0 || height <= 0) {
-        return false;
-    }
-    return run({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                QString::number(width / 2), QString::number(height / 2), QStringLiteral("click"),
-                QString::number(button)})
+    return size;
+}
+
+bool XDoTool::click(const QString& window, int button) const {
+    const QSize area = size(window);
+    return !area.isEmpty() && clickAt(window, area.width() / 2, area.height() / 2, button);
+}
+
+bool XDoTool::clickAt(const QString& window, int x, int y, int button) const {
+    return run({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+                QString::number(y), QStringLiteral("click"), QString::number(button)})
         .has_value();
 }
 

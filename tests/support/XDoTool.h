@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QStringList>
 #include <optional>
 
@@ -23,6 +24,10 @@ public:
     // Moves the pointer into the middle of `window` and presses `button`
     // (1 left, 3 right).
     bool click(const QString& window, int button) const;
+    // Width and height of `window`, or an empty size.
+    QSize size(const QString& window) const;
+    // Moves the pointer to (`x`, `y`) inside `window` and presses `button`.
+    bool clickAt(const QString& window, int x, int y, int button) const;
     // Presses each key in turn ("Up", "Return", "alt+q").
     bool key(const QStringList& keys) const;
 

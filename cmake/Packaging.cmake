@@ -1,0 +1,70 @@
+# Desktop integration (entries, icons, AppStream metadata, package documents)
+# and the Debian package built by CPack. Installing writes only below the
+# prefix: the users' config and data folders are never touched.
+
+set(VELMORA_SCREENSHOT_BASE "https://velmora.example.org/screenshots"
+  CACHE STRING "Web folder holding the files of docs/screenshots, named in the AppStream metadata")
+set(VELMORA_HOMEPAGE "https://velmora.example.org/" CACHE STRING "The project's home page")
+set(VELMORA_RELEASE_DATE "2026-12-15" CACHE STRING "Date of this release (YYYY-MM-DD)")
+set(VELMORA_MAINTAINER "Velmora developers <dev@velmora.example.org>"
+  CACHE STRING "Maintainer of the Debian package")
+# The repository states no licence.
+set(VELMORA_PROJECT_LICENSE "LicenseRef-proprietary")
+
+set(velmora_desktop_dir ${CMAKE_SOURCE_DIR}/resources/desktop)
+set(velmora_icon_dir ${CMAKE_SOURCE_DIR}/resources/icons)
+foreach(id IN ITEMS org.velmora.alarmdesk org.velmora.velreader)
+  configure_file(${velmora_desktop_dir}/${id}.metainfo.xml.in
+    ${CMAKE_BINARY_DIR}/metainfo/${id}.metainfo.xml @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/metainfo/${id}.metainfo.xml DESTINATION share/metainfo)
+  install(FILES ${velmora_desktop_dir}/${id}.desktop DESTINATION share/applications)
+  install(FILES ${velmora_icon_dir}/${id}.svg DESTINATION share/icons/hicolor/scalable/apps)
+endforeach()
+# The PNG sizes, made from the SVG files by scripts/make-icons.
+install(DIRECTORY ${velmora_icon_dir}/hicolor/ DESTINATION share/icons/hicolor)
+
+# Debian's package documents: copyright and the compressed changelog.
+execute_process(COMMAND date -u -R -d "${VELMORA_RELEASE_DATE} 00:00:00"
+  OUTPUT_VARIABLE VELMORA_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE)
+configure_file(${CMAKE_SOURCE_DIR}/resources/debian/changelog.in
+  ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
+execute_process(COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/debian/changelog
+  OUTPUT_FILE ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/debian/copyright
+  ${CMAKE_BINARY_DIR}/debian/changelog.gz DESTINATION share/doc/velmora)
+
+# One package with both programs: `cpack` in a configured build folder
+# (scripts/package).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME velmora)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "alarm clock and TXT novel reader for Chinese users")
+# The long description below the summary; CPack indents each line by one
+# space, so the list lines get two and are shown as they are.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Two desktop programs for Chinese-speaking users:
+ * alarmdesk (Velmora闹钟): one-time and repeating alarms on Gregorian or
+   Chinese lunar dates with reminder windows and sound, scheduled programs
+   and power-offs, countdowns, stopwatch, notes, hourly chime, network time
+   sync and a tray icon;
+ * velReader (Velmora小说阅读器): a reader for long TXT novels with a
+   bookrack, chapters, paging and automatic scrolling.
+Both keep the users' tasks, notes and books in their home folders.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELMORA_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELMORA_HOMEPAGE}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the programs load at run time that no binary links: the Chinese font,
+# Qt's own Chinese texts and the SQLite driver. The X11 platform plugin ships
+# in libqt6gui6, which the binaries link (so shlibdeps adds it).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n, libqt6sql6-sqlite")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)

@@ -1,0 +1,150 @@
+// The installed alarm program as a user meets it: an alarm falling due, the
+// tray icon of a hidden start, a second start.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include "alarmdesk/store/ClockStore.h"
+#include "e2e/InstalledProgram.h"
+#include "support/Wait.h"
+
+using velmora::test::waitUntil;
+
+namespace {
+
+const QString kProgram = QStringLiteral("alarmdesk");
+const QString kMainTitle = QStringLiteral("Velmora闹钟");
+const QString kAlertTitle = QStringLiteral("[闹钟]提示窗口");
+const QString kIconTitle = QStringLiteral("alarmdesk");
+
+// The state column of one row, read through a connection of its own.
+int stateOf(const QString& folder, int id) {
+    int state = -1;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        db.setDatabaseName(QDir(folder).filePath(ClockStore::fileName()));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("select state from Clocks where ID = ?"));
+            q.addBindValue(id);
+            if (q.exec() && q.next()) {
+                state = q.value(0).toInt();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return state;
+}
+
+// Interleaved 16-bit samples SDL's disk output wrote; true when one is not 0.
+bool heardSomething(const QString& output) {
+    QFile file(output);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const auto* samples = reinterpret_cast<const qint16*>(bytes.constData());
+    return std::any_of(samples, samples + bytes.size() / 2, [](qint16 s) { return s != 0; });
+}
+
+class InstalledAlarmTest : public DesktopSession {
+protected:
+    // Started with -hide, once its tray icon is there.
+    std::unique_ptr<InstalledProgram> startHidden(const QProcessEnvironment& extra = {}) {
+        auto program = start(kProgram, {QStringLiteral("-hide")}, extra);
+        EXPECT_TRUE(waitUntil([&] { return !window(*program, kIconTitle).isEmpty(); }, 30000))
+            << program->errors().toStdString();
+        return program;
+    }
+    // Ends it as the session's end does, and everything it started with it.
+    void endProgram(InstalledProgram& program) {
+        ASSERT_EQ(::kill(pid_t(program.pid()), SIGTERM), 0);
+        ASSERT_TRUE(program.waitForExit());
+        EXPECT_TRUE(program.exitedNormallyWithZero()) << program.errors().toStdString();
+        expectAllEnded();
+    }
+};
+
+}  // namespace
+
+// An alarm due a few seconds after the start rings on time with the sound the
+// installed program finds in its resource folder (the task names none), and
+// "完成" marks its row done.
+TEST_F(InstalledAlarmTest, AnAlarmRingsOnTimeAndDoneMarksItsRow) {
+    const QDateTime due = QDateTime::currentDateTime().addSecs(8);
+    int id = 0;
+    {
+        ClockStore store;
+        ASSERT_TRUE(store.OpenDatabase(folders.dataFolder())) << store.lastError().toStdString();
+        QSqlQuery q(store.connection());
+        q.prepare(QStringLiteral(
+            "insert into Clocks (clock_name, clock_type, round_type, state, warm_voice, warm_sec, "
+            "stop_date, clock_content) values ('晨跑', 1, 0, 0, '', 0, ?, '沿河边跑五公里')"));
+        q.addBindValue(due.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        ASSERT_TRUE(q.exec());
+        id = q.lastInsertId().toInt();
+    }
+    const QString sound = folders.path("cache") + QStringLiteral("/sound.raw");
+    QProcessEnvironment audio;
+    audio.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+    audio.insert(QStringLiteral("SDL_DISKAUDIOFILE"), sound);
+    const auto program = startHidden(audio);
+
+    ASSERT_TRUE(waitUntil([&] { return !window(*program, kAlertTitle).isEmpty(); }, 30000))
+        << program->errors().toStdString();
+    const QDateTime shown = QDateTime::currentDateTime();
+    // Due at a whole second; shown in that second or soon after it.
+    EXPECT_GE(shown, due.addMSecs(-due.time().msec()));
+    EXPECT_LE(shown, due.addSecs(3));
+    EXPECT_TRUE(waitUntil([&] { return heardSomething(sound); }, 10000));
+    EXPECT_EQ(stateOf(folders.dataFolder(), id), 0);
+
+    // "完成" sits at the left of the row above the bottom one, in the left
+    // half of the window.
+    const QString alert = window(*program, kAlertTitle);
+    const QSize size = xdotool.size(alert);
+    ASSERT_FALSE(size.isEmpty());
+    ASSERT_TRUE(xdotool.clickAt(alert, size.width() / 7, size.height() - 58, 1));
+    EXPECT_TRUE(waitUntil([&] { return window(*program, kAlertTitle).isEmpty(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return stateOf(folders.dataFolder(), id) == 1; }, 10000));
+
+    endProgram(*program);
+}
+
+// Started hidden, the program shows nothing but its tray icon until the icon
+// is clicked.
+TEST_F(InstalledAlarmTest, AHiddenStartShowsTheWindowOnlyFromTheTray) {
+    const auto program = startHidden();
+    ASSERT_FALSE(window(*program, kIconTitle).isEmpty());
+    velmora::test::spinFor(500);
+    EXPECT_EQ(xdotool.visibleWindowTitles(program->pid()), QStringList{kIconTitle});
+
+    ASSERT_TRUE(xdotool.click(window(*program, kIconTitle), 1));
+    EXPECT_TRUE(waitUntil([&] { return !window(*program, kMainTitle).isEmpty(); }, 10000));
+
+    endProgram(*program);
+}
+
+// A second start shows the running copy's window and ends.
+TEST_F(InstalledAlarmTest, ASecondStartRaisesTheFirst) {
+    const auto first = startHidden();
+    ASSERT_FALSE(window(*first, kIconTitle).isEmpty());
+    ASSERT_TRUE(window(*first, kMainTitle).isEmpty());
+
+    const auto second = start(kProgram);
+    ASSERT_TRUE(second->waitForExit());
+    EXPECT_TRUE(second->exitedNormallyWithZero()) << second->errors().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !window(*first, kMainTitle).isEmpty(); }, 10000));
+
+    endProgram(*first);
+}

@@ -1,0 +1,99 @@
+// What `cmake --install` lays out, and what desktops and software centres read
+// from it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "e2e/InstalledProgram.h"
+
+namespace {
+
+const QStringList kIds = {QStringLiteral("org.velmora.alarmdesk"),
+                          QStringLiteral("org.velmora.velreader")};
+
+// Exit code and output of a tool run on one file.
+std::pair<int, QString> runTool(const QString& tool, const QStringList& arguments) {
+    const QString found = QStandardPaths::findExecutable(tool);
+    if (found.isEmpty()) {
+        return {-1, tool + QStringLiteral(" is not installed (scripts/packages.txt)")};
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(found, arguments);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, tool + QStringLiteral(" did not finish")};
+    }
+    return {process.exitCode(), QString::fromUtf8(process.readAll())};
+}
+
+}  // namespace
+
+TEST(InstalledFiles, EveryPieceLiesUnderThePrefix) {
+    QStringList expected = {
+        QStringLiteral("bin/alarmdesk"),
+        QStringLiteral("bin/velReader"),
+        QStringLiteral("share/velmora/sound/defult.wav"),
+        QStringLiteral("share/velmora/sound/zd/000.wav"),
+        QStringLiteral("share/velmora/sound/zd/023.wav"),
+        QStringLiteral("share/doc/velmora/copyright"),
+        QStringLiteral("share/doc/velmora/changelog.gz"),
+    };
+    for (const QString& id : kIds) {
+        expected << QStringLiteral("share/applications/%1.desktop").arg(id)
+                 << QStringLiteral("share/metainfo/%1.metainfo.xml").arg(id)
+                 << QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(id);
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            expected << QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(id);
+        }
+    }
+    for (const QString& file : expected) {
+        EXPECT_TRUE(QFileInfo(installedPath(file)).isFile()) << file.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(installedPath(QStringLiteral("bin/alarmdesk"))).isExecutable());
+
+    // The install's own record, which `xargs rm < install_manifest.txt` undoes:
+    // nothing outside the prefix, so the users' config and data stay.
+    QFile manifest(qEnvironmentVariable("VELMORA_BUILD_DIR") +
+                   QStringLiteral("/install_manifest.txt"));
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    const QStringList installed =
+        QString::fromUtf8(manifest.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_GE(installed.size(), expected.size());
+    // Its paths leave out DESTDIR.
+    for (const QString& file : installed) {
+        EXPECT_TRUE(file.startsWith(QStringLiteral("/usr/share/")) ||
+                    file.startsWith(QStringLiteral("/usr/bin/")))
+            << file.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(installRoot() + file)) << file.toStdString();
+    }
+}
+
+TEST(InstalledFiles, DesktopEntriesAndMetadataPassTheirValidators) {
+    for (const QString& id : kIds) {
+        const auto [desktopCode, desktopOut] =
+            runTool(QStringLiteral("desktop-file-validate"),
+                    {installedPath(QStringLiteral("share/applications/%1.desktop").arg(id))});
+        EXPECT_EQ(desktopCode, 0) << desktopOut.toStdString();
+        EXPECT_TRUE(desktopOut.trimmed().isEmpty()) << desktopOut.toStdString();
+
+        const auto [metaCode, metaOut] =
+            runTool(QStringLiteral("appstreamcli"),
+                    {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                     installedPath(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(id))});
+        EXPECT_EQ(metaCode, 0) << metaOut.toStdString();
+    }
+}
+
+TEST(InstalledFiles, TheReaderOpensPlainTextFilesFromTheFileManager) {
+    QFile entry(installedPath(QStringLiteral("share/applications/org.velmora.velreader.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(entry.readAll()).split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("Exec=velReader %f")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("MimeType=text/plain;")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Name=Velmora小说阅读器")));
+}
