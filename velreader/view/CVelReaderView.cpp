@@ -23,9 +23,6 @@
 
 namespace {
 
-const QColor kBackground(239, 250, 254);
-const QColor kTextColour(0, 128, 192);
-
 // Character heights are given in twips (1/20 point).
 qreal twipsToPoints(int twips) {
     return twips / 20.0;
@@ -76,11 +73,8 @@ CVelReaderView::CVelReaderView(CViewTree* tree, QWidget* parent)
     setAcceptRichText(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
-    QPalette colours = palette();
-    colours.setColor(QPalette::Base, kBackground);
-    colours.setColor(QPalette::Text, kTextColour);
-    setPalette(colours);
-    document()->setDefaultFont(bodyFont(m_nFontSize * m_nFontSize));
+    applyStyleColours();
+    document()->setDefaultFont(bodyFont(m_style.fontSize * m_style.fontSize));
 
     m_scrollTimer.setInterval(m_nScrollPeriod);
     connect(&m_scrollTimer, &QTimer::timeout, this, &CVelReaderView::OnAutoScrollTimer);
@@ -120,6 +114,27 @@ CVelReaderView::CVelReaderView(CViewTree* tree, QWidget* parent)
         find->setShortcut(command.keys);
         find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(find);
+    }
+    const struct {
+        int id;
+        const char16_t* text;
+        QList<QKeySequence> keys;
+        void (CVelReaderView::*slot)();
+    } sizing[] = {
+        {ID_FONT_LARGER,
+         u"放大字体",
+         {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)},
+         &CVelReaderView::OnFontLarger},
+        {ID_FONT_SMALLER,
+         u"缩小字体",
+         {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+         &CVelReaderView::OnFontSmaller},
+    };
+    for (const auto& command : sizing) {
+        QAction* size = addCommand(command.id, QString::fromUtf16(command.text), command.slot);
+        size->setShortcuts(command.keys);
+        size->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(size);
     }
     setFindPrompt({});
 }
@@ -196,6 +211,7 @@ void CVelReaderView::CloseBook() {
     }
     m_shown = {};
     m_nTitleStart = -1;
+    m_nTitleLength = 0;
     m_pieces = {};
     m_pieceChars.clear();
     m_nFirstPiece = 0;
@@ -296,6 +312,7 @@ void CVelReaderView::showPieces(int piece) {
     QString shown;
     m_pieceChars.clear();
     m_nTitleStart = -1;
+    m_nTitleLength = 0;
     qsizetype titleLength = 0;
     for (int k = m_nFirstPiece; k < m_nFirstPiece + count; ++k) {
         const qint32 from = m_pieces.start(k);
@@ -318,20 +335,77 @@ void CVelReaderView::showPieces(int piece) {
     // Finish the layout before formatting: a format change while the layout
     // is still in progress leaves the paragraphs after it unlaid.
     document()->documentLayout()->documentSize();
-    if (m_nTitleStart < 0 || titleLength == 0) {
+    m_nTitleLength = static_cast<int>(titleLength);
+    formatShownText();
+}
+
+void CVelReaderView::formatShownText() {
+    if (!m_style.isDefaultSpacing()) {
+        QTextBlockFormat spacing;
+        spacing.setLineHeight(m_style.lineSpacing, QTextBlockFormat::ProportionalHeight);
+        QTextCursor all(document());
+        all.select(QTextCursor::Document);
+        all.mergeBlockFormat(spacing);
+        document()->documentLayout()->documentSize();
+    }
+    if (m_nTitleStart < 0 || m_nTitleLength == 0) {
         return;
     }
+    const int twips = m_style.fontSize * m_style.fontSize;
     QTextCharFormat title;
-    QFont face = bodyFont(m_nFontSize * m_nFontSize);
+    QFont face = bodyFont(twips);
     face.setFamilies(titleFamilies());
     title.setFont(face, QTextCharFormat::FontPropertiesSpecifiedOnly);
-    title.setForeground(Qt::black);
+    title.setForeground(m_style.colours().title);
     // The character offset as a share of the character height, in per cent.
-    title.setBaselineOffset(100.0 * m_nLineSpacing / (m_nFontSize * m_nFontSize));
+    title.setBaselineOffset(100.0 * m_nLineSpacing / twips);
     QTextCursor cursor(document());
     cursor.setPosition(m_nTitleStart);
-    cursor.setPosition(m_nTitleStart + static_cast<int>(titleLength), QTextCursor::KeepAnchor);
+    cursor.setPosition(m_nTitleStart + m_nTitleLength, QTextCursor::KeepAnchor);
     cursor.mergeCharFormat(title);
+}
+
+void CVelReaderView::applyStyleColours() {
+    const ReadingStyle::Colours colours = m_style.colours();
+    QPalette shown = palette();
+    shown.setColor(QPalette::Base, colours.background);
+    shown.setColor(QPalette::Text, colours.text);
+    setPalette(shown);
+}
+
+void CVelReaderView::setReadingStyle(const ReadingStyle& wanted) {
+    const ReadingStyle style = wanted.bounded();
+    if (style == m_style) {
+        return;
+    }
+    // The character at the top of the view stays there.
+    const int topChar = lines().startOf(firstVisibleLine());
+    m_style = style;
+    applyStyleColours();
+    {
+        const MovingGuard placing(*this);
+        document()->setDefaultFont(bodyFont(m_style.fontSize * m_style.fontSize));
+        if (book() && m_pieces.count() > 0) {
+            // Laid out again from the bytes: the pieces and their characters
+            // stay the same, only the formats change.
+            showPieces(m_nFirstPiece == 0 ? 0 : m_nFirstPiece + 1);
+            scrollToLine(lines().lineOfPosition(topChar));
+        }
+    }
+    UpdateProgress();
+    emit readingStyleChanged(m_style);
+}
+
+void CVelReaderView::OnFontLarger() {
+    ReadingStyle style = m_style;
+    ++style.fontSize;
+    setReadingStyle(style);
+}
+
+void CVelReaderView::OnFontSmaller() {
+    ReadingStyle style = m_style;
+    --style.fontSize;
+    setReadingStyle(style);
 }
 
 qint32 CVelReaderView::shownFirstByte() const {
@@ -583,6 +657,18 @@ void CVelReaderView::keyPressEvent(QKeyEvent* event) {
 }
 
 void CVelReaderView::wheelEvent(QWheelEvent* event) {
+    if (event->modifiers() & Qt::ControlModifier) {
+        // The text's size, a step per notch (fine wheels add up to notches).
+        m_nWheelZoom += event->angleDelta().y();
+        for (; m_nWheelZoom >= 120; m_nWheelZoom -= 120) {
+            OnFontLarger();
+        }
+        for (; m_nWheelZoom <= -120; m_nWheelZoom += 120) {
+            OnFontSmaller();
+        }
+        event->accept();
+        return;
+    }
     // Turning the wheel down at the bottom of the shown text continues with
     // the next chapter; turning it up always just scrolls.
     if (book() && event->angleDelta().y() < 0) {

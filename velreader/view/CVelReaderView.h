@@ -12,6 +12,7 @@
 #include "velreader/bookrack/FileData.h"
 #include "velreader/view/BookDocument.h"
 #include "velreader/view/ReadingProgress.h"
+#include "velreader/view/ReadingStyle.h"
 #include "velreader/view/TextPieces.h"
 
 class CViewTree;
@@ -41,8 +42,10 @@ public:
     static constexpr int ID_PREV_CHAPTER = 32781;
     static constexpr int ID_NEXT_CHAPTER = 32782;
     static constexpr int ID_OPEN_TXT = 32772;
-    static constexpr int ID_EDIT_FIND = 57636;    // Ctrl+F
-    static constexpr int ID_EDIT_REPEAT = 57639;  // F3
+    static constexpr int ID_EDIT_FIND = 57636;     // Ctrl+F
+    static constexpr int ID_EDIT_REPEAT = 57639;   // F3
+    static constexpr int ID_FONT_LARGER = 32793;   // Ctrl+= (Ctrl++), Ctrl + wheel up
+    static constexpr int ID_FONT_SMALLER = 32794;  // Ctrl+-, Ctrl + wheel down
 
     // Asks for the text to find, offering the last one; no value when the
     // user cancels.
@@ -94,6 +97,14 @@ public:
     // prompt restores the dialog.
     void setFindPrompt(FindPrompt prompt);
 
+    // Shows the text in `style` at once; the line at the top stays at the
+    // top. Reports a change through readingStyleChanged.
+    void setReadingStyle(const ReadingStyle& style);
+    const ReadingStyle& readingStyle() const { return m_style; }
+    // One size step larger or smaller, within the style's bounds.
+    void OnFontLarger();
+    void OnFontSmaller();
+
     bool isOpen() const { return m_bOpen != 0; }
     FileData* book() const { return m_doc.record(); }
     const BookDocument& bookDocument() const { return m_doc; }
@@ -138,6 +149,7 @@ signals:
     // A message for the user (an OK box).
     void noticeRequested(const QString& text);
     void autoScrollChanged(bool running);
+    void readingStyleChanged(const ReadingStyle& style);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -171,6 +183,10 @@ private:
     // The laid-out piece that holds line `line` of the shown text.
     int pieceOfLine(const VisualLines& all, int line) const;
     int firstLineOfPiece(const VisualLines& all, int piece) const;
+    // Gives the shown text the style's line spacing and its title the title
+    // format.
+    void formatShownText();
+    void applyStyleColours();
     void selectChapterItem(const ChapterRec& chapter);
     void clampCurrentChapter();
     VisualLines lines() const;
@@ -181,6 +197,7 @@ private:
     bool m_bAutoScroll = false;
     ChapterShare m_shown;    // share of the book the laid-out text covers
     int m_nTitleStart = -1;  // first character of the chapter's title; -1 when not laid out
+    int m_nTitleLength = 0;  // its characters
 
     // The shown range in pieces, and the pieces laid out now.
     TextPieces m_pieces;
@@ -192,7 +209,8 @@ private:
     qsizetype m_nWholeBytes = TextPieces::kWholeBytes;
     qsizetype m_nPieceBytes = TextPieces::kPieceBytes;
 
-    const int m_nFontSize = 17;       // character height is its square, in twips
+    ReadingStyle m_style;
+    int m_nWheelZoom = 0;             // wheel turn with Ctrl held, not yet a whole step
     const int m_nLineSpacing = 3;     // title offset, in twips
     const int m_nScrollStep = 1;      // pixels per automatic step
     const int m_nScrollPeriod = 100;  // ms between automatic steps
