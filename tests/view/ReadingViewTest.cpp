@@ -6,12 +6,15 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 #include <cstring>
@@ -22,6 +25,7 @@
 #include <set>
 #include <utility>
 
+#include "support/Wait.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
 #include "velreader/view/VisualLines.h"
@@ -767,4 +771,100 @@ TEST_F(LongRangeTest, FontSizeKeysAndCtrlWheelKeepTheLineAtTheTop) {
     m_view->setReadingStyle(style);
     ASSERT_TRUE(m_view->OpenBook(book));
     EXPECT_EQ(topLine().first, paragraphAtTop);
+}
+
+namespace {
+
+// The selection shows on screen.
+bool selectionOnScreen(const CVelReaderView& view) {
+    return view.viewport()->rect().contains(view.cursorRect().center());
+}
+
+}  // namespace
+
+TEST_F(ReadingViewTest, FindLooksThroughTheWholeBookAndWrapsToItsStart) {
+    FileData& book = writeBook(bookBytes(5, 40));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    QSignalSpy notices(m_view.get(), &CVelReaderView::noticeRequested);
+
+    m_view->FindNext(bodyLine(4, 27));
+    EXPECT_EQ(book.nCurChapter, 4);
+    EXPECT_EQ(m_view->textCursor().selectedText(), bodyLine(4, 27));
+    EXPECT_TRUE(selectionOnScreen(*m_view));
+
+    // On from the match: the next chapter's line, then round to the start.
+    const QString common = QStringLiteral("-27，");
+    m_view->FindNext(common);
+    EXPECT_EQ(book.nCurChapter, 5);
+    EXPECT_EQ(m_view->textCursor().block().text(), bodyLine(5, 27));
+    m_view->FindNext(common);
+    EXPECT_EQ(book.nCurChapter, 1);
+    EXPECT_EQ(m_view->textCursor().block().text(), bodyLine(1, 27));
+    EXPECT_TRUE(selectionOnScreen(*m_view));
+    EXPECT_TRUE(notices.isEmpty());
+
+    // Scrolled away from the match, a search starts at the top of the view.
+    m_view->ShowChapter(3);
+    bar()->setValue(bar()->maximum());
+    m_view->FindNext(QStringLiteral("-5，"));
+    EXPECT_EQ(m_view->textCursor().block().text(), bodyLine(4, 5));
+
+    m_view->FindNext(QStringLiteral("没有这句"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first().first().toString(), QStringLiteral("找不到“没有这句”"));
+    EXPECT_EQ(book.nCurChapter, 4);
+}
+
+TEST_F(LongRangeTest, FindShowsAMatchDeepInAChapterShownInPieces) {
+    FileData& book = writeBook(untitled(300, QStringLiteral("\r\n")));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    ASSERT_FALSE(m_view->toPlainText().contains(paragraph(250)));
+    const QString wanted = QStringLiteral("文字250，文字250");
+    m_view->FindNext(wanted);
+    EXPECT_EQ(m_view->textCursor().selectedText(), wanted);
+    EXPECT_EQ(m_view->textCursor().block().text(), paragraph(250));
+    EXPECT_TRUE(selectionOnScreen(*m_view));
+    EXPECT_GT(book.fProgress, 0.7f);
+    // Again from there: the next paragraph's own words are not "250".
+    m_view->FindNext(QStringLiteral("0号："));
+    EXPECT_EQ(m_view->textCursor().block().text(), paragraph(260));
+}
+
+TEST_F(ReadingViewTest, ALargeBookIsSearchedInStepsWithProgressAndCanBeCancelled) {
+    FileData& book = writeBook(bookBytes(300, 400));  // about 6 MB
+    ASSERT_TRUE(m_view->OpenBook(book));
+    m_view->setSearchStep(256 * 1024);
+    QSignalSpy progress(m_view.get(), &CVelReaderView::searchProgress);
+    QSignalSpy finished(m_view.get(), &CVelReaderView::searchFinished);
+
+    m_view->FindNext(bodyLine(298, 399));
+    ASSERT_TRUE(m_view->isSearching());
+    ASSERT_NE(m_view->searchProgressWindow(), nullptr);
+    // The window goes on answering while the search runs.
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = m_view->isSearching(); });
+    ASSERT_TRUE(velmora::test::waitUntil([&] { return !finished.isEmpty(); }, 20000));
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(finished.first().first().toBool());
+    EXPECT_EQ(book.nCurChapter, 298);
+    EXPECT_EQ(m_view->textCursor().selectedText(), bodyLine(298, 399));
+    ASSERT_GT(progress.size(), 10);
+    for (int k = 1; k < progress.size(); ++k) {
+        EXPECT_GE(progress.at(k).first().toInt(), progress.at(k - 1).first().toInt());
+    }
+    EXPECT_EQ(m_view->searchProgressWindow(), nullptr);
+
+    // Cancelling stops it without a message; the place stays.
+    QSignalSpy notices(m_view.get(), &CVelReaderView::noticeRequested);
+    m_view->FindNext(QStringLiteral("没有这句"));
+    ASSERT_TRUE(m_view->isSearching());
+    ASSERT_NE(m_view->searchProgressWindow(), nullptr);
+    auto* cancel = m_view->searchProgressWindow()->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+    cancel->click();
+    EXPECT_FALSE(m_view->isSearching());
+    QTest::qWait(50);
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_EQ(book.nCurChapter, 298);
 }

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <utility>
 
+#include "shared/platform/Gb18030.h"
 #include "velreader/view/CViewTree.h"
 #include "velreader/view/DisplayText.h"
 #include "velreader/view/VisualLines.h"
@@ -76,6 +78,8 @@ CVelReaderView::CVelReaderView(CViewTree* tree, QWidget* parent)
     applyStyleColours();
     document()->setDefaultFont(bodyFont(m_style.fontSize * m_style.fontSize));
 
+    m_searchTimer.setInterval(0);
+    connect(&m_searchTimer, &QTimer::timeout, this, &CVelReaderView::runSearchStep);
     m_scrollTimer.setInterval(m_nScrollPeriod);
     connect(&m_scrollTimer, &QTimer::timeout, this, &CVelReaderView::OnAutoScrollTimer);
     // Every scroll, by any means, moves the reading position.
@@ -203,6 +207,8 @@ void CVelReaderView::StorePosition() {
 }
 
 void CVelReaderView::CloseBook() {
+    cancelSearch();
+    m_nMatchEnd = -1;
     if (book()) {
         StorePosition();
         StopAutoScroll();
@@ -732,16 +738,148 @@ void CVelReaderView::OnEditRepeat() {
     FindNext(m_strFind);
 }
 
-bool CVelReaderView::FindNext(const QString& text) {
-    QTextCursor found = document()->find(text, textCursor());
-    if (found.isNull()) {
-        found = document()->find(text, 0);
-    }
-    if (found.isNull()) {
+void CVelReaderView::FindNext(const QString& text) {
+    cancelSearch();
+    m_strFind = text;
+    const ChapterTable& chapters = m_doc.chapters();
+    const QByteArray pattern = velmora::platform::toGb18030(text);
+    if (!book() || chapters.isEmpty()) {
         emit noticeRequested(QStringLiteral("找不到“%1”").arg(text));
-        return false;
+        return;
     }
-    setTextCursor(found);
-    ensureCursorVisible();
-    return true;
+    m_search = BookSearch(m_doc.text().bytes(), pattern, chapters.chapters().front().nStart,
+                          chapters.chapters().back().nEnd, searchStart());
+    runSearchStep();
+    if (!isSearching()) {
+        return;
+    }
+    // A large book: show how far the search got and let the user stop it.
+    m_pSearchProgress = new QProgressDialog(QStringLiteral("正在查找“%1”……").arg(text),
+                                            QStringLiteral("取消"), 0, 100, this);
+    m_pSearchProgress->setObjectName(QStringLiteral("SearchProgress"));
+    m_pSearchProgress->setWindowTitle(QStringLiteral("查找"));
+    m_pSearchProgress->setWindowModality(Qt::WindowModal);
+    m_pSearchProgress->setMinimumDuration(300);
+    m_pSearchProgress->setAttribute(Qt::WA_DeleteOnClose);
+    m_pSearchProgress->setValue(m_search.percent());
+    connect(m_pSearchProgress, &QProgressDialog::canceled, this, &CVelReaderView::cancelSearch);
+    m_searchTimer.start();
+}
+
+QProgressDialog* CVelReaderView::searchProgressWindow() const {
+    return m_pSearchProgress.data();
+}
+
+void CVelReaderView::cancelSearch() {
+    m_searchTimer.stop();
+    m_search = {};
+    if (m_pSearchProgress) {
+        m_pSearchProgress->disconnect(this);
+        m_pSearchProgress->close();
+    }
+}
+
+void CVelReaderView::runSearchStep() {
+    const BookSearch::State state = m_search.step(m_nSearchStep);
+    emit searchProgress(m_search.percent());
+    if (m_pSearchProgress) {
+        m_pSearchProgress->setValue(m_search.percent());
+    }
+    if (state != BookSearch::State::Running) {
+        finishSearch(state == BookSearch::State::Found);
+    }
+}
+
+void CVelReaderView::finishSearch(bool found) {
+    const qint32 byte = m_search.found();
+    const qsizetype length = m_search.foundLength();
+    cancelSearch();
+    if (found) {
+        showMatch(byte, length);
+    } else {
+        emit noticeRequested(QStringLiteral("找不到“%1”").arg(m_strFind));
+    }
+    emit searchFinished(found);
+}
+
+qint32 CVelReaderView::searchStart() const {
+    const QTextCursor cursor = textCursor();
+    if (m_nMatchEnd >= 0 && cursor.anchor() == m_nMatchAnchor &&
+        cursor.position() == m_nMatchPosition) {
+        return m_nMatchEnd;
+    }
+    return byteOfChar(lines().startOf(firstVisibleLine()));
+}
+
+void CVelReaderView::showMatch(qint32 byte, qsizetype length) {
+    const std::vector<ChapterRec>& chapters = m_doc.chapters().chapters();
+    const auto after = std::upper_bound(chapters.begin(), chapters.end(), byte,
+                                        [](qint32 b, const ChapterRec& c) { return b < c.nStart; });
+    if (after == chapters.begin()) {
+        return;
+    }
+    const ChapterRec& chapter = *(after - 1);
+    const bool shown = m_pieces.count() > 0 && byte >= m_pieces.first() && byte < m_pieces.end() &&
+                       book()->nCurChapter == chapter.nIndex;
+    if (!shown) {
+        ShowChapter(chapter.nIndex);
+    }
+    {
+        const MovingGuard placing(*this);
+        if (byte < shownFirstByte() || byte >= shownEndByte()) {
+            showPieces(m_pieces.pieceAt(byte));
+        }
+        const auto end = static_cast<qint32>(byte + length);
+        QTextCursor selection(document());
+        selection.setPosition(charOfByte(byte));
+        selection.setPosition(charOfByte(end), QTextCursor::KeepAnchor);
+        setTextCursor(selection);
+        ensureCursorVisible();
+        m_nMatchEnd = end;
+        m_nMatchAnchor = selection.anchor();
+        m_nMatchPosition = selection.position();
+    }
+    UpdateProgress();
+}
+
+int CVelReaderView::laidOutPieceOf(qint32 byte) const {
+    const int last = m_nFirstPiece + static_cast<int>(m_pieceChars.size()) - 1;
+    return std::clamp(m_pieces.pieceAt(byte), m_nFirstPiece, std::max(last, m_nFirstPiece));
+}
+
+int CVelReaderView::charOfByte(qint32 byte) const {
+    if (m_pieceChars.empty()) {
+        return 0;
+    }
+    const int piece = laidOutPieceOf(byte);
+    const qint32 start = m_pieces.start(piece);
+    byte = std::clamp(byte, start, m_pieces.end(piece));
+    const QByteArrayView text(m_doc.text().bytes());
+    return m_pieceChars[static_cast<size_t>(piece - m_nFirstPiece)] +
+           static_cast<int>(displayLength(text.sliced(start, byte - start)));
+}
+
+qint32 CVelReaderView::byteOfChar(int position) const {
+    if (m_pieceChars.empty()) {
+        return m_pieces.first();
+    }
+    const auto after = std::upper_bound(m_pieceChars.begin(), m_pieceChars.end(), position);
+    const int k = std::max(static_cast<int>(after - m_pieceChars.begin()) - 1, 0);
+    const int piece = m_nFirstPiece + k;
+    const int wanted = position - m_pieceChars[static_cast<size_t>(k)];
+    const QByteArrayView text(m_doc.text().bytes());
+    // The first byte whose shown prefix reaches the character.
+    qint32 low = m_pieces.start(piece);
+    qint32 high = m_pieces.end(piece);
+    while (low < high) {
+        const qint32 middle = low + (high - low) / 2;
+        const QByteArrayView prefix =
+            text.sliced(m_pieces.start(piece), middle - m_pieces.start(piece));
+        if (displayLength(prefix) < wanted) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
 }

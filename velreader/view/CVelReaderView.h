@@ -11,6 +11,7 @@
 
 #include "velreader/bookrack/FileData.h"
 #include "velreader/view/BookDocument.h"
+#include "velreader/view/BookSearch.h"
 #include "velreader/view/ReadingProgress.h"
 #include "velreader/view/ReadingStyle.h"
 #include "velreader/view/TextPieces.h"
@@ -18,6 +19,7 @@
 class CViewTree;
 class QAction;
 class QMenu;
+class QProgressDialog;
 class VisualLines;
 
 // The reading view: shows the open book one chapter at a time (alone, or
@@ -90,9 +92,18 @@ public:
     // F3: selects the next occurrence of the last text (asks when there is
     // none yet).
     void OnEditRepeat();
-    // Selects the next occurrence of `text` after the cursor, continuing from
-    // the start of the shown text; tells the user when there is none.
-    bool FindNext(const QString& text);
+    // Looks for the next occurrence of `text` through the whole book: on
+    // from the last match (or else from the top of the view) to the end of
+    // the book, then from its start back to where it began. A match shows
+    // its chapter with the match selected; none tells the user. A large book
+    // is looked through a step at a time with a cancellable progress window.
+    void FindNext(const QString& text);
+    bool isSearching() const { return m_search.state() == BookSearch::State::Running; }
+    void cancelSearch();
+    // Bytes looked through per step of the event loop.
+    void setSearchStep(qsizetype bytes) { m_nSearchStep = bytes; }
+    // The progress window of a running search, once it was made.
+    QProgressDialog* searchProgressWindow() const;
     // Replaces the input dialog (tests answer without a modal loop); an empty
     // prompt restores the dialog.
     void setFindPrompt(FindPrompt prompt);
@@ -150,6 +161,9 @@ signals:
     void noticeRequested(const QString& text);
     void autoScrollChanged(bool running);
     void readingStyleChanged(const ReadingStyle& style);
+    // A search's share of the book looked through, in per cent.
+    void searchProgress(int percent);
+    void searchFinished(bool found);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -187,6 +201,18 @@ private:
     // format.
     void formatShownText();
     void applyStyleColours();
+    void runSearchStep();
+    void finishSearch(bool found);
+    // Shows the chapter that holds the book's bytes [byte, byte + length)
+    // with them selected.
+    void showMatch(qint32 byte, qsizetype length);
+    // Where a search starts: after the last match while it is still
+    // selected, else the line at the top of the view.
+    qint32 searchStart() const;
+    // Between the characters of the laid-out text and the book's bytes.
+    int charOfByte(qint32 byte) const;
+    qint32 byteOfChar(int position) const;
+    int laidOutPieceOf(qint32 byte) const;
     void selectChapterItem(const ChapterRec& chapter);
     void clampCurrentChapter();
     VisualLines lines() const;
@@ -218,5 +244,13 @@ private:
     QTimer m_scrollTimer;
     FindPrompt m_findPrompt;
     QString m_strFind;  // the last text looked for
+    BookSearch m_search;
+    QTimer m_searchTimer;
+    QPointer<QProgressDialog> m_pSearchProgress;
+    qsizetype m_nSearchStep = 4 * 1024 * 1024;
+    // The last match: its end in the book, and the selection showing it.
+    qint32 m_nMatchEnd = -1;
+    int m_nMatchAnchor = -1;
+    int m_nMatchPosition = -1;
     QHash<int, QAction*> m_actions;
 };
