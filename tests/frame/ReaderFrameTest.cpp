@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
+#include <QDataStream>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -13,8 +15,10 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -28,6 +32,7 @@
 #include <QTreeWidgetItem>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 #include "bookrack/LongNames.h"
@@ -40,6 +45,7 @@
 #include "velreader/bookrack/CMainPageView.h"
 #include "velreader/frame/ApplicationLook.h"
 #include "velreader/frame/CMainFrame.h"
+#include "velreader/frame/CSettingsDlg.h"
 #include "velreader/frame/ChapterPane.h"
 #include "velreader/frame/ElidedLabel.h"
 #include "velreader/frame/NavigationPane.h"
@@ -67,7 +73,9 @@ protected:
         startFrame();
     }
 
-    void startFrame() {
+    // `placed`: the window keeps the size and place it starts with (a stored
+    // one, or the default); otherwise it is sized for the tests.
+    void startFrame(bool placed = false) {
         m_frame.reset();
         CMainFrame::Options options;
         options.rackPath = m_dir.filePath(QStringLiteral("bookrack.rack"));
@@ -75,7 +83,9 @@ protected:
         options.versionCheck = false;
         options.hotKey = false;
         m_frame = std::make_unique<CMainFrame>(options);
-        m_frame->resize(1000, 700);
+        if (!placed) {
+            m_frame->resize(1000, 700);
+        }
         m_frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
     }
@@ -99,6 +109,28 @@ protected:
     CVelReaderView* view() const { return m_frame->readingView(); }
     QAction* command(int id) const { return m_frame->action(id); }
     QString rackPath() const { return m_dir.filePath(QStringLiteral("bookrack.rack")); }
+    QString settingsPath() const { return m_dir.filePath(QStringLiteral("profile.ini")); }
+    int storedSetting(const QString& key) const {
+        return velmora::platform::IniFile(settingsPath())
+            .intValue(QStringLiteral("velReader"), key, -1);
+    }
+
+    // Opens "设置", runs `inside` on the dialog, then clicks `button`.
+    void withSettingsDialog(const std::function<void(CSettingsDlg&)>& inside,
+                            const QString& button) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<CSettingsDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            inside(*dialog);
+            auto* push = dialog->findChild<QPushButton*>(button);
+            ASSERT_NE(push, nullptr);
+            push->click();
+            ran = true;
+        });
+        command(CMainFrame::ID_SETTINGS)->trigger();
+        EXPECT_TRUE(ran);
+    }
 
     QTemporaryDir m_dir;
     std::unique_ptr<CMainFrame> m_frame;
@@ -534,6 +566,77 @@ TEST_F(ReaderFrameTest, SettingsDialogClosesWithEitherButtonAndChangesNothing) {
     // Reachable from the toolbar's context menu.
     std::unique_ptr<QMenu> menu(m_frame->createPopupMenu());
     EXPECT_TRUE(menu->actions().contains(command(CMainFrame::ID_SETTINGS)));
+}
+
+TEST_F(ReaderFrameTest, SettingsApplyAtOnceAreStoredAndComeBackAfterARestart) {
+    importAndContinue(writeBook(QStringLiteral("书.txt"), 2, 60));
+    withSettingsDialog(
+        [&](CSettingsDlg& dialog) {
+            dialog.findChild<QSpinBox*>(QStringLiteral("FontSize"))->setValue(21);
+            auto* scheme = dialog.findChild<QComboBox*>(QStringLiteral("ColorScheme"));
+            scheme->setCurrentIndex(scheme->findData(int(ReadingStyle::Scheme::Night)));
+            auto* spacing = dialog.findChild<QComboBox*>(QStringLiteral("LineSpacing"));
+            spacing->setCurrentIndex(spacing->findData(150));
+            // Applied while the dialog is open.
+            EXPECT_EQ(view()->readingStyle(), (ReadingStyle{21, ReadingStyle::Scheme::Night, 150}));
+            EXPECT_EQ(view()->palette().color(QPalette::Base), QColor(30, 32, 36));
+        },
+        QStringLiteral("id1"));
+    EXPECT_EQ(storedSetting(QStringLiteral("FontSize")), 21);
+    EXPECT_EQ(storedSetting(QStringLiteral("ColorScheme")), 2);
+    EXPECT_EQ(storedSetting(QStringLiteral("LineSpacing")), 150);
+
+    // Cancel brings back the style the dialog started with, also in the file.
+    withSettingsDialog(
+        [&](CSettingsDlg& dialog) {
+            dialog.findChild<QSpinBox*>(QStringLiteral("FontSize"))->setValue(30);
+            EXPECT_EQ(view()->readingStyle().fontSize, 30);
+        },
+        QStringLiteral("id2"));
+    EXPECT_EQ(view()->readingStyle().fontSize, 21);
+    EXPECT_EQ(storedSetting(QStringLiteral("FontSize")), 21);
+
+    // The keys store the size too.
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(storedSetting(QStringLiteral("FontSize")), 20);
+
+    startFrame();
+    EXPECT_EQ(view()->readingStyle(), (ReadingStyle{20, ReadingStyle::Scheme::Night, 150}));
+    EXPECT_EQ(view()->palette().color(QPalette::Base), QColor(30, 32, 36));
+}
+
+TEST_F(ReaderFrameTest, TheWindowsPlaceAndPaneLayoutComeBackAfterExit) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(std::min(screen.width() - 40, 760), std::min(screen.height() - 40, 540));
+    m_frame->resize(size);
+    m_frame->addDockWidget(Qt::RightDockWidgetArea, m_frame->chapterPane());
+    m_frame->navigationPane()->hide();
+    command(CMainFrame::ID_APP_EXIT)->trigger();
+
+    startFrame(true);
+    EXPECT_EQ(m_frame->size(), size);
+    EXPECT_EQ(m_frame->dockWidgetArea(m_frame->chapterPane()), Qt::RightDockWidgetArea);
+    EXPECT_FALSE(m_frame->navigationPane()->isVisible());
+    EXPECT_TRUE(m_frame->chapterPane()->isVisible());
+
+    // A place on no screen (a monitor since unplugged) is not used.
+    QByteArray geometry = m_frame->saveGeometry();
+    {
+        QDataStream out(&geometry, QIODevice::ReadWrite);
+        out.device()->seek(8);  // past the magic number and the version
+        out << QRect(screen.right() + 5000, screen.bottom() + 5000, size.width(), size.height());
+    }
+    velmora::platform::IniFile settings(settingsPath());
+    settings.setValue(QStringLiteral("velReader"), QStringLiteral("WindowGeometry"),
+                      QString::fromLatin1(geometry.toBase64()));
+    ASSERT_TRUE(settings.save().ok);
+    startFrame(true);
+    EXPECT_EQ(m_frame->size(), QSize(1000, 700));
+    // The pane layout is used all the same.
+    EXPECT_EQ(m_frame->dockWidgetArea(m_frame->chapterPane()), Qt::RightDockWidgetArea);
 }
 
 TEST_F(ReaderFrameTest, ASecondCopyHandsItsFilesToThisOneAndEnds) {

@@ -6,23 +6,29 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <utility>
 
+#include "support/Wait.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
+#include "velreader/view/VisualLines.h"
 #include "view/TestBooks.h"
 
 namespace {
@@ -641,3 +647,224 @@ TEST_F(ReadingViewTest, MissingFileIsReportedAndLeavesNoBookOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text's character size in points, as the document lays it out.
+qreal bodyPoints(const CVelReaderView& view) {
+    return view.document()->defaultFont().pointSizeF();
+}
+
+void wheelWithCtrl(CVelReaderView& view, int delta) {
+    const QPoint centre = view.viewport()->rect().center();
+    QWheelEvent event(centre, view.viewport()->mapToGlobal(centre), {}, {0, delta}, Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.viewport(), &event);
+}
+
+}  // namespace
+
+TEST_F(ReadingViewTest, TheDefaultStyleIsTheClassicLook) {
+    EXPECT_EQ(m_view->readingStyle(), ReadingStyle());
+    FileData& book = writeBook(bookBytes(2, 20));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    EXPECT_DOUBLE_EQ(bodyPoints(*m_view), 17 * 17 / 20.0);
+    EXPECT_TRUE(m_view->document()->defaultFont().bold());
+    EXPECT_EQ(m_view->palette().color(QPalette::Base), QColor(239, 250, 254));
+    EXPECT_EQ(m_view->palette().color(QPalette::Text), QColor(0, 128, 192));
+    // No paragraph carries a line height of its own.
+    for (QTextBlock block = m_view->document()->begin(); block.isValid(); block = block.next()) {
+        ASSERT_FALSE(block.blockFormat().hasProperty(QTextFormat::LineHeight))
+            << block.text().toStdString();
+    }
+    QTextCursor title(m_view->document());
+    title.setPosition(m_view->toPlainText().indexOf(titleOf(1)) + 1);
+    EXPECT_EQ(title.charFormat().foreground().color(), QColor(Qt::black));
+    EXPECT_DOUBLE_EQ(title.charFormat().font().pointSizeF(), 17 * 17 / 20.0);
+}
+
+TEST_F(ReadingViewTest, SchemesAndLineSpacingApplyAtOnceToTheShownText) {
+    FileData& book = writeBook(bookBytes(2, 20));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    const VisualLines single(*m_view->document());
+    const qreal singleHeight = single.topOf(2) - single.topOf(1);
+    QSignalSpy changes(m_view.get(), &CVelReaderView::readingStyleChanged);
+    const struct {
+        ReadingStyle::Scheme scheme;
+        QColor background, text, title;
+    } schemes[] = {
+        {ReadingStyle::Scheme::Sepia, QColor(244, 236, 216), QColor(91, 70, 54),
+         QColor(59, 42, 26)},
+        {ReadingStyle::Scheme::Night, QColor(30, 32, 36), QColor(168, 178, 189),
+         QColor(224, 196, 140)},
+        {ReadingStyle::Scheme::Classic, QColor(239, 250, 254), QColor(0, 128, 192),
+         QColor(Qt::black)},
+    };
+    for (const auto& c : schemes) {
+        SCOPED_TRACE(static_cast<int>(c.scheme));
+        ReadingStyle style = m_view->readingStyle();
+        style.scheme = c.scheme;
+        style.lineSpacing = 150;
+        m_view->setReadingStyle(style);
+        EXPECT_EQ(m_view->palette().color(QPalette::Base), c.background);
+        EXPECT_EQ(m_view->palette().color(QPalette::Text), c.text);
+        QTextCursor title(m_view->document());
+        title.setPosition(m_view->toPlainText().indexOf(titleOf(1)) + 1);
+        EXPECT_EQ(title.charFormat().foreground().color(), c.title);
+        const QTextBlock body = m_view->document()->findBlock(
+            static_cast<int>(m_view->toPlainText().indexOf(bodyLine(1, 3))));
+        EXPECT_EQ(body.blockFormat().lineHeight(), 150);
+    }
+    EXPECT_EQ(changes.size(), 3);
+    // The lines stand further apart, also after another chapter is shown.
+    m_view->ShowChapter(2);
+    const VisualLines spaced(*m_view->document());
+    EXPECT_GT(spaced.topOf(2) - spaced.topOf(1), singleHeight * 1.3);
+    // Values out of range are brought into it.
+    m_view->setReadingStyle({1, ReadingStyle::Scheme::Classic, 999});
+    EXPECT_EQ(m_view->readingStyle().fontSize, ReadingStyle::kMinFontSize);
+    EXPECT_EQ(m_view->readingStyle().lineSpacing, ReadingStyle::kMaxLineSpacing);
+}
+
+TEST_F(LongRangeTest, FontSizeKeysAndCtrlWheelKeepTheLineAtTheTop) {
+    FileData& book = writeBook(untitled(300, QStringLiteral("\n")));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    for (int step = 0; step < 40; ++step) {
+        m_view->scrollLines(10);
+    }
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
+    m_view->setFocus();
+    QSignalSpy changes(m_view.get(), &CVelReaderView::readingStyleChanged);
+
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        int size;
+    } steps[] = {
+        {"Ctrl+=", [&] { QTest::keyClick(m_view.get(), Qt::Key_Equal, Qt::ControlModifier); }, 18},
+        {"Ctrl++", [&] { QTest::keyClick(m_view.get(), Qt::Key_Plus, Qt::ControlModifier); }, 19},
+        {"Ctrl+-", [&] { QTest::keyClick(m_view.get(), Qt::Key_Minus, Qt::ControlModifier); }, 18},
+        {"Ctrl+wheel up", [&] { wheelWithCtrl(*m_view, 240); }, 20},
+        {"Ctrl+wheel down", [&] { wheelWithCtrl(*m_view, -120); }, 19},
+        {"half notches", [&] { wheelWithCtrl(*m_view, -60), wheelWithCtrl(*m_view, -60); }, 18},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        const std::pair<int, int> top = topLine();
+        const int chapter = book.nCurChapter;
+        s.act();
+        EXPECT_EQ(m_view->readingStyle().fontSize, s.size);
+        EXPECT_DOUBLE_EQ(bodyPoints(*m_view), s.size * s.size / 20.0);
+        // The paragraph at the top stays there (its lines wrap anew).
+        EXPECT_EQ(topLine().first, top.first);
+        EXPECT_EQ(book.nCurChapter, chapter);
+    }
+    EXPECT_EQ(changes.size(), 7);  // the wheel's 240 makes two steps
+    EXPECT_EQ(changes.last().first().value<ReadingStyle>().fontSize, 18);
+
+    // The stored position brings the same paragraph back at the new size.
+    const int paragraphAtTop = topLine().first;
+    const ReadingStyle style = m_view->readingStyle();
+    m_view->CloseBook();
+    recreate();
+    m_view->setReadingStyle(style);
+    ASSERT_TRUE(m_view->OpenBook(book));
+    EXPECT_EQ(topLine().first, paragraphAtTop);
+}
+
+namespace {
+
+// The selection shows on screen.
+bool selectionOnScreen(const CVelReaderView& view) {
+    return view.viewport()->rect().contains(view.cursorRect().center());
+}
+
+}  // namespace
+
+TEST_F(ReadingViewTest, FindLooksThroughTheWholeBookAndWrapsToItsStart) {
+    FileData& book = writeBook(bookBytes(5, 40));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    QSignalSpy notices(m_view.get(), &CVelReaderView::noticeRequested);
+
+    m_view->FindNext(bodyLine(4, 27));
+    EXPECT_EQ(book.nCurChapter, 4);
+    EXPECT_EQ(m_view->textCursor().selectedText(), bodyLine(4, 27));
+    EXPECT_TRUE(selectionOnScreen(*m_view));
+
+    // On from the match: the next chapter's line, then round to the start.
+    const QString common = QStringLiteral("-27，");
+    m_view->FindNext(common);
+    EXPECT_EQ(book.nCurChapter, 5);
+    EXPECT_EQ(m_view->textCursor().block().text(), bodyLine(5, 27));
+    m_view->FindNext(common);
+    EXPECT_EQ(book.nCurChapter, 1);
+    EXPECT_EQ(m_view->textCursor().block().text(), bodyLine(1, 27));
+    EXPECT_TRUE(selectionOnScreen(*m_view));
+    EXPECT_TRUE(notices.isEmpty());
+
+    // Scrolled away from the match, a search starts at the top of the view.
+    m_view->ShowChapter(3);
+    bar()->setValue(bar()->maximum());
+    m_view->FindNext(QStringLiteral("-5，"));
+    EXPECT_EQ(m_view->textCursor().block().text(), bodyLine(4, 5));
+
+    m_view->FindNext(QStringLiteral("没有这句"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first().first().toString(), QStringLiteral("找不到“没有这句”"));
+    EXPECT_EQ(book.nCurChapter, 4);
+}
+
+TEST_F(LongRangeTest, FindShowsAMatchDeepInAChapterShownInPieces) {
+    FileData& book = writeBook(untitled(300, QStringLiteral("\r\n")));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    ASSERT_FALSE(m_view->toPlainText().contains(paragraph(250)));
+    const QString wanted = QStringLiteral("文字250，文字250");
+    m_view->FindNext(wanted);
+    EXPECT_EQ(m_view->textCursor().selectedText(), wanted);
+    EXPECT_EQ(m_view->textCursor().block().text(), paragraph(250));
+    EXPECT_TRUE(selectionOnScreen(*m_view));
+    EXPECT_GT(book.fProgress, 0.7f);
+    // Again from there: the next paragraph's own words are not "250".
+    m_view->FindNext(QStringLiteral("0号："));
+    EXPECT_EQ(m_view->textCursor().block().text(), paragraph(260));
+}
+
+TEST_F(ReadingViewTest, ALargeBookIsSearchedInStepsWithProgressAndCanBeCancelled) {
+    FileData& book = writeBook(bookBytes(300, 400));  // about 6 MB
+    ASSERT_TRUE(m_view->OpenBook(book));
+    m_view->setSearchStep(256 * 1024);
+    QSignalSpy progress(m_view.get(), &CVelReaderView::searchProgress);
+    QSignalSpy finished(m_view.get(), &CVelReaderView::searchFinished);
+
+    m_view->FindNext(bodyLine(298, 399));
+    ASSERT_TRUE(m_view->isSearching());
+    ASSERT_NE(m_view->searchProgressWindow(), nullptr);
+    // The window goes on answering while the search runs.
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = m_view->isSearching(); });
+    ASSERT_TRUE(velmora::test::waitUntil([&] { return !finished.isEmpty(); }, 20000));
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(finished.first().first().toBool());
+    EXPECT_EQ(book.nCurChapter, 298);
+    EXPECT_EQ(m_view->textCursor().selectedText(), bodyLine(298, 399));
+    ASSERT_GT(progress.size(), 10);
+    for (int k = 1; k < progress.size(); ++k) {
+        EXPECT_GE(progress.at(k).first().toInt(), progress.at(k - 1).first().toInt());
+    }
+    EXPECT_EQ(m_view->searchProgressWindow(), nullptr);
+
+    // Cancelling stops it without a message; the place stays.
+    QSignalSpy notices(m_view.get(), &CVelReaderView::noticeRequested);
+    m_view->FindNext(QStringLiteral("没有这句"));
+    ASSERT_TRUE(m_view->isSearching());
+    ASSERT_NE(m_view->searchProgressWindow(), nullptr);
+    auto* cancel = m_view->searchProgressWindow()->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+    cancel->click();
+    EXPECT_FALSE(m_view->isSearching());
+    QTest::qWait(50);
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_EQ(book.nCurChapter, 298);
+}

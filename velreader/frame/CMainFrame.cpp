@@ -28,6 +28,8 @@
 #include "velreader/frame/ChapterPane.h"
 #include "velreader/frame/NavigationPane.h"
 #include "velreader/frame/ReaderStatusBar.h"
+#include "velreader/frame/ReadingSettings.h"
+#include "velreader/frame/WindowPlacement.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
 
@@ -104,6 +106,11 @@ CMainFrame::CMainFrame(Options options, QWidget* parent)
     createChapterPane();
     createToolBar();
     createTray();
+    m_pView->setReadingStyle(ReadingSettings::load(m_options.settingsPath));
+    connect(m_pView, &CVelReaderView::readingStyleChanged, this, [this](const ReadingStyle& style) {
+        ReadingSettings::store(m_options.settingsPath, style);
+    });
+    WindowPlacement::restore(m_options.settingsPath, *this);
 
     if (m_options.hotKey) {
         // When another program holds Alt+M the key simply does nothing here.
@@ -363,6 +370,7 @@ void CMainFrame::OnAppExit() {
         return;  // a signal or the session's end after "退出" already ran
     }
     m_bExit = true;
+    WindowPlacement::store(m_options.settingsPath, *this);
     m_pView->CloseBook();
     saveRack();
     m_pTray->hide();
@@ -386,7 +394,9 @@ void CMainFrame::OnCheckUpdate() {
 }
 
 void CMainFrame::OnSettings() {
-    CSettingsDlg settings(this);
+    CSettingsDlg settings(
+        m_pView->readingStyle(),
+        [this](const ReadingStyle& style) { m_pView->setReadingStyle(style); }, this);
     settings.exec();
 }
 

@@ -87,8 +87,9 @@ public:
     void ShowFromTray();
     // Alt+M: hides a shown window, shows a hidden one.
     void OnHotKey();
-    // "退出": closes the reading view (its position goes into the record),
-    // writes the bookrack, removes the tray icon and ends the event loop.
+    // "退出": stores the window's place and layout, closes the reading view
+    // (its position goes into the record), writes the bookrack, removes the
+    // tray icon and ends the event loop.
     // Runs once; later calls do nothing.
     void OnAppExit();
     // SIGTERM, SIGINT, SIGHUP and the end of the desktop session leave
@@ -96,7 +97,7 @@ public:
     void ExitWithSession();
     void OnAppAbout();
     void OnCheckUpdate();
-    // "设置": the modal settings dialog; it changes nothing.
+    // "设置": the modal settings dialog of the reading view's style.
     void OnSettings();
     QString trayToolTip() const;
 

@@ -1,17 +1,25 @@
 #include "velreader/frame/CSettingsDlg.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 // Drawn at the dialog's top-left when the program carries it.
 const QString kBanner = QStringLiteral(":/velreader/settings.png");
+
+constexpr int kSpacings[] = {100, 125, 150, 175, 200};
 }  // namespace
 
-CSettingsDlg::CSettingsDlg(QWidget* parent) : QDialog(parent) {
+CSettingsDlg::CSettingsDlg(const ReadingStyle& style, Apply apply, QWidget* parent)
+    : QDialog(parent), m_initial(style), m_apply(std::move(apply)) {
     setObjectName(QStringLiteral("CSettingsDlg"));
     setWindowTitle(QStringLiteral("设置"));
     auto* layout = new QVBoxLayout(this);
@@ -24,7 +32,34 @@ CSettingsDlg::CSettingsDlg(QWidget* parent) : QDialog(parent) {
     auto* area = new QFrame(this);
     area->setObjectName(QStringLiteral("SettingsArea"));
     area->setFrameShape(QFrame::StyledPanel);
-    area->setMinimumSize(360, 240);
+    auto* form = new QFormLayout(area);
+
+    m_pFontSize = new QSpinBox(area);
+    m_pFontSize->setObjectName(QStringLiteral("FontSize"));
+    m_pFontSize->setRange(ReadingStyle::kMinFontSize, ReadingStyle::kMaxFontSize);
+    m_pFontSize->setValue(style.fontSize);
+    form->addRow(QStringLiteral("字体大小："), m_pFontSize);
+
+    m_pScheme = new QComboBox(area);
+    m_pScheme->setObjectName(QStringLiteral("ColorScheme"));
+    m_pScheme->addItem(QStringLiteral("经典（浅蓝）"), int(ReadingStyle::Scheme::Classic));
+    m_pScheme->addItem(QStringLiteral("羊皮纸"), int(ReadingStyle::Scheme::Sepia));
+    m_pScheme->addItem(QStringLiteral("夜间"), int(ReadingStyle::Scheme::Night));
+    m_pScheme->setCurrentIndex(m_pScheme->findData(int(style.scheme)));
+    form->addRow(QStringLiteral("配色："), m_pScheme);
+
+    m_pLineSpacing = new QComboBox(area);
+    m_pLineSpacing->setObjectName(QStringLiteral("LineSpacing"));
+    for (int spacing : kSpacings) {
+        m_pLineSpacing->addItem(QStringLiteral("%1 倍").arg(spacing / 100.0), spacing);
+    }
+    if (m_pLineSpacing->findData(style.lineSpacing) < 0) {
+        // A value set by hand in the settings file stays selectable.
+        m_pLineSpacing->addItem(QStringLiteral("%1 倍").arg(style.lineSpacing / 100.0),
+                                style.lineSpacing);
+    }
+    m_pLineSpacing->setCurrentIndex(m_pLineSpacing->findData(style.lineSpacing));
+    form->addRow(QStringLiteral("行距："), m_pLineSpacing);
     layout->addWidget(area, 1);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -36,4 +71,29 @@ CSettingsDlg::CSettingsDlg(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+
+    connect(m_pFontSize, &QSpinBox::valueChanged, this, &CSettingsDlg::changed);
+    connect(m_pScheme, &QComboBox::currentIndexChanged, this, &CSettingsDlg::changed);
+    connect(m_pLineSpacing, &QComboBox::currentIndexChanged, this, &CSettingsDlg::changed);
+}
+
+ReadingStyle CSettingsDlg::style() const {
+    ReadingStyle style;
+    style.fontSize = m_pFontSize->value();
+    style.scheme = static_cast<ReadingStyle::Scheme>(m_pScheme->currentData().toInt());
+    style.lineSpacing = m_pLineSpacing->currentData().toInt();
+    return style;
+}
+
+void CSettingsDlg::changed() {
+    if (m_apply) {
+        m_apply(style());
+    }
+}
+
+void CSettingsDlg::reject() {
+    if (m_apply) {
+        m_apply(m_initial);
+    }
+    QDialog::reject();
 }

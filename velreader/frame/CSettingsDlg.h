@@ -2,12 +2,36 @@
 
 #include <QDialog>
 
-// The reader's settings dialog. It holds no settings yet: OK and Cancel both
-// just close it.
+#include <functional>
+
+#include "velreader/view/ReadingStyle.h"
+
+class QComboBox;
+class QSpinBox;
+
+// The reader's settings dialog: the reading view's character size, colour
+// scheme and line spacing. Every change is applied at once through `apply`;
+// Cancel applies the style the dialog started with again.
 class CSettingsDlg final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CSettingsDlg)
 
 public:
-    explicit CSettingsDlg(QWidget* parent = nullptr);
+    using Apply = std::function<void(const ReadingStyle&)>;
+
+    explicit CSettingsDlg(const ReadingStyle& style, Apply apply, QWidget* parent = nullptr);
+
+    // The style the controls show.
+    ReadingStyle style() const;
+
+    void reject() override;
+
+private:
+    void changed();
+
+    ReadingStyle m_initial;
+    Apply m_apply;
+    QSpinBox* m_pFontSize = nullptr;
+    QComboBox* m_pScheme = nullptr;
+    QComboBox* m_pLineSpacing = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -17,14 +18,12 @@
 #include <cstring>
 #include <utility>
 
+#include "shared/platform/Gb18030.h"
 #include "velreader/view/CViewTree.h"
 #include "velreader/view/DisplayText.h"
 #include "velreader/view/VisualLines.h"
 
 namespace {
-
-const QColor kBackground(239, 250, 254);
-const QColor kTextColour(0, 128, 192);
 
 // Character heights are given in twips (1/20 point).
 qreal twipsToPoints(int twips) {
@@ -76,12 +75,11 @@ CVelReaderView::CVelReaderView(CViewTree* tree, QWidget* parent)
     setAcceptRichText(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
-    QPalette colours = palette();
-    colours.setColor(QPalette::Base, kBackground);
-    colours.setColor(QPalette::Text, kTextColour);
-    setPalette(colours);
-    document()->setDefaultFont(bodyFont(m_nFontSize * m_nFontSize));
+    applyStyleColours();
+    document()->setDefaultFont(bodyFont(m_style.fontSize * m_style.fontSize));
 
+    m_searchTimer.setInterval(0);
+    connect(&m_searchTimer, &QTimer::timeout, this, &CVelReaderView::runSearchStep);
     m_scrollTimer.setInterval(m_nScrollPeriod);
     connect(&m_scrollTimer, &QTimer::timeout, this, &CVelReaderView::OnAutoScrollTimer);
     // Every scroll, by any means, moves the reading position.
@@ -120,6 +118,27 @@ CVelReaderView::CVelReaderView(CViewTree* tree, QWidget* parent)
         find->setShortcut(command.keys);
         find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(find);
+    }
+    const struct {
+        int id;
+        const char16_t* text;
+        QList<QKeySequence> keys;
+        void (CVelReaderView::*slot)();
+    } sizing[] = {
+        {ID_FONT_LARGER,
+         u"放大字体",
+         {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)},
+         &CVelReaderView::OnFontLarger},
+        {ID_FONT_SMALLER,
+         u"缩小字体",
+         {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+         &CVelReaderView::OnFontSmaller},
+    };
+    for (const auto& command : sizing) {
+        QAction* size = addCommand(command.id, QString::fromUtf16(command.text), command.slot);
+        size->setShortcuts(command.keys);
+        size->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(size);
     }
     setFindPrompt({});
 }
@@ -188,6 +207,8 @@ void CVelReaderView::StorePosition() {
 }
 
 void CVelReaderView::CloseBook() {
+    cancelSearch();
+    m_nMatchEnd = -1;
     if (book()) {
         StorePosition();
         StopAutoScroll();
@@ -196,6 +217,7 @@ void CVelReaderView::CloseBook() {
     }
     m_shown = {};
     m_nTitleStart = -1;
+    m_nTitleLength = 0;
     m_pieces = {};
     m_pieceChars.clear();
     m_nFirstPiece = 0;
@@ -296,6 +318,7 @@ void CVelReaderView::showPieces(int piece) {
     QString shown;
     m_pieceChars.clear();
     m_nTitleStart = -1;
+    m_nTitleLength = 0;
     qsizetype titleLength = 0;
     for (int k = m_nFirstPiece; k < m_nFirstPiece + count; ++k) {
         const qint32 from = m_pieces.start(k);
@@ -318,20 +341,77 @@ void CVelReaderView::showPieces(int piece) {
     // Finish the layout before formatting: a format change while the layout
     // is still in progress leaves the paragraphs after it unlaid.
     document()->documentLayout()->documentSize();
-    if (m_nTitleStart < 0 || titleLength == 0) {
+    m_nTitleLength = static_cast<int>(titleLength);
+    formatShownText();
+}
+
+void CVelReaderView::formatShownText() {
+    if (!m_style.isDefaultSpacing()) {
+        QTextBlockFormat spacing;
+        spacing.setLineHeight(m_style.lineSpacing, QTextBlockFormat::ProportionalHeight);
+        QTextCursor all(document());
+        all.select(QTextCursor::Document);
+        all.mergeBlockFormat(spacing);
+        document()->documentLayout()->documentSize();
+    }
+    if (m_nTitleStart < 0 || m_nTitleLength == 0) {
         return;
     }
+    const int twips = m_style.fontSize * m_style.fontSize;
     QTextCharFormat title;
-    QFont face = bodyFont(m_nFontSize * m_nFontSize);
+    QFont face = bodyFont(twips);
     face.setFamilies(titleFamilies());
     title.setFont(face, QTextCharFormat::FontPropertiesSpecifiedOnly);
-    title.setForeground(Qt::black);
+    title.setForeground(m_style.colours().title);
     // The character offset as a share of the character height, in per cent.
-    title.setBaselineOffset(100.0 * m_nLineSpacing / (m_nFontSize * m_nFontSize));
+    title.setBaselineOffset(100.0 * m_nLineSpacing / twips);
     QTextCursor cursor(document());
     cursor.setPosition(m_nTitleStart);
-    cursor.setPosition(m_nTitleStart + static_cast<int>(titleLength), QTextCursor::KeepAnchor);
+    cursor.setPosition(m_nTitleStart + m_nTitleLength, QTextCursor::KeepAnchor);
     cursor.mergeCharFormat(title);
+}
+
+void CVelReaderView::applyStyleColours() {
+    const ReadingStyle::Colours colours = m_style.colours();
+    QPalette shown = palette();
+    shown.setColor(QPalette::Base, colours.background);
+    shown.setColor(QPalette::Text, colours.text);
+    setPalette(shown);
+}
+
+void CVelReaderView::setReadingStyle(const ReadingStyle& wanted) {
+    const ReadingStyle style = wanted.bounded();
+    if (style == m_style) {
+        return;
+    }
+    // The character at the top of the view stays there.
+    const int topChar = lines().startOf(firstVisibleLine());
+    m_style = style;
+    applyStyleColours();
+    {
+        const MovingGuard placing(*this);
+        document()->setDefaultFont(bodyFont(m_style.fontSize * m_style.fontSize));
+        if (book() && m_pieces.count() > 0) {
+            // Laid out again from the bytes: the pieces and their characters
+            // stay the same, only the formats change.
+            showPieces(m_nFirstPiece == 0 ? 0 : m_nFirstPiece + 1);
+            scrollToLine(lines().lineOfPosition(topChar));
+        }
+    }
+    UpdateProgress();
+    emit readingStyleChanged(m_style);
+}
+
+void CVelReaderView::OnFontLarger() {
+    ReadingStyle style = m_style;
+    ++style.fontSize;
+    setReadingStyle(style);
+}
+
+void CVelReaderView::OnFontSmaller() {
+    ReadingStyle style = m_style;
+    --style.fontSize;
+    setReadingStyle(style);
 }
 
 qint32 CVelReaderView::shownFirstByte() const {
@@ -583,6 +663,18 @@ void CVelReaderView::keyPressEvent(QKeyEvent* event) {
 }
 
 void CVelReaderView::wheelEvent(QWheelEvent* event) {
+    if (event->modifiers() & Qt::ControlModifier) {
+        // The text's size, a step per notch (fine wheels add up to notches).
+        m_nWheelZoom += event->angleDelta().y();
+        for (; m_nWheelZoom >= 120; m_nWheelZoom -= 120) {
+            OnFontLarger();
+        }
+        for (; m_nWheelZoom <= -120; m_nWheelZoom += 120) {
+            OnFontSmaller();
+        }
+        event->accept();
+        return;
+    }
     // Turning the wheel down at the bottom of the shown text continues with
     // the next chapter; turning it up always just scrolls.
     if (book() && event->angleDelta().y() < 0) {
@@ -646,16 +738,148 @@ void CVelReaderView::OnEditRepeat() {
     FindNext(m_strFind);
 }
 
-bool CVelReaderView::FindNext(const QString& text) {
-    QTextCursor found = document()->find(text, textCursor());
-    if (found.isNull()) {
-        found = document()->find(text, 0);
-    }
-    if (found.isNull()) {
+void CVelReaderView::FindNext(const QString& text) {
+    cancelSearch();
+    m_strFind = text;
+    const ChapterTable& chapters = m_doc.chapters();
+    const QByteArray pattern = velmora::platform::toGb18030(text);
+    if (!book() || chapters.isEmpty()) {
         emit noticeRequested(QStringLiteral("找不到“%1”").arg(text));
-        return false;
+        return;
     }
-    setTextCursor(found);
-    ensureCursorVisible();
-    return true;
+    m_search = BookSearch(m_doc.text().bytes(), pattern, chapters.chapters().front().nStart,
+                          chapters.chapters().back().nEnd, searchStart());
+    runSearchStep();
+    if (!isSearching()) {
+        return;
+    }
+    // A large book: show how far the search got and let the user stop it.
+    m_pSearchProgress = new QProgressDialog(QStringLiteral("正在查找“%1”……").arg(text),
+                                            QStringLiteral("取消"), 0, 100, this);
+    m_pSearchProgress->setObjectName(QStringLiteral("SearchProgress"));
+    m_pSearchProgress->setWindowTitle(QStringLiteral("查找"));
+    m_pSearchProgress->setWindowModality(Qt::WindowModal);
+    m_pSearchProgress->setMinimumDuration(300);
+    m_pSearchProgress->setAttribute(Qt::WA_DeleteOnClose);
+    m_pSearchProgress->setValue(m_search.percent());
+    connect(m_pSearchProgress, &QProgressDialog::canceled, this, &CVelReaderView::cancelSearch);
+    m_searchTimer.start();
+}
+
+QProgressDialog* CVelReaderView::searchProgressWindow() const {
+    return m_pSearchProgress.data();
+}
+
+void CVelReaderView::cancelSearch() {
+    m_searchTimer.stop();
+    m_search = {};
+    if (m_pSearchProgress) {
+        m_pSearchProgress->disconnect(this);
+        m_pSearchProgress->close();
+    }
+}
+
+void CVelReaderView::runSearchStep() {
+    const BookSearch::State state = m_search.step(m_nSearchStep);
+    emit searchProgress(m_search.percent());
+    if (m_pSearchProgress) {
+        m_pSearchProgress->setValue(m_search.percent());
+    }
+    if (state != BookSearch::State::Running) {
+        finishSearch(state == BookSearch::State::Found);
+    }
+}
+
+void CVelReaderView::finishSearch(bool found) {
+    const qint32 byte = m_search.found();
+    const qsizetype length = m_search.foundLength();
+    cancelSearch();
+    if (found) {
+        showMatch(byte, length);
+    } else {
+        emit noticeRequested(QStringLiteral("找不到“%1”").arg(m_strFind));
+    }
+    emit searchFinished(found);
+}
+
+qint32 CVelReaderView::searchStart() const {
+    const QTextCursor cursor = textCursor();
+    if (m_nMatchEnd >= 0 && cursor.anchor() == m_nMatchAnchor &&
+        cursor.position() == m_nMatchPosition) {
+        return m_nMatchEnd;
+    }
+    return byteOfChar(lines().startOf(firstVisibleLine()));
+}
+
+void CVelReaderView::showMatch(qint32 byte, qsizetype length) {
+    const std::vector<ChapterRec>& chapters = m_doc.chapters().chapters();
+    const auto after = std::upper_bound(chapters.begin(), chapters.end(), byte,
+                                        [](qint32 b, const ChapterRec& c) { return b < c.nStart; });
+    if (after == chapters.begin()) {
+        return;
+    }
+    const ChapterRec& chapter = *(after - 1);
+    const bool shown = m_pieces.count() > 0 && byte >= m_pieces.first() && byte < m_pieces.end() &&
+                       book()->nCurChapter == chapter.nIndex;
+    if (!shown) {
+        ShowChapter(chapter.nIndex);
+    }
+    {
+        const MovingGuard placing(*this);
+        if (byte < shownFirstByte() || byte >= shownEndByte()) {
+            showPieces(m_pieces.pieceAt(byte));
+        }
+        const auto end = static_cast<qint32>(byte + length);
+        QTextCursor selection(document());
+        selection.setPosition(charOfByte(byte));
+        selection.setPosition(charOfByte(end), QTextCursor::KeepAnchor);
+        setTextCursor(selection);
+        ensureCursorVisible();
+        m_nMatchEnd = end;
+        m_nMatchAnchor = selection.anchor();
+        m_nMatchPosition = selection.position();
+    }
+    UpdateProgress();
+}
+
+int CVelReaderView::laidOutPieceOf(qint32 byte) const {
+    const int last = m_nFirstPiece + static_cast<int>(m_pieceChars.size()) - 1;
+    return std::clamp(m_pieces.pieceAt(byte), m_nFirstPiece, std::max(last, m_nFirstPiece));
+}
+
+int CVelReaderView::charOfByte(qint32 byte) const {
+    if (m_pieceChars.empty()) {
+        return 0;
+    }
+    const int piece = laidOutPieceOf(byte);
+    const qint32 start = m_pieces.start(piece);
+    byte = std::clamp(byte, start, m_pieces.end(piece));
+    const QByteArrayView text(m_doc.text().bytes());
+    return m_pieceChars[static_cast<size_t>(piece - m_nFirstPiece)] +
+           static_cast<int>(displayLength(text.sliced(start, byte - start)));
+}
+
+qint32 CVelReaderView::byteOfChar(int position) const {
+    if (m_pieceChars.empty()) {
+        return m_pieces.first();
+    }
+    const auto after = std::upper_bound(m_pieceChars.begin(), m_pieceChars.end(), position);
+    const int k = std::max(static_cast<int>(after - m_pieceChars.begin()) - 1, 0);
+    const int piece = m_nFirstPiece + k;
+    const int wanted = position - m_pieceChars[static_cast<size_t>(k)];
+    const QByteArrayView text(m_doc.text().bytes());
+    // The first byte whose shown prefix reaches the character.
+    qint32 low = m_pieces.start(piece);
+    qint32 high = m_pieces.end(piece);
+    while (low < high) {
+        const qint32 middle = low + (high - low) / 2;
+        const QByteArrayView prefix =
+            text.sliced(m_pieces.start(piece), middle - m_pieces.start(piece));
+        if (displayLength(prefix) < wanted) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
 }

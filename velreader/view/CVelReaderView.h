@@ -11,12 +11,15 @@
 
 #include "velreader/bookrack/FileData.h"
 #include "velreader/view/BookDocument.h"
+#include "velreader/view/BookSearch.h"
 #include "velreader/view/ReadingProgress.h"
+#include "velreader/view/ReadingStyle.h"
 #include "velreader/view/TextPieces.h"
 
 class CViewTree;
 class QAction;
 class QMenu;
+class QProgressDialog;
 class VisualLines;
 
 // The reading view: shows the open book one chapter at a time (alone, or
@@ -41,8 +44,10 @@ public:
     static constexpr int ID_PREV_CHAPTER = 32781;
     static constexpr int ID_NEXT_CHAPTER = 32782;
     static constexpr int ID_OPEN_TXT = 32772;
-    static constexpr int ID_EDIT_FIND = 57636;    // Ctrl+F
-    static constexpr int ID_EDIT_REPEAT = 57639;  // F3
+    static constexpr int ID_EDIT_FIND = 57636;     // Ctrl+F
+    static constexpr int ID_EDIT_REPEAT = 57639;   // F3
+    static constexpr int ID_FONT_LARGER = 32793;   // Ctrl+= (Ctrl++), Ctrl + wheel up
+    static constexpr int ID_FONT_SMALLER = 32794;  // Ctrl+-, Ctrl + wheel down
 
     // Asks for the text to find, offering the last one; no value when the
     // user cancels.
@@ -87,12 +92,29 @@ public:
     // F3: selects the next occurrence of the last text (asks when there is
     // none yet).
     void OnEditRepeat();
-    // Selects the next occurrence of `text` after the cursor, continuing from
-    // the start of the shown text; tells the user when there is none.
-    bool FindNext(const QString& text);
+    // Looks for the next occurrence of `text` through the whole book: on
+    // from the last match (or else from the top of the view) to the end of
+    // the book, then from its start back to where it began. A match shows
+    // its chapter with the match selected; none tells the user. A large book
+    // is looked through a step at a time with a cancellable progress window.
+    void FindNext(const QString& text);
+    bool isSearching() const { return m_search.state() == BookSearch::State::Running; }
+    void cancelSearch();
+    // Bytes looked through per step of the event loop.
+    void setSearchStep(qsizetype bytes) { m_nSearchStep = bytes; }
+    // The progress window of a running search, once it was made.
+    QProgressDialog* searchProgressWindow() const;
     // Replaces the input dialog (tests answer without a modal loop); an empty
     // prompt restores the dialog.
     void setFindPrompt(FindPrompt prompt);
+
+    // Shows the text in `style` at once; the line at the top stays at the
+    // top. Reports a change through readingStyleChanged.
+    void setReadingStyle(const ReadingStyle& style);
+    const ReadingStyle& readingStyle() const { return m_style; }
+    // One size step larger or smaller, within the style's bounds.
+    void OnFontLarger();
+    void OnFontSmaller();
 
     bool isOpen() const { return m_bOpen != 0; }
     FileData* book() const { return m_doc.record(); }
@@ -138,6 +160,10 @@ signals:
     // A message for the user (an OK box).
     void noticeRequested(const QString& text);
     void autoScrollChanged(bool running);
+    void readingStyleChanged(const ReadingStyle& style);
+    // A search's share of the book looked through, in per cent.
+    void searchProgress(int percent);
+    void searchFinished(bool found);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -171,6 +197,22 @@ private:
     // The laid-out piece that holds line `line` of the shown text.
     int pieceOfLine(const VisualLines& all, int line) const;
     int firstLineOfPiece(const VisualLines& all, int piece) const;
+    // Gives the shown text the style's line spacing and its title the title
+    // format.
+    void formatShownText();
+    void applyStyleColours();
+    void runSearchStep();
+    void finishSearch(bool found);
+    // Shows the chapter that holds the book's bytes [byte, byte + length)
+    // with them selected.
+    void showMatch(qint32 byte, qsizetype length);
+    // Where a search starts: after the last match while it is still
+    // selected, else the line at the top of the view.
+    qint32 searchStart() const;
+    // Between the characters of the laid-out text and the book's bytes.
+    int charOfByte(qint32 byte) const;
+    qint32 byteOfChar(int position) const;
+    int laidOutPieceOf(qint32 byte) const;
     void selectChapterItem(const ChapterRec& chapter);
     void clampCurrentChapter();
     VisualLines lines() const;
@@ -181,6 +223,7 @@ private:
     bool m_bAutoScroll = false;
     ChapterShare m_shown;    // share of the book the laid-out text covers
     int m_nTitleStart = -1;  // first character of the chapter's title; -1 when not laid out
+    int m_nTitleLength = 0;  // its characters
 
     // The shown range in pieces, and the pieces laid out now.
     TextPieces m_pieces;
@@ -192,7 +235,8 @@ private:
     qsizetype m_nWholeBytes = TextPieces::kWholeBytes;
     qsizetype m_nPieceBytes = TextPieces::kPieceBytes;
 
-    const int m_nFontSize = 17;       // character height is its square, in twips
+    ReadingStyle m_style;
+    int m_nWheelZoom = 0;             // wheel turn with Ctrl held, not yet a whole step
     const int m_nLineSpacing = 3;     // title offset, in twips
     const int m_nScrollStep = 1;      // pixels per automatic step
     const int m_nScrollPeriod = 100;  // ms between automatic steps
@@ -200,5 +244,13 @@ private:
     QTimer m_scrollTimer;
     FindPrompt m_findPrompt;
     QString m_strFind;  // the last text looked for
+    BookSearch m_search;
+    QTimer m_searchTimer;
+    QPointer<QProgressDialog> m_pSearchProgress;
+    qsizetype m_nSearchStep = 4 * 1024 * 1024;
+    // The last match: its end in the book, and the selection showing it.
+    qint32 m_nMatchEnd = -1;
+    int m_nMatchAnchor = -1;
+    int m_nMatchPosition = -1;
     QHash<int, QAction*> m_actions;
 };

@@ -58,3 +58,7 @@ DisplayText DisplayText::make(QByteArrayView bytes, qsizetype titleOffset, qsize
     shown.titleLength = title.size();
     return shown;
 }
+
+qsizetype displayLength(QByteArrayView bytes) {
+    return decode(bytes).size();
+}

@@ -22,3 +22,7 @@ struct DisplayText {
 // Offset of the first byte of `bytes` that is not a blank (space, tab, CR, LF,
 // vertical tab, form feed), or the size when all are blanks.
 qsizetype skipBlanks(QByteArrayView bytes);
+
+// Characters the display shows for `bytes` (see DisplayText: a CR LF counts
+// once), so that a byte offset in a shown range finds its character.
+qsizetype displayLength(QByteArrayView bytes);

@@ -51,3 +51,10 @@ int VisualLines::lineOfPosition(int position) const {
     const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), position);
     return std::max(static_cast<int>(it - m_starts.begin()) - 1, 0);
 }
+
+int VisualLines::startOf(int line) const {
+    if (m_starts.empty()) {
+        return 0;
+    }
+    return m_starts[static_cast<size_t>(std::clamp(line, 0, count() - 1))];
+}

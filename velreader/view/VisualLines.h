@@ -22,6 +22,9 @@ public:
     int lastLineEndingBy(qreal y) const;
     // The top of line `line` (clamped to the existing lines).
     qreal topOf(int line) const;
+    // The document position of line `line`'s first character (clamped to
+    // the existing lines; 0 without lines).
+    int startOf(int line) const;
     // The line that holds the character at `position`.
     int lineOfPosition(int position) const;
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+#include "velreader/view/ReadingStyle.h"
+
+// The reading view's style in the per-user settings, section [velReader]:
+// FontSize, ColorScheme (0 classic, 1 sepia, 2 night) and LineSpacing (per
+// cent). Missing or out-of-range values give the defaults or the nearest
+// allowed value.
+class ReadingSettings final {
+public:
+    static ReadingStyle load(const QString& settingsPath);
+    static bool store(const QString& settingsPath, const ReadingStyle& style);
+};
