@@ -17,6 +17,9 @@
 #include "alarmdesk/ui/main/CAboutDlg.h"
 #include "alarmdesk/ui/main/CStatusHdlg.h"
 #include "alarmdesk/ui/main/ProgramIcon.h"
+#include "alarmdesk/ui/pages/CCountDownDlg.h"
+#include "alarmdesk/ui/pages/CNoteDlg.h"
+#include "alarmdesk/ui/pages/CTimerDlg.h"
 #include "shared/controls/PageDragForwarder.h"
 #include "shared/controls/R360AroVuri.h"
 #include "shared/platform/GlobalHotKey.h"
@@ -155,6 +158,18 @@ void CalarmdeskDlg::createPages() {
 
 QWidget* CalarmdeskDlg::makePage(int index) {
     switch (index) {
+        case 4: {
+            auto* countDown = new CCountDownDlg(m_clockManager);
+            countDown->setEditorOpener(m_options.editors);
+            return countDown;
+        }
+        case 5:
+            return new CTimerDlg;
+        case 6: {
+            auto* notes = new CNoteDlg(m_clockManager.store());
+            notes->setEditorOpener(m_options.editors);
+            return notes;
+        }
         default:
             return new QWidget;
     }
@@ -230,8 +245,10 @@ void CalarmdeskDlg::FinishStartup() {
 }
 
 void CalarmdeskDlg::fillPageLists() {
-    // The alarm, program, notes, power-off and countdown pages fill their
-    // lists from the manager here once they exist.
+    // The alarm, program and power-off pages fill their lists from the
+    // manager here once they exist.
+    static_cast<CCountDownDlg*>(m_pages[4])->LoadAll();
+    static_cast<CNoteDlg*>(m_pages[6])->LoadNotes();
 }
 
 void CalarmdeskDlg::CheckHourlyChime() {}
