@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TimerPagesShots.h"
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/DesktopTaskActions.h"
 #include "alarmdesk/engine/ManualClock.h"
@@ -129,5 +130,6 @@ int main(int argc, char** argv) {
     clock.set(QDateTime(QDate(2026, 2, 17), QTime(9, 0)));
     CWnlHDlg calendar(clock);
     ok = save(calendar, out.filePath(QStringLiteral("alarmdesk-calendar.png"))) && ok;
+    ok = saveTimerPageShots(out) && ok;
     return ok ? 0 : 1;
 }

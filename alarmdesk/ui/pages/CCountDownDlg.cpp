@@ -137,7 +137,7 @@ void CCountDownDlg::createQuickBar() {
 
     m_pTitle = new QLineEdit(this);
     m_pTitle->setObjectName(QStringLiteral("id1006"));
-    place(m_pTitle, 110);
+    place(m_pTitle, 100);
 
     m_pMarker = new QLabel(QStringLiteral("*"), this);
     m_pMarker->setObjectName(QStringLiteral("id1075"));
@@ -165,7 +165,7 @@ void CCountDownDlg::createQuickBar() {
         {m_pSeconds, QStringLiteral("秒")},
     };
     for (const auto& [box, unit] : boxes) {
-        place(box, 56);
+        place(box, 52);
         place(makeLabel(this, unit), 14);
     }
 

@@ -44,8 +44,10 @@ CNoteDlg::CNoteDlg(ClockStore& store, QWidget* parent)
     m_pAdd->setGeometry(12, 16, 96, 24);
     m_pList->setObjectName(QStringLiteral("id1003"));
     m_pList->InsertColumn(kColumnNumber, QStringLiteral("编号"), Qt::AlignHCenter, 80);
+    // Wider than the classic 225 pixels: the header's large font needs it for
+    // the whole heading.
     m_pList->InsertColumn(kColumnText, QStringLiteral("记事内容(双击查看或编辑)"), Qt::AlignLeft,
-                          225);
+                          260);
     m_pList->InsertColumn(kColumnTime, QStringLiteral("修改时间"), Qt::AlignHCenter, 130);
     m_pList->InsertColumn(kColumnAction, QStringLiteral("操作"), Qt::AlignHCenter, 100);
 
