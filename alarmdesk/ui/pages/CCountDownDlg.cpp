@@ -318,12 +318,18 @@ bool CCountDownDlg::readTexts(int id, RowTexts* texts) const {
     if (!task) {
         return false;
     }
-    texts->name = task->name();
-    texts->due = task->stopDate().toText();
-    texts->remain = task->remainText();
-    texts->total = task->totalText();
-    texts->expired = texts->remain == SpanText::expired();
+    *texts = textsOf(*task);
     return true;
+}
+
+CCountDownDlg::RowTexts CCountDownDlg::textsOf(const CClockCountDown& task) {
+    RowTexts texts;
+    texts.name = task.name();
+    texts.due = task.stopDate().toText();
+    texts.remain = task.remainText();
+    texts.total = task.totalText();
+    texts.expired = texts.remain == SpanText::expired();
+    return texts;
 }
 
 bool CCountDownDlg::UpdateRow(int id) {
@@ -407,10 +413,16 @@ void CCountDownDlg::onCountdownRefreshed(int id) {
 
 void CCountDownDlg::refreshPending() {
     const QSet<int> pending = std::exchange(m_pendingRefresh, {});
+    // One walk over the task list, which stays locked while the texts are read.
     const std::lock_guard lock(m_manager.listMutex());
     for (const CBaseClock* task : m_manager.ActiveTasks()) {
-        if (pending.contains(task->id()) && rowOf(task->id()) >= 0) {
-            UpdateRow(task->id());
+        if (!pending.contains(task->id())) {
+            continue;
+        }
+        const int row = rowOf(task->id());
+        if (const auto* countdown = dynamic_cast<const CClockCountDown*>(task);
+            countdown && row >= 0) {
+            writeRow(row, textsOf(*countdown));
         }
     }
 }

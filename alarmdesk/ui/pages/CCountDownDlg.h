@@ -7,6 +7,7 @@
 
 #include "alarmdesk/store/WallTime.h"
 
+class CClockCountDown;
 class CClockManager;
 class QComboBox;
 class QLabel;
@@ -88,6 +89,8 @@ private:
     int insertRow(int id, const RowTexts& texts);
     // Reads the countdown's texts with the task list locked.
     bool readTexts(int id, RowTexts* texts) const;
+    // The same, for a task of the list the caller holds locked.
+    static RowTexts textsOf(const CClockCountDown& task);
     // Shows the countdowns that the scheduler refreshed since the last call.
     void refreshPending();
     void onCountdownRefreshed(int id);
