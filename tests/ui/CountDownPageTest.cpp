@@ -317,10 +317,7 @@ TEST_P(CountDownRefusalTest, RefusedStartAddsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Database, CountDownRefusalTest,
                          ::testing::Values(pagetest::Refusal::ReadOnly, pagetest::Refusal::Locked),
-                         [](const auto& info) {
-                             return info.param == pagetest::Refusal::ReadOnly ? "ReadOnly"
-                                                                              : "Locked";
-                         });
+                         pagetest::refusalName);
 
 // From the user's side, in the program's main window with its own scheduler:
 // a countdown started from the quick bar counts down on the tab and asks for

@@ -241,10 +241,7 @@ TEST_P(NoteRefusalTest, RefusedDeleteIsReportedAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Database, NoteRefusalTest,
                          ::testing::Values(pagetest::Refusal::ReadOnly, pagetest::Refusal::Locked),
-                         [](const auto& info) {
-                             return info.param == pagetest::Refusal::ReadOnly ? "ReadOnly"
-                                                                              : "Locked";
-                         });
+                         pagetest::refusalName);
 
 class NoteTabTest : public MainWindowFixture {};
 

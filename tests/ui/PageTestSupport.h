@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <initializer_list>
+#include <string>
 
 #include "alarmdesk/ui/editors/TaskEditorOpener.h"
 
@@ -56,8 +57,9 @@ public:
 // How a database stops taking writes while the program runs.
 enum class Refusal { ReadOnly, Locked };
 
-inline const char* refusalName(Refusal refusal) {
-    return refusal == Refusal::ReadOnly ? "read-only" : "locked";
+// Test names for the two.
+inline std::string refusalName(const ::testing::TestParamInfo<Refusal>& info) {
+    return info.param == Refusal::ReadOnly ? "ReadOnly" : "Locked";
 }
 
 // Makes the connection `db` refuse writes: read-only, or locked by another
