@@ -145,8 +145,8 @@ void BM_StopwatchAgainstSteadyClock(benchmark::State& state) {
         while (std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
+        const auto stop = std::chrono::steady_clock::now();  // the click
         page.OnStartPause();
-        const auto stop = std::chrono::steady_clock::now();
         const double steadyMs = std::chrono::duration<double, std::milli>(stop - start).count();
         const double drift = double(page.elapsedMs()) - steadyMs;
         state.counters["reading_ms"] = double(page.elapsedMs());

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 #include "alarmdesk/ui/pages/CTimerDlg.h"
 #include "shared/web/MessageBoxRecorder.h"
@@ -112,6 +114,25 @@ TEST_F(StopwatchPageTest, StartPauseResumeStopAndReset) {
     spinFor(100);
     EXPECT_EQ(reading(), QStringLiteral("00:00:00 00"));
     EXPECT_FALSE(page.isRunning());
+}
+
+// The timer's thread wakes a little after each deadline; a pause just after
+// one still counts that tick, and never more than the time that has passed.
+TEST_F(StopwatchPageTest, PauseCountsEveryTickDueBeforeIt) {
+    using namespace std::chrono;
+    for (int run = 0; run < 20; ++run) {
+        const auto before = steady_clock::now();
+        page.OnStartPause();
+        const auto after = steady_clock::now();
+        std::this_thread::sleep_until(after + 50ms + 20us);
+        page.OnStartPause();
+        const auto paused = steady_clock::now();
+        ASSERT_EQ(page.state(), State::Paused);
+        EXPECT_GE(page.elapsedMs(), 50) << run;
+        EXPECT_LE(page.elapsedMs(), duration_cast<milliseconds>(paused - before).count()) << run;
+        EXPECT_EQ(page.display(), CTimerDlg::FormatReading(page.elapsedMs()));
+        page.OnReset();
+    }
 }
 
 TEST_F(StopwatchPageTest, LapsAreSavedWithCrLfAndReadBackByteForByte) {

@@ -145,6 +145,29 @@ void CTimerDlg::setState(State state) {
     m_pLap->setEnabled(state == State::Running);
 }
 
+void CTimerDlg::startCounting() {
+    m_runStart = std::chrono::steady_clock::now();
+    m_runStartMs = m_nElapsedMs;
+    StartTimer();
+}
+
+qint64 CTimerDlg::readingAt(std::chrono::steady_clock::time_point moment) const {
+    const qint64 counted = m_nElapsedMs;
+    if (m_state != State::Running) {
+        return counted;
+    }
+    // The timer's deadlines are its start plus whole periods; those passed by
+    // `moment` count, whether or not its thread got to run for them yet.
+    const qint64 due = m_runStartMs + (moment - m_runStart) / kPeriod * kPeriod.count();
+    return std::max(counted, due);
+}
+
+void CTimerDlg::stopCounting() {
+    const qint64 reading = readingAt(std::chrono::steady_clock::now());
+    StopTimer();
+    m_nElapsedMs = std::max<qint64>(m_nElapsedMs, reading);
+}
+
 void CTimerDlg::OnStartPause() {
     switch (m_state) {
         case State::Idle:
@@ -153,26 +176,27 @@ void CTimerDlg::OnStartPause() {
             m_bReadingKept = false;
             showReading();
             m_pLaps->clear();
-            StartTimer();
+            startCounting();
             setState(State::Running);
             break;
         case State::Running:
-            StopTimer();
+            stopCounting();
             showReading();  // the last tick's reading, whatever is still queued
             setState(State::Paused);
             break;
         case State::Paused:
-            StartTimer();
+            startCounting();
             setState(State::Running);
             break;
     }
 }
 
 void CTimerDlg::OnStop() {
-    StopTimer();
     if (m_state == State::Running) {
+        stopCounting();
         showReading();
     }
+    StopTimer();
     m_bReadingKept = true;
     m_nElapsedMs = 0;
     setState(State::Idle);
@@ -188,8 +212,8 @@ void CTimerDlg::OnReset() {
 }
 
 void CTimerDlg::OnLap() {
-    showReading();
-    m_pLaps->addItem(m_strDisplay);
+    // The reading at the click, even when the last ticks are still on their way.
+    m_pLaps->addItem(FormatReading(readingAt(std::chrono::steady_clock::now())));
     m_pLaps->setCurrentRow(m_pLaps->count() - 1);
 }
 

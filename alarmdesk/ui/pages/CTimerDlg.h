@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -65,6 +66,13 @@ protected:
 
 private:
     void setState(State state);
+    // Starts counting from the current reading.
+    void startCounting();
+    // Stops counting at this moment: ticks that fell due before it but that a
+    // busy machine had not yet delivered are counted too.
+    void stopCounting();
+    // The reading at `moment` of the current run (the count when not running).
+    qint64 readingAt(std::chrono::steady_clock::time_point moment) const;
     void showReading();
     std::optional<QString> chooseFile();
 
@@ -82,5 +90,8 @@ private:
     // After "停止" the last reading stays on screen while the count is zero.
     bool m_bReadingKept = false;
     std::atomic<bool> m_bShowPending{false};
+    // Where the current run started, on the steady clock and in the count.
+    std::chrono::steady_clock::time_point m_runStart;
+    qint64 m_runStartMs = 0;
     std::function<std::optional<QString>()> m_chooseFile;
 };
