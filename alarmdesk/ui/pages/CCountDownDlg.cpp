@@ -95,9 +95,11 @@ CCountDownDlg::CCountDownDlg(CClockManager& manager, QWidget* parent)
     m_pList->InsertColumn(kColumnAction, QStringLiteral("操作"), Qt::AlignHCenter, 80);
     connect(m_pList, &CListCtrlCn::rowClicked, this, &CCountDownDlg::OnListClick);
 
-    // The scheduler reports from its own thread with the task list locked.
+    // The scheduler reports from its own thread with the task list locked: the
+    // report only notes the ID there (no widget, no task list), and the rows of
+    // one pass are shown together by one queued call.
     connect(&m_manager, &CClockManager::countdownRefreshed, this,
-            &CCountDownDlg::onCountdownRefreshed, Qt::QueuedConnection);
+            &CCountDownDlg::onCountdownRefreshed, Qt::DirectConnection);
     // A snoozed countdown has a new end.
     connect(&m_manager, &CClockManager::taskPostponed, this, [this](int id, int clockType) {
         if (clockType == TaskCodes::kCountDown && rowOf(id) >= 0) {
@@ -304,7 +306,6 @@ void CCountDownDlg::OnListClick(int nItem) {
 void CCountDownDlg::LoadAll() {
     m_pList->DeleteAllItems();
     m_rowOfId.clear();
-    m_pendingRefresh.clear();
     for (const CBaseClock* task : m_manager.ActiveTasks()) {
         if (task->clockType() == TaskCodes::kCountDown) {
             UpdateRow(task->id());
@@ -404,7 +405,7 @@ void CCountDownDlg::rebuildRowIndex() {
 }
 
 void CCountDownDlg::onCountdownRefreshed(int id) {
-    // One pass reports every running countdown; their rows are shown together.
+    const std::lock_guard lock(m_pendingMutex);
     if (m_pendingRefresh.isEmpty()) {
         QMetaObject::invokeMethod(this, &CCountDownDlg::refreshPending, Qt::QueuedConnection);
     }
@@ -412,7 +413,11 @@ void CCountDownDlg::onCountdownRefreshed(int id) {
 }
 
 void CCountDownDlg::refreshPending() {
-    const QSet<int> pending = std::exchange(m_pendingRefresh, {});
+    QSet<int> pending;
+    {
+        const std::lock_guard lock(m_pendingMutex);
+        pending.swap(m_pendingRefresh);
+    }
     // One walk over the task list, which stays locked while the texts are read.
     const std::lock_guard lock(m_manager.listMutex());
     for (const CBaseClock* task : m_manager.ActiveTasks()) {

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <QWidget>
+#include <mutex>
 
 #include "alarmdesk/store/WallTime.h"
 
@@ -93,6 +94,7 @@ private:
     static RowTexts textsOf(const CClockCountDown& task);
     // Shows the countdowns that the scheduler refreshed since the last call.
     void refreshPending();
+    // On the scheduler's thread: notes the ID for the next refresh.
     void onCountdownRefreshed(int id);
     int idOfRow(int nItem) const;
     void rebuildRowIndex();
@@ -112,5 +114,7 @@ private:
     // Row of each ID; checked before use, rebuilt when rows moved (sorting,
     // deletion).
     QHash<int, int> m_rowOfId;
+    // IDs the scheduler reported since the last refresh (any thread).
+    std::mutex m_pendingMutex;
     QSet<int> m_pendingRefresh;
 };
