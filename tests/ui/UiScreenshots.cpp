@@ -15,6 +15,7 @@
 #include "TaskEditorShots.h"
 #include "TaskPagesShots.h"
 #include "TimeSyncShot.h"
+#include "TimerPagesShots.h"
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/DesktopTaskActions.h"
 #include "alarmdesk/engine/ManualClock.h"
@@ -139,5 +140,6 @@ int main(int argc, char** argv) {
     ok = saveSettingsShots(out, clock, save) && ok;
     ok = saveTaskEditorShots(manager, out) && ok;
     ok = saveTaskPageShots(out) && ok;
+    ok = saveTimerPageShots(out) && ok;
     return ok ? 0 : 1;
 }

@@ -21,8 +21,11 @@
 #include "alarmdesk/ui/main/ProgramIcon.h"
 #include "alarmdesk/ui/pages/CAlarmDlg.h"
 #include "alarmdesk/ui/pages/CAppDlg.h"
+#include "alarmdesk/ui/pages/CCountDownDlg.h"
 #include "alarmdesk/ui/pages/CFirstPageDlg.h"
+#include "alarmdesk/ui/pages/CNoteDlg.h"
 #include "alarmdesk/ui/pages/CPowerOffDlg.h"
+#include "alarmdesk/ui/pages/CTimerDlg.h"
 #include "alarmdesk/ui/settings/Autorun.h"
 #include "alarmdesk/ui/settings/CAutoRunWarmDlg.h"
 #include "alarmdesk/ui/settings/CSettingDlg.h"
@@ -192,6 +195,18 @@ QWidget* CalarmdeskDlg::makePage(int index) {
             return new CAppDlg(m_clockManager, home, editorOpener());
         case 3:
             return new CPowerOffDlg(m_clockManager, home, editorOpener());
+        case 4: {
+            auto* countDown = new CCountDownDlg(m_clockManager);
+            countDown->setEditorOpener(m_options.editors);
+            return countDown;
+        }
+        case 5:
+            return new CTimerDlg;
+        case 6: {
+            auto* notes = new CNoteDlg(m_clockManager.store());
+            notes->setEditorOpener(m_options.editors);
+            return notes;
+        }
         default:
             return new QWidget;
     }
@@ -272,8 +287,6 @@ void CalarmdeskDlg::FinishStartup() {
 }
 
 void CalarmdeskDlg::fillPageLists() {
-    // The alarm, program, notes, power-off and countdown pages fill their
-    // lists from the manager here once they exist.
     if (auto* home = qobject_cast<CFirstPageDlg*>(m_pages[0])) {
         home->LoadAll();
     }
@@ -282,6 +295,8 @@ void CalarmdeskDlg::fillPageLists() {
             tasks->LoadActive();
         }
     }
+    static_cast<CCountDownDlg*>(m_pages[4])->LoadAll();
+    static_cast<CNoteDlg*>(m_pages[6])->LoadNotes();
 }
 
 void CalarmdeskDlg::CheckHourlyChime() {
