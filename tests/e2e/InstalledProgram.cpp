@@ -52,7 +52,9 @@ void DesktopSession::SetUp() {
         ASSERT_TRUE(QDir().mkpath(config));
         QFile profile(config + QStringLiteral("/profile.ini"));
         ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-        profile.write("[server]\nsite_root=http://127.0.0.1:9\n");
+        // Pages from a closed port; no question at start about starting with
+        // the desktop.
+        profile.write("[server]\nsite_root=http://127.0.0.1:9\n[alarmdesk]\nautorunwarm=0\n");
     }
 }
 
