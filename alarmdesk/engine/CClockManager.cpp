@@ -174,8 +174,12 @@ std::vector<CClockManager::Emission> CClockManager::ExecuteById(int id) {
 }
 
 bool CClockManager::DeleteTask(int id) {
+    // The row goes first: a task whose row the database keeps stays scheduled.
+    if (!m_store.DeleteClock(id)) {
+        return false;
+    }
     RemoveById(id);
-    return m_store.DeleteClock(id);
+    return true;
 }
 
 void CClockManager::ClearClocks() {

@@ -60,8 +60,8 @@ public:
     CBaseClock* FindById(int id) const;
     // Takes the task out of the active list and destroys it.
     bool RemoveById(int id);
-    // RemoveById, then deletes the row (also when the task was not in memory);
-    // the result is the deletion's.
+    // Deletes the row (also when the task was not in memory), then removes the
+    // task; a refused deletion keeps the task. The result is the deletion's.
     bool DeleteTask(int id);
     void ClearClocks();
     // Delay / Complete of the active task with that ID while holding the list

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
 #include <functional>
@@ -148,6 +149,20 @@ TEST_F(ManagerTest, DeleteAndCompleteReachTheFile) {
     ASSERT_EQ(again.ActiveTasks().size(), 1u);
     EXPECT_EQ(dynamic_cast<CClockApp*>(again.ActiveTasks().front())->appPath(),
               QStringLiteral("/usr/bin/true"));
+}
+
+TEST_F(ManagerTest, ARefusedDeleteKeepsTheTaskScheduled) {
+    const int id = add({{QStringLiteral("clock_type"), 1},
+                        {QStringLiteral("round_type"), 1},
+                        {QStringLiteral("stop_date"), QStringLiteral("2024-03-01 08:00:00")}})
+                       ->id();
+    QSqlQuery readOnly(manager.store().connection());
+    ASSERT_TRUE(readOnly.exec(QStringLiteral("PRAGMA query_only = ON")));
+    EXPECT_FALSE(manager.DeleteTask(id));
+    EXPECT_NE(manager.FindById(id), nullptr);
+    ASSERT_TRUE(readOnly.exec(QStringLiteral("PRAGMA query_only = OFF")));
+    EXPECT_TRUE(manager.DeleteTask(id));
+    EXPECT_EQ(manager.FindById(id), nullptr);
 }
 
 TEST_F(ManagerTest, DuePassUsesTodaysLunarDate) {

@@ -11,7 +11,7 @@
 #include "alarmdesk/engine/CClockCountDown.h"
 #include "alarmdesk/engine/TickThread.h"
 #include "alarmdesk/ui/pages/CCountDownDlg.h"
-#include "alarmdesk/ui/pages/CountdownRecord.h"
+#include "alarmdesk/ui/editors/CountdownRecord.h"
 #include "engine/EngineFixture.h"
 #include "shared/controls/CListCtrlCn.h"
 #include "shared/controls/R360AroVuri.h"

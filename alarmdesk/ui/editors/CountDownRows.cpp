@@ -2,34 +2,19 @@
 
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/Clock.h"
-#include "alarmdesk/engine/TaskCodes.h"
 #include "alarmdesk/store/DatabaseError.h"
-#include "alarmdesk/store/StoredValue.h"
+#include "alarmdesk/store/RecordSet.h"
+#include "alarmdesk/ui/editors/CountdownRecord.h"
 #include "shared/web/MessageBox.h"
 
 using velmora::web::MessageBox;
 
 namespace {
 
-// Fills the current (or new) row and writes it; the ID of the filed task, or 0.
-int write(CClockManager& manager, QWidget* owner, RecordSet& rs, bool added, const QString& title,
-          const WallTime& due) {
-    try {
-        if (added) {
-            rs.addNew();
-        }
-        rs.setValue(QStringLiteral("clock_name"), title);
-        rs.setValue(QStringLiteral("clock_type"), int(TaskCodes::kCountDown));
-        rs.setValue(QStringLiteral("round_type"), int(TaskCodes::kOnce));
-        rs.setValue(QStringLiteral("start_time"), manager.clock().wallNow());
-        rs.setValue(QStringLiteral("stop_date"), due);
-        rs.update();
-        const CBaseClock* task = added ? manager.AddFromRecord(rs) : manager.ReloadById(rs);
-        return task ? task->id() : 0;
-    } catch (const DatabaseError& error) {
-        MessageBox::inform(owner, error.description());
-        return 0;
-    }
+// Files the stored row with the manager; the ID of the filed task, or 0.
+int file(CClockManager& manager, const RecordSet& record, bool added) {
+    const CBaseClock* task = added ? manager.AddFromRecord(record) : manager.ReloadById(record);
+    return task ? task->id() : 0;
 }
 
 // Refuses what cannot be stored as a moment; true when `due` can be.
@@ -58,12 +43,14 @@ int CountDownRows::Create(CClockManager& manager, QWidget* owner, const QString&
     if (!readable(owner, due, moment)) {
         return 0;
     }
-    RecordSet rs = manager.store().OpenNewClock();
-    if (!rs.isOpen()) {
-        MessageBox::inform(owner, manager.store().lastError());
+    try {
+        const RecordSet record =
+            CountdownRecord::insert(manager.store(), title, moment, manager.clock().wallNow());
+        return file(manager, record, true);
+    } catch (const DatabaseError& error) {
+        MessageBox::inform(owner, error.description());
         return 0;
     }
-    return write(manager, owner, rs, true, title, moment);
 }
 
 int CountDownRows::Update(CClockManager& manager, QWidget* owner, int id, const QString& title,
@@ -72,14 +59,16 @@ int CountDownRows::Update(CClockManager& manager, QWidget* owner, int id, const 
     if (!readable(owner, due, moment)) {
         return 0;
     }
-    RecordSet rs = manager.store().OpenClockById(id, ClockStore::Access::Updatable);
-    if (!rs.isOpen()) {
-        MessageBox::inform(owner, manager.store().lastError());
+    try {
+        const RecordSet record =
+            CountdownRecord::update(manager.store(), id, title, moment, manager.clock().wallNow());
+        if (record.isEmpty()) {
+            MessageBox::inform(owner, missingMessage());
+            return 0;
+        }
+        return file(manager, record, false);
+    } catch (const DatabaseError& error) {
+        MessageBox::inform(owner, error.description());
         return 0;
     }
-    if (rs.isEmpty()) {
-        MessageBox::inform(owner, missingMessage());
-        return 0;
-    }
-    return write(manager, owner, rs, false, title, moment);
 }

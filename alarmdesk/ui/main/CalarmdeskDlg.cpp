@@ -13,6 +13,7 @@
 #include "alarmdesk/engine/TaskCodes.h"
 #include "alarmdesk/engine/TickThread.h"
 #include "alarmdesk/store/ClockStore.h"
+#include "alarmdesk/ui/editors/TaskEditors.h"
 #include "alarmdesk/ui/main/AlarmLinks.h"
 #include "alarmdesk/ui/main/AlarmTray.h"
 #include "alarmdesk/ui/main/CAboutDlg.h"
@@ -86,6 +87,7 @@ CalarmdeskDlg::CalarmdeskDlg(Options options, QWidget* parent)
     // Direct: the scheduler waits until the reminder window exists.
     connect(&m_clockManager, &CClockManager::taskDue, this, &CalarmdeskDlg::alertRequested);
 
+    m_ownEditors = std::make_unique<TaskEditors>(m_clockManager);
     createCommands();
     createSystemMenu();
     createPages();
@@ -197,14 +199,24 @@ QWidget* CalarmdeskDlg::makePage(int index) {
             return new CPowerOffDlg(m_clockManager, home, editorOpener());
         case 4: {
             auto* countDown = new CCountDownDlg(m_clockManager);
-            countDown->setEditorOpener(m_options.editors);
+            countDown->setEditorOpener(editorOpener());
+            if (home) {
+                // The home page lists running countdowns too.
+                connect(countDown, &CCountDownDlg::countdownAdded, home, &CFirstPageDlg::InsertRow);
+                connect(countDown, &CCountDownDlg::countdownChanged, home,
+                        &CFirstPageDlg::UpdateRow);
+                connect(countDown, &CCountDownDlg::countdownRemoved, home,
+                        &CFirstPageDlg::RemoveRow);
+                connect(home, &CFirstPageDlg::editCountDownRequested, countDown,
+                        &CCountDownDlg::EditCountdown);
+            }
             return countDown;
         }
         case 5:
             return new CTimerDlg;
         case 6: {
             auto* notes = new CNoteDlg(m_clockManager.store());
-            notes->setEditorOpener(m_options.editors);
+            notes->setEditorOpener(editorOpener());
             return notes;
         }
         default:

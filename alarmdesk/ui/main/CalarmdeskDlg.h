@@ -9,6 +9,7 @@
 
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/DesktopTaskActions.h"
+#include "alarmdesk/ui/editors/TaskEditorOpener.h"
 #include "alarmdesk/ui/settings/HourlyChimeRule.h"
 #include "shared/controls/ClxDialog.h"
 #include "shared/platform/CSoundPlayer.h"
@@ -21,7 +22,6 @@ class CTimingDlg;
 class Clock;
 class QAction;
 class QMenu;
-class TaskEditorOpener;
 class TickThread;
 namespace velmora::controls {
 class R360AroVuri;
@@ -74,8 +74,8 @@ public:
         bool startHidden = false;        // "-hide": no window and no taskbar entry
         bool hotKeys = true;
         bool versionCheck = true;  // the silent update check of FinishStartup
-        // Opens the task editors for the pages; without one the pages' edit
-        // commands do nothing.
+        // Opens the task editors for the pages; the program's own editors
+        // when null.
         TaskEditorOpener* editors = nullptr;
         QString settingsFile;  // setting.ini; the config folder's when empty
         // Sets the computer's clock for the time sync; the system's when null.
@@ -135,7 +135,9 @@ public:
     TickThread* scheduler() const { return m_scheduler.get(); }
     velmora::controls::R360AroVuri* tab() const { return m_tab; }
     QWidget* page(int index) const;
-    TaskEditorOpener* editorOpener() const { return m_options.editors; }
+    TaskEditorOpener* editorOpener() const {
+        return m_options.editors ? m_options.editors : m_ownEditors.get();
+    }
     CStatusHdlg* statusBar() const { return m_statusBar; }
     AlarmTray* tray() const { return m_tray.get(); }
     QAction* action(int commandId) const;
@@ -198,6 +200,7 @@ private:
     QDateTime m_startTime;
     DesktopTaskActions m_desktopActions;
     CClockManager m_clockManager;
+    std::unique_ptr<TaskEditorOpener> m_ownEditors;
     std::unique_ptr<TickThread> m_scheduler;  // declared after the manager: stops first
     velmora::controls::R360AroVuri* m_tab = nullptr;
     std::array<QWidget*, kPageCount> m_pages{};

@@ -15,7 +15,7 @@
 #include "alarmdesk/store/DatabaseError.h"
 #include "alarmdesk/store/RecordSet.h"
 #include "alarmdesk/ui/editors/TaskEditorOpener.h"
-#include "alarmdesk/ui/pages/CountdownRecord.h"
+#include "alarmdesk/ui/editors/CountdownRecord.h"
 #include "shared/controls/CButtonEx.h"
 #include "shared/controls/CListCtrlCn.h"
 #include "shared/controls/SkinColours.h"

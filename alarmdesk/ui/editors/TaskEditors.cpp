@@ -1,0 +1,46 @@
+#include "alarmdesk/ui/editors/TaskEditors.h"
+
+#include <memory>
+
+#include "alarmdesk/engine/CClockManager.h"
+#include "alarmdesk/engine/TaskCodes.h"
+#include "alarmdesk/ui/editors/CAlarmAddDlg.h"
+#include "alarmdesk/ui/editors/CAppAddDlg.h"
+#include "alarmdesk/ui/editors/CCountDownAddDlg.h"
+#include "alarmdesk/ui/editors/CNoteAddDlg.h"
+#include "alarmdesk/ui/editors/CPowerOffAddDlg.h"
+#include "alarmdesk/ui/editors/CountDownRows.h"
+
+int TaskEditors::EditTask(QWidget* parent, int clockType, Mode mode, int id) {
+    std::unique_ptr<CTaskEditorDlg> editor;
+    switch (clockType) {
+        case TaskCodes::kAlarm:
+            editor = std::make_unique<CAlarmAddDlg>(mode, id, m_manager, parent);
+            break;
+        case TaskCodes::kProgram:
+            editor = std::make_unique<CAppAddDlg>(mode, id, m_manager, parent);
+            break;
+        case TaskCodes::kPowerOff:
+            editor = std::make_unique<CPowerOffAddDlg>(mode, id, m_manager, parent);
+            break;
+        default:
+            return 0;
+    }
+    return editor->exec() == QDialog::Accepted ? editor->resultTaskId() : 0;
+}
+
+int TaskEditors::EditCountDown(QWidget* parent, int id) {
+    // The dialog only asks; the row is written here.
+    CCountDownAddDlg editor(id == 0 ? -1 : id, m_manager, parent);
+    if (editor.exec() != QDialog::Accepted) {
+        return 0;
+    }
+    return id == 0
+               ? CountDownRows::Create(m_manager, parent, editor.m_strTitle, editor.m_dtDue)
+               : CountDownRows::Update(m_manager, parent, id, editor.m_strTitle, editor.m_dtDue);
+}
+
+int TaskEditors::EditNote(QWidget* parent, int noteId) {
+    CNoteAddDlg editor(noteId == 0 ? -1 : noteId, m_manager.store(), m_manager.clock(), parent);
+    return editor.exec() == QDialog::Accepted ? editor.m_nNoteID : 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "alarmdesk/ui/editors/TaskEditorOpener.h"
+
+class CClockManager;
+
+// The editors the program's pages open: the alarm, program and power-off
+// editors, the countdown editor (whose result is stored here) and the note
+// editor, all on the main window's task list manager.
+class TaskEditors final : public TaskEditorOpener {
+public:
+    // `manager` must outlive this object.
+    explicit TaskEditors(CClockManager& manager) : m_manager(manager) {}
+
+    int EditTask(QWidget* parent, int clockType, Mode mode, int id) override;
+    int EditCountDown(QWidget* parent, int id) override;
+    int EditNote(QWidget* parent, int noteId) override;
+
+private:
+    CClockManager& m_manager;
+};
