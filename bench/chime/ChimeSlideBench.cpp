@@ -8,14 +8,11 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QPointer>
-#include <QTcpServer>
 
 #include "alarmdesk/engine/ManualClock.h"
 #include "alarmdesk/ui/settings/CShowZDDlg.h"
-#include "shared/platform/IniFile.h"
-#include "shared/platform/ProgramFolders.h"
+#include "bench/support/ClosedServer.h"
 
 namespace {
 
@@ -51,19 +48,6 @@ private:
     qint64 m_last = -1;
 };
 
-// The chime page goes to a local port nothing listens on.
-void pointPagesAtClosedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    velmora::platform::IniFile profile(
-        velmora::platform::userProfilePath(QString::fromLatin1(velmora::platform::kAlarmProgram)));
-    profile.setValue(QStringLiteral("server"), QStringLiteral("site_root"),
-                     QStringLiteral("http://127.0.0.1:%1").arg(port));
-    profile.save();
-}
-
 void waitFor(CShowZDDlg& window, bool in) {
     QEventLoop loop;
     QObject::connect(&window, &CShowZDDlg::slideFinished, &loop, [&](bool which) {
@@ -75,7 +59,7 @@ void waitFor(CShowZDDlg& window, bool in) {
 }
 
 void BM_ChimeSlide(benchmark::State& state) {
-    pointPagesAtClosedPort();
+    velmora::bench::pointServerPagesAtClosedPort();  // the chime page gives up at once
     const ManualClock clock(QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
     SlideWatch watch;
     double movesIn = 0;

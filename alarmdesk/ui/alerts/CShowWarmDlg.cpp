@@ -16,6 +16,7 @@
 #include "alarmdesk/engine/CClockPowerOff.h"
 #include "alarmdesk/engine/TaskActions.h"
 #include "alarmdesk/engine/TaskCodes.h"
+#include "shared/controls/PlainLabel.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/web/CADShowHDlg.h"
 #include "shared/web/MessageBox.h"
@@ -57,9 +58,8 @@ QString kindName(const CBaseClock& task) {
 }
 
 QLabel* plainLabel(const QString& text, const char* id, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = velmora::controls::plainLabel(text, parent);  // task titles are never markup
     label->setObjectName(QString::fromLatin1(id));
-    label->setTextFormat(Qt::PlainText);  // task titles are never markup
     label->setWordWrap(true);
     return label;
 }

@@ -7,19 +7,16 @@
 
 #include "alarmdesk/ui/main/AlarmLinks.h"
 #include "alarmdesk/ui/main/ProgramIcon.h"
+#include "shared/controls/PlainLabel.h"
 #include "shared/platform/OpenLink.h"
 #include "shared/web/VersionCheck.h"
+
+using velmora::controls::plainLabel;
 
 namespace {
 CAboutDlg::Runner& runner() {
     static CAboutDlg::Runner r;
     return r;
-}
-
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 }  // namespace
 

@@ -14,11 +14,14 @@
 #include "alarmdesk/timesync/SyncSchedule.h"
 #include "alarmdesk/ui/main/ProgramIcon.h"
 #include "shared/controls/CButtonEx.h"
+#include "shared/controls/PlainLabel.h"
 #include "shared/web/MessageBox.h"
 
 using velmora::timesync::SyncOutcome;
 using Status = SyncOutcome::Status;
 namespace timesync = velmora::timesync;
+
+using velmora::controls::plainLabel;
 
 namespace {
 
@@ -28,12 +31,6 @@ template <typename Widget>
 Widget* named(Widget* widget, int id) {
     widget->setObjectName(QStringLiteral("id%1").arg(id));
     return widget;
-}
-
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 }  // namespace
