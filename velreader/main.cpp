@@ -5,6 +5,7 @@
 #include "shared/platform/Translations.h"
 #include "shared/web/SingleInstance.h"
 #include "velreader/frame/CMainFrame.h"
+#include "velreader/frame/FirstPaintReport.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
     CMainFrame frame;
     frame.connectSingleInstance(*velmora::web::SingleInstanceGuard::current());
     frame.ExitWithSession();
+    if (FirstPaintReport::wanted()) {
+        FirstPaintReport::watch(*frame.readingView());
+    }
     frame.show();
     if (!files.isEmpty()) {
         // Opened from the event loop: the guard's server listens by then, so

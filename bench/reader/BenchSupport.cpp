@@ -3,12 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace velmora::bench {
 
 namespace {
 
-constexpr qsizetype kBookBytes = 50 * 1000 * 1000;
-constexpr int kChapters = 5000;
+constexpr qsizetype kChapterBytes = 10 * 1000;
 constexpr qsizetype kUntitledBytes = 35 * 1000 * 1000;
 
 // A deterministic generator, so every run measures the same book.
@@ -64,15 +65,15 @@ private:
 
 }  // namespace
 
-QByteArray makeNovel() {
+QByteArray makeNovel(qsizetype bytes) {
     Paragraphs paragraphs;
     QByteArray text;
-    text.reserve(kBookBytes + 4096);
+    text.reserve(bytes + 4096);
     text += QStringLiteral("大漠孤烟\r\n作者：佚名\r\n\r\n").toUtf8();
-    const qsizetype perChapter = kBookBytes / kChapters;
-    for (int chapter = 1; chapter <= kChapters; ++chapter) {
+    const auto chapters = static_cast<int>(std::max<qsizetype>(1, bytes / kChapterBytes));
+    for (int chapter = 1; chapter <= chapters; ++chapter) {
         text += QStringLiteral("第%1章 风起云涌\r\n").arg(chapter).toUtf8();
-        const qsizetype end = text.size() + perChapter;
+        const qsizetype end = text.size() + kChapterBytes;
         while (text.size() < end) {
             paragraphs.append(text, "\r\n");
         }

@@ -154,3 +154,32 @@ TEST(ChapterRec, TitleTextDropsACutCharacterAndTheLineBreak) {
     rec.title = gb(u"序") + QByteArray("\x81\x30\x81");
     EXPECT_EQ(rec.titleText(), QStringLiteral("序"));
 }
+
+// The chapter tree decodes all titles at once: each must read exactly as it
+// does alone, whatever odd bytes its neighbours end or start with.
+TEST(ChapterRec, TitlesDecodedTogetherReadAsEachAlone) {
+    const QByteArray titles[] = {
+        gb(u"第一章 开始\r"),
+        gb(u"序") + QByteArray("\xB5"),              // cut two-byte character
+        gb(u"第二章") + QByteArray("\x81\x30\x81"),  // cut four-byte character
+        QByteArray("\xFF\x81") + gb(u"乙"),          // bytes no character starts with
+        QByteArray("\x84\x31\xA4\x39"),              // the last four-byte code
+        gb(u"开篇\r\n第一节"),                       // a title over two lines
+        gb(u"\U0001F600 第三章"),                    // beyond the Basic Plane
+        QByteArray(),
+        QByteArray("\xFE\x50\xA1"),
+        gb(u"第") + QByteArray("\xB5\r"),  // a lead byte the line break cut short
+        gb(u"第") + QByteArray("\x81\x30\r"),
+    };
+    std::vector<ChapterRec> chapters;
+    for (const QByteArray& title : titles) {
+        chapters.push_back(ChapterRec{});
+        chapters.back().title = title;
+    }
+    const QStringList together = ChapterRec::titleTexts(chapters);
+    ASSERT_EQ(together.size(), qsizetype(chapters.size()));
+    for (size_t k = 0; k < chapters.size(); ++k) {
+        EXPECT_EQ(together.at(qsizetype(k)), chapters[k].titleText()) << "title " << k;
+    }
+    EXPECT_TRUE(ChapterRec::titleTexts({}).isEmpty());
+}

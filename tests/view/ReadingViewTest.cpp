@@ -309,6 +309,21 @@ TEST_F(ReadingViewTest, StopReadingStoresThePositionAndReopeningRestoresIt) {
     EXPECT_EQ(visibleParagraphs(), shown);
 }
 
+// The start-up figure is the moment the first page of a book is drawn: no
+// paint before the book is open counts, and the hook runs only once.
+TEST_F(ReadingViewTest, PaintHookRunsOnceAfterTheFirstPaintWithABookOpen) {
+    int calls = 0;
+    m_view->callAfterBookPainted([&calls] { ++calls; });
+    m_view->viewport()->repaint();
+    EXPECT_EQ(calls, 0);
+    FileData& book = writeBook(bookBytes(2, 80));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    ASSERT_TRUE(velmora::test::waitUntil([&calls] { return calls > 0; }, 2000));
+    m_view->scrollLines(12);
+    m_view->viewport()->repaint();
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(ReadingViewTest, ReopeningTheOpenBookKeepsItsPosition) {
     FileData& book = writeBook(bookBytes(2, 80));
     ASSERT_TRUE(m_view->OpenBook(book));

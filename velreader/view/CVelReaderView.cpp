@@ -635,6 +635,13 @@ QMenu* CVelReaderView::createContextMenu(QWidget* parent) {
     return menu;
 }
 
+void CVelReaderView::paintEvent(QPaintEvent* event) {
+    QTextEdit::paintEvent(event);
+    if (m_bOpen && m_afterBookPainted) {
+        std::exchange(m_afterBookPainted, {})();
+    }
+}
+
 void CVelReaderView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = createContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -147,6 +147,9 @@ public:
     void scrollLines(int count) { scrollToLine(firstVisibleLine() + count); }
     // Lines that fit in the view.
     int linesPerPage() const;
+    // Runs `hook` once, right after the viewport next paints with a book
+    // open: start-up measurements learn when the first page was drawn.
+    void callAfterBookPainted(std::function<void()> hook) { m_afterBookPainted = std::move(hook); }
 
 signals:
     void bookNameChanged(const QString& name);
@@ -166,6 +169,7 @@ signals:
     void searchFinished(bool found);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -253,4 +257,5 @@ private:
     int m_nMatchAnchor = -1;
     int m_nMatchPosition = -1;
     QHash<int, QAction*> m_actions;
+    std::function<void()> m_afterBookPainted;
 };

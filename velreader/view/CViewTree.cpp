@@ -32,8 +32,10 @@ void CViewTree::Fill(const QString& bookName, const ChapterTable& chapters) {
     const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
     QList<QTreeWidgetItem*> children;
     children.reserve(chapters.count());
+    const QStringList titles = ChapterRec::titleTexts(chapters.chapters());
+    qsizetype k = 0;
     for (const ChapterRec& rec : chapters.chapters()) {
-        auto* item = new QTreeWidgetItem(QStringList{rec.titleText()});
+        auto* item = new QTreeWidgetItem(QStringList{titles.at(k++)});
         item->setData(0, kChapterRole, rec.nIndex);
         item->setIcon(0, icon);
         children.append(item);

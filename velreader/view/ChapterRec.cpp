@@ -20,7 +20,7 @@ bool cutByEnd(const QByteArray& bytes, qsizetype pos) {
 
 }  // namespace
 
-QString ChapterRec::titleText() const {
+QByteArray ChapterRec::titleBytes() const {
     // Titles are cut after a fixed number of bytes and may end inside a character.
     qsizetype whole = 0;
     while (whole < title.size() && !cutByEnd(title, whole)) {
@@ -43,5 +43,29 @@ QString ChapterRec::titleText() const {
         pendingBreak = false;
         bytes.append(c);
     }
-    return velmora::platform::fromGb18030(bytes);
+    return bytes;
+}
+
+QString ChapterRec::titleText() const {
+    return velmora::platform::fromGb18030(titleBytes());
+}
+
+QStringList ChapterRec::titleTexts(const std::vector<ChapterRec>& chapters) {
+    // Titles hold whole characters and no line break, and a byte the decoder
+    // cannot read costs it that one byte: every line break of the joined
+    // text is a separator.
+    QByteArray joined;
+    for (const ChapterRec& chapter : chapters) {
+        joined += chapter.titleBytes();
+        joined += '\n';
+    }
+    QStringList texts = velmora::platform::fromGb18030(joined).split(u'\n');
+    texts.removeLast();
+    if (texts.size() != qsizetype(chapters.size())) {
+        texts.clear();
+        for (const ChapterRec& chapter : chapters) {
+            texts.append(chapter.titleText());
+        }
+    }
+    return texts;
 }

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+
+#include <vector>
 
 // One chapter of the open book. Offsets are byte offsets into the book's
 // GB18030 text.
@@ -16,4 +19,12 @@ struct ChapterRec {
     // The title for display: whole characters only, without the line break
     // that ends it; a break inside it shows as a blank.
     QString titleText() const;
+    // titleText() of every chapter, decoded in one pass: a book may have
+    // thousands of chapters, and a decoder made per title would cost more
+    // than the decoding.
+    static QStringList titleTexts(const std::vector<ChapterRec>& chapters);
+
+private:
+    // The bytes titleText() shows.
+    QByteArray titleBytes() const;
 };
