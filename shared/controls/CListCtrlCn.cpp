@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <utility>
 
 #include "shared/controls/ButtonCellLayout.h"
 #include "shared/controls/CHeaderCtrlCn.h"
@@ -150,10 +151,12 @@ void CListCtrlCn::SetCellType(int nItem, int nSubItem, int nType, const QColor& 
     if (!row || nSubItem < 0 || nSubItem >= int(row->arrCel.size())) {
         return;
     }
-    tagCelClr& cell = row->arrCel[nSubItem];
-    if (cell.nType == nType && cell.clrText == clrText) {
+    // Reading first: writing gives the row its own copy of the shared looks.
+    const tagCelClr& current = std::as_const(row->arrCel)[nSubItem];
+    if (current.nType == nType && current.clrText == clrText) {
         return;
     }
+    tagCelClr& cell = row->arrCel[nSubItem];
     cell.nType = nType;
     cell.clrText = clrText;
     m_model->rowLooksChanged(nItem);

@@ -57,6 +57,7 @@ public:
     // The row's record; null for a row that does not exist.
     tagRowData* GetItemData(int nItem);
     const tagRowData* GetItemData(int nItem) const;
+    // Valid until the row or its cells change.
     const tagCelClr* GetCell(int nItem, int nSubItem) const;
 
     // Sets a cell's type and text colour, repainting the row when they change.

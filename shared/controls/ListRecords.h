@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QtGlobal>
-#include <vector>
 
 namespace velmora::controls {
 
@@ -20,6 +20,8 @@ struct tagCelClr {
     int nType = kCellText;
     QColor clrBk;
     QColor clrText;
+
+    friend bool operator==(const tagCelClr&, const tagCelClr&) = default;
 };
 
 // The record of one row. The list creates it with the row and frees it with
@@ -27,7 +29,9 @@ struct tagCelClr {
 // record, which the application keeps owning).
 struct tagRowData {
     quintptr dwUserData = 0;
-    std::vector<tagCelClr> arrCel;  // one per column
+    // One per column. Rows that look alike share one copy; writing to a row's
+    // cells gives it its own.
+    QList<tagCelClr> arrCel;
 };
 
 }  // namespace velmora::controls

@@ -73,9 +73,11 @@ int ListRowModel::insertListColumn(int column, const QString& heading, Qt::Align
     column = std::clamp(column, 0, int(m_columns.size()));
     beginInsertColumns(QModelIndex(), column, column);
     m_columns.insert(m_columns.begin() + column, Column{heading, format});
+    forgetShared();
     for (auto& row : m_rows) {
-        row->texts.insert(column, QString());
-        row->data.arrCel.insert(row->data.arrCel.begin() + column, cell);
+        row->texts.insert(row->texts.begin() + column, QString());
+        row->data.arrCel.insert(column, cell);
+        shareLooks(row->data.arrCel);
     }
     endInsertColumns();
     return column;
@@ -91,12 +93,11 @@ Qt::Alignment ListRowModel::columnFormat(int column) const {
 int ListRowModel::insertListRow(int row, const QString& text, const tagCelClr& cell) {
     row = std::clamp(row, 0, int(m_rows.size()));
     auto record = std::make_unique<Row>();
-    record->data.arrCel.assign(m_columns.size(), cell);
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        record->texts.append(QString());
-    }
+    record->data.arrCel = QList<tagCelClr>(qsizetype(m_columns.size()), cell);
+    shareLooks(record->data.arrCel);
+    record->texts.resize(qsizetype(m_columns.size()));
     if (!m_columns.empty()) {
-        record->texts[0] = text;
+        record->texts[0] = sharedText(0, text);
     }
     beginInsertRows(QModelIndex(), row, row);
     m_rows.insert(m_rows.begin() + row, std::move(record));
@@ -117,6 +118,7 @@ bool ListRowModel::removeListRow(int row) {
 void ListRowModel::clearRows() {
     beginResetModel();
     m_rows.clear();
+    forgetShared();
     endResetModel();
 }
 
@@ -136,7 +138,7 @@ bool ListRowModel::setText(int row, int column, const QString& text) {
     if (!isCell(row, column)) {
         return false;
     }
-    m_rows[row]->texts[column] = text;
+    m_rows[row]->texts[column] = sharedText(column, text);
     const QModelIndex cell = index(row, column);
     emit dataChanged(cell, cell);
     return true;
@@ -144,6 +146,7 @@ bool ListRowModel::setText(int row, int column, const QString& text) {
 
 void ListRowModel::rowLooksChanged(int row) {
     if (row >= 0 && row < int(m_rows.size()) && !m_columns.empty()) {
+        shareLooks(m_rows[row]->data.arrCel);
         emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
     }
 }
@@ -184,6 +187,37 @@ void ListRowModel::sortRows(int column, bool ascending) {
 
 bool ListRowModel::isCell(int row, int column) const {
     return row >= 0 && row < int(m_rows.size()) && column >= 0 && column < int(m_columns.size());
+}
+
+QString ListRowModel::sharedText(int column, const QString& text) {
+    if (m_lastText.size() != m_columns.size()) {
+        m_lastText.resize(m_columns.size());
+    }
+    QString& last = m_lastText[size_t(column)];
+    if (last != text) {
+        last = text;
+    }
+    return last;
+}
+
+void ListRowModel::shareLooks(QList<tagCelClr>& cells) {
+    for (const QList<tagCelClr>& looks : m_looks) {
+        if (looks == cells) {
+            cells = looks;
+            return;
+        }
+    }
+    // Lists have a few kinds of row (plain, with a button column, ...); the
+    // oldest kind makes room for a new one.
+    if (m_looks.size() == kSharedLooks) {
+        m_looks.erase(m_looks.begin());
+    }
+    m_looks.push_back(cells);
+}
+
+void ListRowModel::forgetShared() {
+    m_lastText.clear();
+    m_looks.clear();
 }
 
 }  // namespace velmora::controls

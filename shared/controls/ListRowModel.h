@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QStringList>
+#include <QString>
+#include <QVarLengthArray>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,12 @@ namespace velmora::controls {
 
 // Rows of a CListCtrlCn: each row's texts and its record. Records keep their
 // address for the row's whole life, sorting included.
+//
+// Lists hold a row per task, ten thousand and more, so a row is one
+// allocation besides its texts: texts are held inline, a text equal to the
+// one written last in its column is shared with it rather than stored again
+// (button captions, repeated schedules), and so are the cell looks of rows
+// that look alike.
 class ListRowModel final : public QAbstractTableModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ListRowModel)
@@ -37,6 +44,7 @@ public:
     const tagRowData* rowData(int row) const;
     QString text(int row, int column) const;
     bool setText(int row, int column, const QString& text);
+    // After a row's cell records were changed through rowData().
     void rowLooksChanged(int row);
 
     // Stable, so rows that compare equal keep their order.
@@ -45,7 +53,7 @@ public:
 private:
     struct Row {
         tagRowData data;
-        QStringList texts;
+        QVarLengthArray<QString, 4> texts;  // inline up to four columns
     };
     struct Column {
         QString heading;
@@ -53,9 +61,17 @@ private:
     };
 
     bool isCell(int row, int column) const;
+    // `text`, or the equal text written last in `column`, which it then shares.
+    QString sharedText(int column, const QString& text);
+    // Makes `cells` share equal looks written before, or remembers them.
+    void shareLooks(QList<tagCelClr>& cells);
+    void forgetShared();
 
     std::vector<Column> m_columns;
     std::vector<std::unique_ptr<Row>> m_rows;
+    std::vector<QString> m_lastText;  // by column
+    static constexpr size_t kSharedLooks = 4;
+    std::vector<QList<tagCelClr>> m_looks;
 };
 
 }  // namespace velmora::controls

@@ -231,10 +231,32 @@ TEST_F(ListFixture, ColumnsAddedAfterRowsGiveEveryRowACell) {
     list.InsertColumn(1, QStringLiteral("作者"), Qt::AlignLeft, 80);
     ASSERT_EQ(list.GetColumnCount(), 4);
     for (int row = 0; row < list.GetItemCount(); ++row) {
-        EXPECT_EQ(list.GetItemData(row)->arrCel.size(), 4u);
+        EXPECT_EQ(list.GetItemData(row)->arrCel.size(), 4);
         EXPECT_EQ(list.GetItemText(row, 1), QString());
     }
     EXPECT_EQ(list.GetItemText(0, 0), QStringLiteral("第1本"));
+}
+
+// Rows that look alike or carry equal texts share them; a change to one row
+// must stay in that row.
+TEST_F(ListFixture, ChangingOneRowLeavesRowsThatLookedTheSameAlone) {
+    for (int row = 0; row < 3; ++row) {
+        list.SetItemText(row, 1, QStringLiteral("修改|删除"));
+        list.SetCellType(row, 1, velmora::controls::kCellButtonList, kRed);
+    }
+    list.SetCellType(1, 1, velmora::controls::kCellTextButton, Qt::blue);
+    list.SetItemText(1, 1, QStringLiteral("打开"));
+    list.GetItemData(2)->arrCel[2].clrText = Qt::green;
+
+    for (int row : {0, 2}) {
+        EXPECT_EQ(list.GetCell(row, 1)->nType, velmora::controls::kCellButtonList) << row;
+        EXPECT_EQ(list.GetCell(row, 1)->clrText, kRed) << row;
+        EXPECT_EQ(list.GetItemText(row, 1), QStringLiteral("修改|删除")) << row;
+    }
+    EXPECT_EQ(list.GetCell(1, 1)->nType, velmora::controls::kCellTextButton);
+    EXPECT_EQ(list.GetItemText(1, 1), QStringLiteral("打开"));
+    EXPECT_EQ(list.GetCell(0, 2)->clrText, QColor(Qt::black));
+    EXPECT_EQ(list.GetCell(2, 2)->clrText, QColor(Qt::green));
 }
 
 struct SortCase {
