@@ -40,12 +40,14 @@ QString CountDownRows::unreadableMessage() {
 int CountDownRows::Create(CClockManager& manager, QWidget* owner, const QString& title,
                           const QDateTime& due) {
     WallTime moment;
-    if (!readable(owner, due, moment)) {
-        return 0;
-    }
+    return readable(owner, due, moment) ? Create(manager, owner, title, moment) : 0;
+}
+
+int CountDownRows::Create(CClockManager& manager, QWidget* owner, const QString& title,
+                          const WallTime& due) {
     try {
         const RecordSet record =
-            CountdownRecord::insert(manager.store(), title, moment, manager.clock().wallNow());
+            CountdownRecord::insert(manager.store(), title, due, manager.clock().wallNow());
         return file(manager, record, true);
     } catch (const DatabaseError& error) {
         MessageBox::inform(owner, error.description());

@@ -4,6 +4,7 @@
 #include <QString>
 
 class CClockManager;
+class WallTime;
 class QWidget;
 
 // Writes a countdown the user entered to table Clocks and hands the row to the
@@ -16,6 +17,9 @@ public:
     // A new countdown from now to `due`; its ID, or 0 when nothing was stored.
     static int Create(CClockManager& manager, QWidget* owner, const QString& title,
                       const QDateTime& due);
+    // The same for an end moment that is already a stored moment.
+    static int Create(CClockManager& manager, QWidget* owner, const QString& title,
+                      const WallTime& due);
     // Countdown `id` gets the title and end moment and counts anew from now;
     // `id`, or 0 when nothing was stored (the row is gone, or a failure).
     static int Update(CClockManager& manager, QWidget* owner, int id, const QString& title,

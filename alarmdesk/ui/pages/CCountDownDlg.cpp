@@ -14,8 +14,8 @@
 #include "alarmdesk/engine/TaskCodes.h"
 #include "alarmdesk/store/DatabaseError.h"
 #include "alarmdesk/store/RecordSet.h"
+#include "alarmdesk/ui/editors/CountDownRows.h"
 #include "alarmdesk/ui/editors/TaskEditorOpener.h"
-#include "alarmdesk/ui/editors/CountdownRecord.h"
 #include "shared/controls/CButtonEx.h"
 #include "shared/controls/CListCtrlCn.h"
 #include "shared/controls/SkinColours.h"
@@ -227,16 +227,7 @@ void CCountDownDlg::OnSpecify() {
 }
 
 int CCountDownDlg::CreateCountdown(const QString& title, const WallTime& due) {
-    int id = 0;
-    try {
-        RecordSet record =
-            CountdownRecord::insert(m_manager.store(), title, due, m_manager.clock().wallNow());
-        const CBaseClock* task = m_manager.AddFromRecord(record);
-        id = task ? task->id() : 0;
-    } catch (const DatabaseError& error) {
-        MessageBox::inform(this, error.description());
-        return 0;
-    }
+    const int id = CountDownRows::Create(m_manager, this, title, due);
     if (id != 0 && UpdateRow(id)) {
         emit countdownAdded(id);
     }
