@@ -11,6 +11,7 @@
 #include "velreader/bookrack/BookRack.h"
 #include "velreader/view/BookLoader.h"
 #include "velreader/view/ChapterScanner.h"
+#include "velreader/view/Gb18030Encoder.h"
 
 namespace {
 
@@ -92,6 +93,22 @@ void BM_OpenGb18030(benchmark::State& state) {
     openBook(state, books().gbPath, books().gbSize);
 }
 BENCHMARK(BM_OpenGb18030)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The conversion alone, in as many pieces (threads) as the argument says.
+void BM_ConvertUtf8InParts(benchmark::State& state) {
+    QFile file(books().utf8Path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("cannot read the benchmark book");
+        return;
+    }
+    const QByteArray utf8 = file.readAll();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            Gb18030Encoder::fromUtf8InParts(utf8, false, static_cast<int>(state.range(0))));
+    }
+    state.SetBytesProcessed(state.iterations() * utf8.size());
+}
+BENCHMARK(BM_ConvertUtf8InParts)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScanChapters(benchmark::State& state) {
     const BookLoadResult loaded = BookLoader::load(books().gbPath);

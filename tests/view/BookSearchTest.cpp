@@ -13,7 +13,8 @@ using velmora::platform::toGb18030;
 
 // Runs a search to its end `stepBytes` at a time; -1 when nothing is found.
 qint32 run(const QByteArray& text, const QByteArray& pattern, qint32 from, qsizetype stepBytes) {
-    BookSearch search(text, pattern, 0, static_cast<qint32>(text.size()), from);
+    BookSearch search(BookText(text, TextEncoding::Gb18030), pattern, 0,
+                      static_cast<qint32>(text.size()), from);
     int steps = 0;
     while (search.step(stepBytes) == BookSearch::State::Running) {
         if (++steps > 10 * text.size() + 10) {
@@ -67,11 +68,12 @@ TEST(BookSearchTest, StaysInsideItsRangeAndReportsHowFarItGot) {
         toGb18030(QStringLiteral("目标在前\n") + QStringLiteral("无关文字\n").repeated(1000) +
                   QStringLiteral("目标在后\n"));
     const auto last = static_cast<qint32>(text.lastIndexOf(toGb18030(QStringLiteral("目标"))));
-    BookSearch inside(text, toGb18030(QStringLiteral("目标")), 10, last, 10);
+    BookSearch inside(BookText(text, TextEncoding::Gb18030), toGb18030(QStringLiteral("目标")), 10,
+                      last, 10);
     EXPECT_EQ(inside.step(text.size()), BookSearch::State::NotFound);
 
-    BookSearch search(text, toGb18030(QStringLiteral("目标")), 0, static_cast<qint32>(text.size()),
-                      1);
+    BookSearch search(BookText(text, TextEncoding::Gb18030), toGb18030(QStringLiteral("目标")), 0,
+                      static_cast<qint32>(text.size()), 1);
     int previous = -1;
     while (search.step(1000) == BookSearch::State::Running) {
         EXPECT_GT(search.percent(), previous);

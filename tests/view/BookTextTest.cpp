@@ -105,3 +105,50 @@ TEST(BookText, AsciiAndUndecodableBytesAreKeptAsTheyAre) {
     EXPECT_EQ(text.bytes(), binary);
     ChapterScanner::ScanChapters(text.bytes());  // must not read out of bounds
 }
+
+// Large books are converted in pieces on several threads. Wherever the cuts
+// fall (inside characters, inside malformed runs, at a sequence the end cuts
+// off), the result must be that of one pass.
+TEST(Gb18030Encoder, ConvertingInPiecesGivesTheSameAsOnePass) {
+    const QByteArray pieces[] = {
+        "a",
+        "\xC3\xA9",
+        "\xE4\xB8\xAD",
+        "\xF0\x9F\x98\x80",
+        "\x80",
+        "\xE4\xB8",
+        "\xF0\x9F\x98",
+        "\xC0\x80",
+        "\xED\xA0\x80",
+        "\x80\x80\x80\x80",
+        "\r\n",
+        "\xEF\xBC\x8C",
+        "\xF4\x90\x80\x80",
+        "\xFF",
+    };
+    quint32 seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
+    for (int round = 0; round < 300; ++round) {
+        QByteArray input;
+        const bool wellFormed = round % 3 == 0;  // only the first four pieces and line ends
+        const int count = 1 + static_cast<int>(next() % 40);
+        for (int i = 0; i < count; ++i) {
+            const quint32 pick = next();
+            input += wellFormed ? (pick % 5 == 4 ? pieces[10] : pieces[pick % 4])
+                                : pieces[pick % std::size(pieces)];
+        }
+        if (round % 7 == 0) {
+            input += pieces[6];  // cut off by the end
+        }
+        for (const bool lenient : {false, true}) {
+            const std::optional<QByteArray> whole =
+                Gb18030Encoder::fromUtf8InParts(input, lenient, 1);
+            ASSERT_TRUE(whole.has_value() || !(lenient || wellFormed));
+            for (int parts = 2; parts <= 7; ++parts) {
+                EXPECT_EQ(Gb18030Encoder::fromUtf8InParts(input, lenient, parts), whole)
+                    << "input " << input.toHex().toStdString() << ", lenient " << lenient
+                    << ", parts " << parts;
+            }
+        }
+    }
+}

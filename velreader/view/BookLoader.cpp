@@ -5,6 +5,7 @@
 
 #include "velreader/bookrack/BookFile.h"
 #include "velreader/view/LargeBuffer.h"
+#include "velreader/view/MappedBookFile.h"
 
 namespace {
 
@@ -27,6 +28,15 @@ BookLoadResult BookLoader::load(const QString& path) {
     if (size > kMaxTextLength) {
         return {false, {}, readFailed()};
     }
+    if (std::shared_ptr<const MappedBookFile> mapped = MappedBookFile::map(file.handle(), size)) {
+        BookText text = BookText::fromMappedFile(std::move(mapped));
+        if (text.bytes().size() > kMaxTextLength) {
+            return {false, {}, readFailed()};
+        }
+        return {true, std::move(text), {}};
+    }
+    // Files that cannot be mapped (an empty one, some network and virtual
+    // file systems) are read instead.
     QByteArray raw = makeLargeBuffer(size);
     const qint64 got = size > 0 ? file.read(raw.data(), size) : 0;
     if (got < 0) {

@@ -10,7 +10,8 @@ struct BookLoadResult {
     QString error;  // the message for the user when !ok
 };
 
-// Reads a book's whole file and converts it to GB18030 (see BookText).
+// Reads a book's whole file and converts it to GB18030 (see BookText). The
+// file is mapped rather than copied where it can be.
 class BookLoader final {
 public:
     static BookLoadResult load(const QString& path);

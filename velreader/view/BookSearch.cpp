@@ -24,11 +24,11 @@ struct FoldedEqual {
 
 }  // namespace
 
-BookSearch::BookSearch(QByteArray text, QByteArray pattern, qint32 first, qint32 end, qint32 from)
+BookSearch::BookSearch(BookText text, QByteArray pattern, qint32 first, qint32 end, qint32 from)
     : m_text(std::move(text)),
       m_pattern(std::move(pattern)),
-      m_first(std::clamp<qint32>(first, 0, static_cast<qint32>(m_text.size()))),
-      m_end(std::clamp<qint32>(end, m_first, static_cast<qint32>(m_text.size()))),
+      m_first(std::clamp<qint32>(first, 0, static_cast<qint32>(m_text.length()))),
+      m_end(std::clamp<qint32>(end, m_first, static_cast<qint32>(m_text.length()))),
       m_from(std::clamp(from, m_first, m_end)),
       m_pos(m_from),
       m_anchor(m_first),
@@ -40,7 +40,7 @@ int BookSearch::percent() const {
 }
 
 BookSearch::State BookSearch::step(qsizetype bytes) {
-    const char* data = m_text.constData();
+    const char* data = m_text.bytes().constData();
     const auto length = static_cast<qint32>(m_pattern.size());
     const std::boyer_moore_horspool_searcher searcher(m_pattern.cbegin(), m_pattern.cend(),
                                                       FoldedHash(), FoldedEqual());
@@ -81,7 +81,7 @@ BookSearch::State BookSearch::step(qsizetype bytes) {
 }
 
 bool BookSearch::startsCharacter(qint32 at) {
-    const char* data = m_text.constData();
+    const char* data = m_text.bytes().constData();
     qint32 k = m_anchor <= at ? std::max(m_anchor, m_first) : m_first;
     // A line break is never part of a longer character: walk from the last one.
     if (const void* lineEnd = memrchr(data + k, '\n', static_cast<size_t>(at - k))) {
@@ -99,7 +99,7 @@ bool BookSearch::startsCharacter(qint32 at) {
 }
 
 bool BookSearch::matchesAt(qint32 at) const {
-    const char* data = m_text.constData();
+    const char* data = m_text.bytes().constData();
     const char* pattern = m_pattern.constData();
     const qsizetype length = m_pattern.size();
     for (qsizetype i = 0; i < length;) {

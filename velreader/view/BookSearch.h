@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+
 #include <QtGlobal>
+#include "velreader/view/BookText.h"
 
 // A search for a text through a range of the book's GB18030 bytes, run a
 // step at a time so that a large book never holds up the window. It starts at
@@ -17,7 +19,7 @@ public:
 
     BookSearch() = default;
     // `pattern` is the text's GB18030 bytes; `text` is shared, not copied.
-    BookSearch(QByteArray text, QByteArray pattern, qint32 first, qint32 end, qint32 from);
+    BookSearch(BookText text, QByteArray pattern, qint32 first, qint32 end, qint32 from);
 
     // Looks through about `bytes` more bytes.
     State step(qsizetype bytes);
@@ -33,7 +35,7 @@ private:
     bool startsCharacter(qint32 at);
     bool matchesAt(qint32 at) const;
 
-    QByteArray m_text;
+    BookText m_text;
     QByteArray m_pattern;
     qint32 m_first = 0;
     qint32 m_end = 0;

@@ -754,7 +754,7 @@ void CVelReaderView::FindNext(const QString& text) {
         emit noticeRequested(QStringLiteral("找不到“%1”").arg(text));
         return;
     }
-    m_search = BookSearch(m_doc.text().bytes(), pattern, chapters.chapters().front().nStart,
+    m_search = BookSearch(m_doc.text(), pattern, chapters.chapters().front().nStart,
                           chapters.chapters().back().nEnd, searchStart());
     runSearchStep();
     if (!isSearching()) {

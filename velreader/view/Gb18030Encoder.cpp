@@ -2,7 +2,11 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "velreader/view/Gb18030Table.h"
 #include "velreader/view/LargeBuffer.h"
@@ -178,16 +182,89 @@ Stop convertUtf8(const char*& in, const char* end, char*& out, bool lenient) {
     return result;
 }
 
-std::optional<QByteArray> convertWhole(QByteArrayView utf8, bool lenient) {
-    QByteArray out = makeLargeBuffer(outputBound(utf8.size()));
-    const char* in = utf8.data();
-    char* dst = out.data();
-    const Stop stop = convertUtf8(in, utf8.data() + utf8.size(), dst, lenient);
-    if (stop == Stop::Malformed) {
-        return std::nullopt;
+// Where the character that covers byte `at` ends and the next starts. Any
+// run of more than three continuation bytes is malformed byte by byte, so
+// cutting after three of them changes nothing either.
+qsizetype nextCharacterStart(QByteArrayView utf8, qsizetype at) {
+    const unsigned char* bytes = bytesOf(utf8);
+    for (int k = 0; k < 3 && at < utf8.size() && isContinuation(bytes[at]); ++k) {
+        ++at;
     }
-    if (stop == Stop::Cut) {
-        *dst++ = static_cast<char>(kReplacement);
+    return at;
+}
+
+// Books this large are converted in parts, each on a thread of its own.
+constexpr qsizetype kPartBytes = 8 * 1024 * 1024;
+
+int partsFor(qsizetype inputSize) {
+    const auto cores = static_cast<qsizetype>(std::max(1U, std::thread::hardware_concurrency()));
+    return static_cast<int>(
+        std::clamp<qsizetype>(inputSize / kPartBytes, 1, std::min<qsizetype>(cores, 8)));
+}
+
+// Converts `utf8` in `parts` pieces cut between characters. Each piece writes
+// into its own stretch of one buffer, spaced by the pieces' output bounds, and
+// the stretches are then closed up in order; the result is the same as one
+// pass over the whole input.
+std::optional<QByteArray> convertWhole(QByteArrayView utf8, bool lenient, int parts) {
+    parts = std::max(parts, 1);
+    struct Part {
+        qsizetype from = 0;  // the first input byte
+        qsizetype to = 0;    // one past the last
+        char* begin = nullptr;
+        char* end = nullptr;   // past what was written
+        qsizetype unread = 0;  // input bytes left at a cut sequence
+        Stop stop = Stop::Done;
+    };
+    std::vector<Part> pieces(static_cast<size_t>(parts));
+    QByteArray out = makeLargeBuffer(outputBound(utf8.size()) + 8 * parts);
+    for (int k = 0; k < parts; ++k) {
+        Part& part = pieces[static_cast<size_t>(k)];
+        part.from = k == 0 ? 0 : pieces[static_cast<size_t>(k) - 1].to;
+        part.to =
+            k + 1 == parts
+                ? utf8.size()
+                : std::max(part.from, nextCharacterStart(utf8, utf8.size() / parts * (k + 1)));
+        part.begin = out.data() + 2 * part.from + 8 * k;
+    }
+    const auto convertPart = [&](Part& part) {
+        const char* in = utf8.data() + part.from;
+        const char* end = utf8.data() + part.to;
+        part.end = part.begin;
+        part.stop = convertUtf8(in, end, part.end, lenient);
+        part.unread = end - in;
+    };
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < pieces.size(); ++k) {
+        threads.emplace_back(convertPart, std::ref(pieces[k]));
+    }
+    convertPart(pieces.front());
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+
+    char* dst = out.data();
+    for (const Part& part : pieces) {
+        if (part.stop == Stop::Malformed) {
+            return std::nullopt;
+        }
+        const qsizetype length = part.end - part.begin;
+        if (dst != part.begin) {
+            std::memmove(dst, part.begin, static_cast<size_t>(length));
+        }
+        dst += length;
+        if (part.stop != Stop::Cut) {
+            continue;
+        }
+        if (part.to == utf8.size()) {
+            // A sequence cut off by the end of the input.
+            *dst++ = static_cast<char>(kReplacement);
+        } else if (lenient) {
+            // Cut by the next piece's first character: malformed byte by byte.
+            dst = std::fill_n(dst, part.unread, static_cast<char>(kReplacement));
+        } else {
+            return std::nullopt;
+        }
     }
     out.truncate(dst - out.data());
     out.squeeze();
@@ -197,11 +274,16 @@ std::optional<QByteArray> convertWhole(QByteArrayView utf8, bool lenient) {
 }  // namespace
 
 std::optional<QByteArray> Gb18030Encoder::fromUtf8(QByteArrayView utf8) {
-    return convertWhole(utf8, false);
+    return convertWhole(utf8, false, partsFor(utf8.size()));
 }
 
 QByteArray Gb18030Encoder::fromUtf8Lenient(QByteArrayView utf8) {
-    return *convertWhole(utf8, true);
+    return *convertWhole(utf8, true, partsFor(utf8.size()));
+}
+
+std::optional<QByteArray> Gb18030Encoder::fromUtf8InParts(QByteArrayView utf8, bool lenient,
+                                                          int parts) {
+    return convertWhole(utf8, lenient, parts);
 }
 
 QByteArray Gb18030Encoder::fromUtf16(QByteArrayView utf16, bool bigEndian) {

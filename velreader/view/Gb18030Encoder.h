@@ -21,6 +21,9 @@ public:
     static std::optional<QByteArray> fromUtf8(QByteArrayView utf8);
     // Like fromUtf8, but every malformed byte becomes '?'.
     static QByteArray fromUtf8Lenient(QByteArrayView utf8);
+    // The same conversions done in `parts` pieces on as many threads, as
+    // large books are; the result never depends on `parts`.
+    static std::optional<QByteArray> fromUtf8InParts(QByteArrayView utf8, bool lenient, int parts);
     // The text of UTF-16 units in the given byte order; unpaired surrogates
     // and an odd last byte become '?'.
     static QByteArray fromUtf16(QByteArrayView utf16, bool bigEndian);

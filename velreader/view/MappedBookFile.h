@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QtGlobal>
+
+#include <memory>
+
+// A book's file mapped read-only into memory, so that opening a large book
+// neither copies it nor fills fresh memory with it. The bytes are followed by
+// at least one zero byte, as a QByteArray's are. If another program
+// truncates the file meanwhile, the lost part reads as zeros (see
+// TruncationGuard) instead of ending the program.
+class MappedBookFile final {
+    Q_DISABLE_COPY_MOVE(MappedBookFile)
+
+public:
+    // Maps the first `size` bytes of the open file `fd`; nothing when the
+    // file cannot be mapped or is empty (the caller then reads it instead).
+    static std::shared_ptr<const MappedBookFile> map(int fd, qsizetype size);
+    ~MappedBookFile();
+
+    QByteArrayView bytes() const { return {m_pBegin, m_nSize}; }
+
+private:
+    MappedBookFile(char* begin, qsizetype size, std::size_t length)
+        : m_pBegin(begin), m_nSize(size), m_nLength(length) {}
+
+    char* m_pBegin;
+    qsizetype m_nSize;
+    std::size_t m_nLength;  // of the whole mapping, with the zero page after the file
+};
