@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -98,7 +99,8 @@ TEST_F(BookLoaderTest, AMappedBookCutShortByAnotherProgramReadsZerosPastTheNewEn
 }
 
 // The guard answers only for books' pages: a cut file mapped by anything
-// else still ends the process the usual way.
+// else still ends the process the usual way (SIGBUS, or the report of a
+// sanitizer that handles it).
 TEST_F(BookLoaderTest, OtherMappingsCutShortStillEndTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QString path = write(gbText(2 * kPage));
@@ -108,14 +110,17 @@ TEST_F(BookLoaderTest, OtherMappingsCutShortStillEndTheProcess) {
         {
             QFile file(path);
             if (!file.open(QIODevice::ReadWrite)) {
-                std::exit(1);
+                std::exit(4);
             }
             const auto* other = static_cast<const volatile char*>(
                 mmap(nullptr, 2 * kPage, PROT_READ, MAP_PRIVATE, file.handle(), 0));
             file.resize(10);
             std::exit(other[kPage] == 0 ? 2 : 3);
         },
-        ::testing::KilledBySignal(SIGBUS), "");
+        [](int status) {
+            return WIFSIGNALED(status) ? WTERMSIG(status) == SIGBUS : WEXITSTATUS(status) == 1;
+        },
+        "");
 }
 
 }  // namespace
