@@ -229,6 +229,9 @@ TEST_F(ReaderFrameTest, ContinueShowsTheFirstChapterWithItsTitleFormatted) {
     EXPECT_EQ(m_frame->readerStatusBar()->bookNamePane()->text(), QStringLiteral("山林"));
     EXPECT_EQ(m_frame->chapterTree()->topLevelItem(0)->childCount(), 3);
     EXPECT_EQ(m_frame->chapterTree()->currentItem()->text(0), titleOf(1));
+    // The reading tab and the chapters show one file icon, made once.
+    EXPECT_EQ(m_frame->chapterTree()->currentItem()->icon(0).cacheKey(),
+              m_frame->tabs()->tabIcon(CMainFrame::kReadingTab).cacheKey());
 }
 
 TEST_F(ReaderFrameTest, NextPageAtTheEndOfAChapterJoinsTheNextOne) {
