@@ -8,6 +8,7 @@
 #include "alarmdesk/store/mdb/LegacyImport.h"
 #include "alarmdesk/ui/main/CalarmdeskApp.h"
 #include "alarmdesk/ui/main/HeadlessMessages.h"
+#include "shared/controls/SkinFonts.h"
 #include "shared/platform/DisplayPlatform.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/platform/Translations.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
 
     velmora::platform::preferX11();
     QApplication app(argc, argv);
+    velmora::controls::preferSimplifiedChineseFallback(app);
     velmora::platform::installChineseTranslations(app);
     QApplication::setApplicationName(QStringLiteral("alarmdesk"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));

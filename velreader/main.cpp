@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include "shared/controls/SkinFonts.h"
 #include "shared/platform/DisplayPlatform.h"
 #include "shared/platform/Translations.h"
 #include "shared/web/SingleInstance.h"
@@ -26,6 +27,7 @@ QStringList filesToOpen(const QStringList& arguments) {
 int main(int argc, char** argv) {
     velmora::platform::preferX11();
     QApplication app(argc, argv);
+    velmora::controls::preferSimplifiedChineseFallback(app);
     velmora::platform::installChineseTranslations(app);
     QApplication::setApplicationName(QStringLiteral("velReader"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));

@@ -229,6 +229,9 @@ TEST_F(ReaderFrameTest, ContinueShowsTheFirstChapterWithItsTitleFormatted) {
     EXPECT_EQ(m_frame->readerStatusBar()->bookNamePane()->text(), QStringLiteral("山林"));
     EXPECT_EQ(m_frame->chapterTree()->topLevelItem(0)->childCount(), 3);
     EXPECT_EQ(m_frame->chapterTree()->currentItem()->text(0), titleOf(1));
+    // The reading tab and the chapters show one file icon, made once.
+    EXPECT_EQ(m_frame->chapterTree()->currentItem()->icon(0).cacheKey(),
+              m_frame->tabs()->tabIcon(CMainFrame::kReadingTab).cacheKey());
 }
 
 TEST_F(ReaderFrameTest, NextPageAtTheEndOfAChapterJoinsTheNextOne) {
@@ -535,10 +538,26 @@ TEST_F(ReaderFrameTest, NavigationPaneShowsTheHomeFoldersAndACalendar) {
     ASSERT_EQ(navigation->pages()->count(), 2);
     EXPECT_EQ(navigation->pages()->itemText(0), QStringLiteral("文件夹"));
     EXPECT_EQ(navigation->pages()->itemText(1), QStringLiteral("日历"));
-    EXPECT_EQ(navigation->pages()->widget(1), navigation->calendar());
     EXPECT_EQ(navigation->folderModel()->filePath(navigation->folderTree()->rootIndex()),
               QDir::homePath());
     EXPECT_FALSE(navigation->folderModel()->filter() & QDir::Files);
+
+    // The calendar is made when its page is first opened, and only once.
+    EXPECT_EQ(navigation->calendar(), nullptr);
+    navigation->pages()->setCurrentIndex(1);
+    QCalendarWidget* calendar = navigation->calendar();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->parentWidget(), navigation->pages()->widget(1));
+    EXPECT_TRUE(calendar->isVisible());
+    EXPECT_TRUE(calendar->isGridVisible());
+    EXPECT_EQ(calendar->selectedDate(), QDate::currentDate());
+    // The pane widens to the calendar as it did when the calendar was there from the start.
+    EXPECT_TRUE(waitUntil(
+        [&] { return navigation->width() >= calendar->minimumSizeHint().width(); }, 2000));
+    navigation->pages()->setCurrentIndex(0);
+    navigation->pages()->setCurrentIndex(1);
+    EXPECT_EQ(navigation->calendar(), calendar);
+    EXPECT_EQ(navigation->findChildren<QCalendarWidget*>().size(), 1);
 }
 
 TEST_F(ReaderFrameTest, SettingsDialogClosesWithEitherButtonAndChangesNothing) {

@@ -29,6 +29,7 @@
 #include "velreader/frame/NavigationPane.h"
 #include "velreader/frame/ReaderStatusBar.h"
 #include "velreader/frame/ReadingSettings.h"
+#include "velreader/frame/StandardIcons.h"
 #include "velreader/frame/WindowPlacement.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
@@ -143,9 +144,9 @@ void CMainFrame::createTabs() {
     m_pTabs->setDocumentMode(true);
     m_pTabs->setTabsClosable(false);
     m_pTabs->setMovable(false);
-    const QIcon document = style()->standardIcon(QStyle::SP_FileIcon);
-    m_pTabs->addTab(m_pPage, style()->standardIcon(QStyle::SP_DirHomeIcon),
-                    QStringLiteral("主页面"));
+    const QIcon document = StandardIcons::get(QStyle::SP_FileIcon);
+    m_pTree->setChapterIcon(document);
+    m_pTabs->addTab(m_pPage, StandardIcons::get(QStyle::SP_DirHomeIcon), QStringLiteral("主页面"));
     m_pTabs->addTab(m_pView, document, QStringLiteral(" "));
 
     // The document menu at the right end of the tab row.
@@ -233,7 +234,7 @@ void CMainFrame::createToolBar() {
             continue;
         }
         QAction* command = action(button.id);
-        command->setIcon(style()->standardIcon(button.icon));
+        command->setIcon(StandardIcons::get(button.icon));
         m_pToolBar->addAction(command);
     }
     // Short button texts for the commands whose menu texts carry a shortcut.

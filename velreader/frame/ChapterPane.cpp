@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "shared/web/MessageBox.h"
+#include "velreader/frame/StandardIcons.h"
 #include "velreader/view/CViewTree.h"
 
 ChapterPane::ChapterPane(CViewTree* tree, QWidget* parent) : QWidget(parent), m_pTree(tree) {
@@ -28,8 +29,8 @@ ChapterPane::ChapterPane(CViewTree* tree, QWidget* parent) : QWidget(parent), m_
     m_pSortGroup = new QActionGroup(this);
     m_pSortGroup->setExclusive(true);
     for (const auto& entry : entries) {
-        QAction* item = m_pSortMenu->addAction(style()->standardIcon(entry.icon),
-                                               QString::fromUtf16(entry.text));
+        QAction* item =
+            m_pSortMenu->addAction(StandardIcons::get(entry.icon), QString::fromUtf16(entry.text));
         item->setObjectName(QStringLiteral("id%1").arg(entry.id));
         item->setCheckable(true);
         m_pSortGroup->addAction(item);
@@ -45,7 +46,7 @@ ChapterPane::ChapterPane(CViewTree* tree, QWidget* parent) : QWidget(parent), m_
     m_pSortButton->setToolTip(m_pSortMenu->title());
     m_pSortButton->setMenu(m_pSortMenu);
     bar->addWidget(m_pSortButton);
-    QAction* newFolder = bar->addAction(style()->standardIcon(QStyle::SP_FileDialogNewFolder),
+    QAction* newFolder = bar->addAction(StandardIcons::get(QStyle::SP_FileDialogNewFolder),
                                         QStringLiteral("新建文件夹"));
     newFolder->setObjectName(QStringLiteral("id%1").arg(ID_NEW_FOLDER));
     connect(newFolder, &QAction::triggered, this, [this] {

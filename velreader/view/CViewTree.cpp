@@ -29,7 +29,9 @@ void CViewTree::Fill(const QString& bookName, const ChapterTable& chapters) {
     QFont bold = font();
     bold.setBold(true);
     root->setFont(0, bold);
-    const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
+    if (m_chapterIcon.isNull()) {
+        m_chapterIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    }
     QList<QTreeWidgetItem*> children;
     children.reserve(chapters.count());
     const QStringList titles = ChapterRec::titleTexts(chapters.chapters());
@@ -37,7 +39,7 @@ void CViewTree::Fill(const QString& bookName, const ChapterTable& chapters) {
     for (const ChapterRec& rec : chapters.chapters()) {
         auto* item = new QTreeWidgetItem(QStringList{titles.at(k++)});
         item->setData(0, kChapterRole, rec.nIndex);
-        item->setIcon(0, icon);
+        item->setIcon(0, m_chapterIcon);
         children.append(item);
     }
     root->addChildren(children);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QTreeWidget>
 
@@ -14,6 +15,9 @@ class CViewTree final : public QTreeWidget {
 public:
     explicit CViewTree(QWidget* parent = nullptr);
 
+    // The icon of the chapter items; the style's file icon unless set.
+    void setChapterIcon(const QIcon& icon) { m_chapterIcon = icon; }
+
     void Fill(const QString& bookName, const ChapterTable& chapters);
     void DeleteAllItems();
 
@@ -24,4 +28,7 @@ public:
 signals:
     // A chapter item was double-clicked.
     void chapterActivated(qint32 nIndex);
+
+private:
+    QIcon m_chapterIcon;
 };
