@@ -2,7 +2,11 @@
 
 #include <QtEndian>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -193,6 +197,26 @@ qsizetype nextCharacterStart(QByteArrayView utf8, qsizetype at) {
     return at;
 }
 
+// Moves `length` bytes from `src` down to `dst` (below it) step by step,
+// giving back the source's pages once moved, so that closing up the pieces
+// of a large book takes no more memory than the book's text.
+void moveDown(char* dst, char* src, qsizetype length) {
+    constexpr qsizetype kStep = 2 * 1024 * 1024;
+    const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    for (qsizetype done = 0; done < length; done += kStep) {
+        const qsizetype n = std::min(kStep, length - done);
+        std::memmove(dst + done, src + done, static_cast<size_t>(n));
+        // Only pages the move has read and will not write again.
+        const auto from = reinterpret_cast<std::uintptr_t>(std::max(src + done, dst + done + n));
+        const auto to = reinterpret_cast<std::uintptr_t>(src + done + n);
+        const std::uintptr_t first = (from + pageSize - 1) & ~(pageSize - 1);
+        const std::uintptr_t last = to & ~(pageSize - 1);
+        if (last > first) {
+            madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+        }
+    }
+}
+
 // Books this large are converted in parts, each on a thread of its own.
 constexpr qsizetype kPartBytes = 8 * 1024 * 1024;
 
@@ -250,7 +274,7 @@ std::optional<QByteArray> convertWhole(QByteArrayView utf8, bool lenient, int pa
         }
         const qsizetype length = part.end - part.begin;
         if (dst != part.begin) {
-            std::memmove(dst, part.begin, static_cast<size_t>(length));
+            moveDown(dst, part.begin, length);
         }
         dst += length;
         if (part.stop != Stop::Cut) {
