@@ -56,6 +56,22 @@ TEST(ProgramProcessTest, TerminationSignalsLeaveThroughTheExitSteps) {
     }
 }
 
+// At a first start the program asks whether to start with the desktop; a
+// session ending meanwhile must still end the program, not only the prompt.
+TEST(ProgramProcessTest, ASessionEndDuringTheFirstStartPromptEndsTheProgram) {
+    ProgramFolders folders;
+    ASSERT_TRUE(
+        QFile::remove(folders.path("config") + QStringLiteral("/velmora/alarmdesk/profile.ini")));
+    Program program(folders, {});
+    ASSERT_TRUE(waitUntil(
+        [&] { return QFile::exists(folders.dataFolder() + QStringLiteral("/Clocks.db")); }, 20000));
+    spinFor(500);  // the prompt is open now
+    ASSERT_EQ(::kill(pid_t(program.pid()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForExit(10000));
+    EXPECT_TRUE(program.exitedNormallyWithZero());
+    EXPECT_FALSE(QFile::exists(folders.lockFile()));
+}
+
 // A private virtual X server, so that the windows of the copies are real and
 // can be looked for.
 class ProgramOnXTest : public ::testing::Test {

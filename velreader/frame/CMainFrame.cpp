@@ -376,7 +376,8 @@ void CMainFrame::OnAppExit() {
     saveRack();
     m_pTray->hide();
     close();
-    QCoreApplication::quit();
+    // Everything is saved: end every event loop, an open dialog's too.
+    QCoreApplication::exit(0);
 }
 
 void CMainFrame::ExitWithSession() {

@@ -53,7 +53,11 @@ bool CalarmdeskApp::InitInstance() {
     m_mainWindow = std::make_unique<CalarmdeskDlg>(windowOptions);
     m_mainWindow->setChimeMode(m_nChimeMode);
     m_windows = std::make_unique<AlarmWindows>(*m_mainWindow);
-    connect(m_mainWindow.get(), &CalarmdeskDlg::exited, this, [] { QCoreApplication::quit(); });
+    // exit(), not quit(): quit() does nothing before the main loop runs (a
+    // session end while the first-start prompt is open) and asks every
+    // window to close first, while everything has been saved already and
+    // any open dialog's loop must end too.
+    connect(m_mainWindow.get(), &CalarmdeskDlg::exited, this, [] { QCoreApplication::exit(0); });
     return m_mainWindow->OnInitDialog();
 }
 
@@ -80,12 +84,14 @@ void CalarmdeskApp::exitProgram() {
     if (m_mainWindow) {
         m_mainWindow->OnExit();  // ends the event loop through exited()
     } else {
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
     }
 }
 
 int CalarmdeskApp::Run() {
-    if (!InitInstance()) {
+    // A session end during start-up (while the first-start prompt is open)
+    // has already saved and left: quit() only ended the prompt's own loop.
+    if (!InitInstance() || m_mainWindow->isExited()) {
         return 0;
     }
     QApplication::setQuitOnLastWindowClosed(false);

@@ -261,6 +261,9 @@ bool CalarmdeskDlg::OnInitDialog() {
     if (m_options.autorunPrompt) {
         // Modal; the deferred start-up runs meanwhile.
         CAutoRunWarmDlg::CheckAutorunPrompt(QString::fromUtf16(autorun::kShortcutName));
+        if (m_bExited) {
+            return true;  // the session ended while the prompt was open
+        }
     }
     centreOnScreen();
     m_wpSaved = geometry();
