@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -260,7 +261,11 @@ std::optional<QByteArray> convertWhole(QByteArrayView utf8, bool lenient, int pa
     };
     std::vector<std::thread> threads;
     for (size_t k = 1; k < pieces.size(); ++k) {
-        threads.emplace_back(convertPart, std::ref(pieces[k]));
+        try {
+            threads.emplace_back(convertPart, std::ref(pieces[k]));
+        } catch (const std::system_error&) {
+            convertPart(pieces[k]);  // no thread to be had: convert it here
+        }
     }
     convertPart(pieces.front());
     for (std::thread& thread : threads) {
