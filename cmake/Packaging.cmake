@@ -33,6 +33,17 @@ execute_process(COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/debian/changelog
 install(FILES ${CMAKE_SOURCE_DIR}/resources/debian/copyright
   ${CMAKE_BINARY_DIR}/debian/changelog.gz DESTINATION share/doc/velmora)
 
+# Manual pages, compressed as Debian wants them.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
+foreach(page IN ITEMS alarmdesk.1 velReader.1)
+  # Compressed at configure time: an edited page configures again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/resources/man/${page})
+  execute_process(COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/resources/man/${page}
+    OUTPUT_FILE ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/man/${page}.gz DESTINATION share/man/man1)
+endforeach()
+
 # One package with both programs: `cpack` in a configured build folder
 # (scripts/package).
 set(CPACK_GENERATOR DEB)

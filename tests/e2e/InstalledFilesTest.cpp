@@ -42,6 +42,8 @@ TEST(InstalledFiles, EveryPieceLiesUnderThePrefix) {
         QStringLiteral("share/velmora/sound/zd/023.wav"),
         QStringLiteral("share/doc/velmora/copyright"),
         QStringLiteral("share/doc/velmora/changelog.gz"),
+        QStringLiteral("share/man/man1/alarmdesk.1.gz"),
+        QStringLiteral("share/man/man1/velReader.1.gz"),
     };
     for (const QString& id : kIds) {
         expected << QStringLiteral("share/applications/%1.desktop").arg(id)
@@ -86,6 +88,20 @@ TEST(InstalledFiles, DesktopEntriesAndMetadataPassTheirValidators) {
                     {QStringLiteral("validate"), QStringLiteral("--no-net"),
                      installedPath(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(id))});
         EXPECT_EQ(metaCode, 0) << metaOut.toStdString();
+    }
+}
+
+// The manual pages format without a warning (Chinese lines have no spaces,
+// so a careless page gives "can't break line").
+TEST(InstalledFiles, ManualPagesFormatCleanly) {
+    for (const QString& page : {QStringLiteral("alarmdesk"), QStringLiteral("velReader")}) {
+        const auto [code, out] =
+            runTool(QStringLiteral("man"),
+                    {QStringLiteral("--warnings"), QStringLiteral("-E"), QStringLiteral("UTF-8"),
+                     QStringLiteral("-l"), QStringLiteral("-Tutf8"), QStringLiteral("-Z"),
+                     installedPath(QStringLiteral("share/man/man1/%1.1.gz").arg(page))});
+        EXPECT_EQ(code, 0) << page.toStdString() << ": " << out.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("warning"))) << out.toStdString();
     }
 }
 
