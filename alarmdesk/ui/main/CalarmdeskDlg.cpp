@@ -302,12 +302,14 @@ void CalarmdeskDlg::fillPageLists() {
     if (auto* home = qobject_cast<CFirstPageDlg*>(m_pages[0])) {
         home->LoadAll();
     }
+    // The other task lists are as long as the home list together: a tab fills
+    // its list when it is first opened rather than holding rows nobody reads.
     for (int i = 1; i <= 3; ++i) {
         if (auto* tasks = qobject_cast<CTaskListPage*>(m_pages[i])) {
-            tasks->LoadActive();
+            tasks->LoadActiveWhenShown();
         }
     }
-    static_cast<CCountDownDlg*>(m_pages[4])->LoadAll();
+    static_cast<CCountDownDlg*>(m_pages[4])->LoadAllWhenShown();
     static_cast<CNoteDlg*>(m_pages[6])->LoadNotes();
 }
 
