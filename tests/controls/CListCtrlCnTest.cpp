@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -225,6 +226,18 @@ TEST_F(ListFixture, ColumnsCannotBeResizedByTheirDividers) {
     QTest::mouseDClick(header, Qt::LeftButton, {}, divider);
     QTest::mouseRelease(header, Qt::LeftButton, {}, divider);  // a double click ends released
     EXPECT_EQ(list.header()->sectionSize(0), width);
+}
+
+// The header measures its captions (Chinese and Latin) in its own face rather
+// than the bold one a standard header uses, and is as tall as that one times
+// its scale.
+TEST_F(ListFixture, HeaderIsAsTallAsAStandardOneTimesItsScale) {
+    list.InsertColumn(3, QStringLiteral("Note"), Qt::AlignLeft, 60);
+    QHeaderView standard(Qt::Horizontal);
+    standard.setModel(list.model());
+    standard.setFont(list.header()->font());
+    EXPECT_EQ(list.header()->sizeHint().height(), int(1.4f * float(standard.sizeHint().height())));
+    EXPECT_EQ(list.header()->height(), list.header()->sizeHint().height());
 }
 
 TEST_F(ListFixture, ColumnsAddedAfterRowsGiveEveryRowACell) {
