@@ -20,6 +20,7 @@
 #include "alarmdesk/ui/main/CStatusHdlg.h"
 #include "alarmdesk/ui/main/CalarmdeskApp.h"
 #include "alarmdesk/ui/main/ProgramIcon.h"
+#include "alarmdesk/ui/main/StartupMemory.h"
 #include "alarmdesk/ui/pages/CAlarmDlg.h"
 #include "alarmdesk/ui/pages/CAppDlg.h"
 #include "alarmdesk/ui/pages/CCountDownDlg.h"
@@ -286,6 +287,7 @@ void CalarmdeskDlg::registerHotKeys() {
 void CalarmdeskDlg::FinishStartup() {
     m_startupTimer.stop();
     fillPageLists();
+    releaseStartupMemory(m_clockManager.store());
     m_chimeTimer.start();
     if (!m_clockManager.LostTasks().empty()) {
         emit missedTasksPending();
