@@ -563,6 +563,34 @@ TEST_F(TaskPagesTest, HiddenTabsFillTheirListsWhenFirstShown) {
     window->OnExit();
 }
 
+// Started in the tray, not even the home tab is shown: its list fills when the
+// window first opens, as it is then.
+TEST_F(TaskPagesTest, StartInTheTrayFillsTheHomeListWhenTheWindowFirstOpens) {
+    const int meeting = addRow(row(1, u"开会"_qs, TaskCodes::kOnce, "2024-01-01 09:00:00"));
+    const int wakeUp = addRow(row(1, u"起床"_qs, TaskCodes::kOnce, "2024-01-01 07:00:00"));
+    CalarmdeskDlg::Options o = options();
+    o.editors = &opener;
+    o.actions = &actions;
+    o.startHidden = true;
+    CalarmdeskDlg& w = open(o);
+    w.FinishStartup();
+    ASSERT_FALSE(home().isVisible());
+    EXPECT_EQ(homeList().GetItemCount(), 0);
+
+    ASSERT_TRUE(manager().DelayById(meeting, 10));
+    ASSERT_TRUE(manager().CompleteById(wakeUp));
+    const int added = saveAsEditor(row(1, u"喝水"_qs, TaskCodes::kDaily, "2024-01-01 10:00:00"));
+    home().InsertRow(added);
+    EXPECT_EQ(homeList().GetItemCount(), 0);
+
+    w.ShowMainWindow();
+    ASSERT_TRUE(home().isVisible());
+    EXPECT_EQ(allRows(homeList()),
+              (QList<QStringList>{{u"[闹钟]开会"_qs, u"[一次]2024-01-01 09:10:00"_qs},
+                                  {u"[闹钟]喝水"_qs, u"[每天]10:00:00"_qs}}));
+    w.OnExit();
+}
+
 TEST_F(TaskPagesTest, DoubleClickOnAHomeRowOpensTheEditorOfItsKind) {
     const int alarm = addRow(row(1, u"开会"_qs, TaskCodes::kDaily, "2024-01-01 09:00:00"));
     const int power = addRow(row(4, u"下班"_qs, TaskCodes::kDaily, "2024-01-01 18:00:00"));

@@ -301,11 +301,12 @@ void CalarmdeskDlg::FinishStartup() {
 }
 
 void CalarmdeskDlg::fillPageLists() {
+    // A tab fills its list when it is first shown rather than holding rows
+    // nobody reads: the other task lists are as long as the home list
+    // together, and a start in the tray shows no tab at all.
     if (auto* home = qobject_cast<CFirstPageDlg*>(m_pages[0])) {
-        home->LoadAll();
+        home->LoadAllWhenShown();
     }
-    // The other task lists are as long as the home list together: a tab fills
-    // its list when it is first opened rather than holding rows nobody reads.
     for (int i = 1; i <= 3; ++i) {
         if (auto* tasks = qobject_cast<CTaskListPage*>(m_pages[i])) {
             tasks->LoadActiveWhenShown();
