@@ -30,6 +30,8 @@
 #include "bench/support/ProcStatus.h"
 #include "bench/support/QtBenchMain.h"
 #include "bench/support/TaskRows.h"
+#include "shared/controls/SkinFonts.h"
+#include "shared/platform/Translations.h"
 
 namespace {
 
@@ -42,14 +44,18 @@ qint64 wallMicros() {
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// Sound to the dummy output and every page of the maker's server to a port on
-// 127.0.0.1 that nothing listens on; once, before any window exists.
+// The application set up as the program's main() does (its fonts and texts
+// decide which font faces load), sound to the dummy output and every page of
+// the maker's server to a port on 127.0.0.1 that nothing listens on; once,
+// before any window exists.
 void quietEnvironment() {
     static bool done = false;
     if (done) {
         return;
     }
     done = true;
+    velmora::controls::preferSimplifiedChineseFallback(*qApp);
+    velmora::platform::installChineseTranslations(*qApp);
     qputenv("SDL_AUDIODRIVER", "dummy");
     velmora::bench::pointServerPagesAtClosedPort();
 }

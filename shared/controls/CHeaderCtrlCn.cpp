@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPolygon>
+#include <QStyleOptionHeaderV2>
 
 #include "shared/controls/SkinFonts.h"
 
@@ -26,6 +27,19 @@ QSize CHeaderCtrlCn::sizeHint() const {
     QSize size = QHeaderView::sizeHint();
     size.setHeight(int(m_fHeightScale * float(size.height())));
     return size;
+}
+
+QSize CHeaderCtrlCn::sectionSizeFromContents(int logicalIndex) const {
+    ensurePolished();
+    QStyleOptionHeaderV2 opt;
+    initStyleOption(&opt);
+    opt.section = logicalIndex;
+    opt.fontMetrics = fontMetrics();
+    opt.text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+    if (isSortIndicatorShown()) {
+        opt.sortIndicator = QStyleOptionHeader::SortDown;
+    }
+    return style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this);
 }
 
 void CHeaderCtrlCn::paintEvent(QPaintEvent* /*event*/) {

@@ -25,6 +25,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Measures a caption in the header's font as it is; the base class
+    // measures it in the bold face, which costs a bold CJK face (megabytes) in
+    // memory only to measure. Bold and regular faces share their line height.
+    QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
     QColor m_clrBack{255, 255, 255};

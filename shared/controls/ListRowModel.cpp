@@ -42,7 +42,7 @@ QVariant ListRowModel::data(const QModelIndex& index, int role) const {
     if (!isCell(index.row(), index.column())) {
         return {};
     }
-    const QString& cellText = m_rows[index.row()]->texts.at(index.column());
+    const QString& cellText = m_rows[index.row()]->texts[index.column()];
     switch (role) {
         case Qt::DisplayRole:
             return cellText;
@@ -74,8 +74,15 @@ int ListRowModel::insertListColumn(int column, const QString& heading, Qt::Align
     beginInsertColumns(QModelIndex(), column, column);
     m_columns.insert(m_columns.begin() + column, Column{heading, format});
     forgetShared();
+    const size_t count = m_columns.size();
     for (auto& row : m_rows) {
-        row->texts.insert(row->texts.begin() + column, QString());
+        auto texts = std::make_unique<QString[]>(count);
+        for (size_t from = 0, to = 0; to < count; ++to) {
+            if (to != size_t(column)) {
+                texts[to] = std::move(row->texts[from++]);
+            }
+        }
+        row->texts = std::move(texts);
         row->data.arrCel.insert(column, cell);
         shareLooks(row->data.arrCel);
     }
@@ -95,7 +102,7 @@ int ListRowModel::insertListRow(int row, const QString& text, const tagCelClr& c
     auto record = std::make_unique<Row>();
     record->data.arrCel = QList<tagCelClr>(qsizetype(m_columns.size()), cell);
     shareLooks(record->data.arrCel);
-    record->texts.resize(qsizetype(m_columns.size()));
+    record->texts = std::make_unique<QString[]>(m_columns.size());
     if (!m_columns.empty()) {
         record->texts[0] = sharedText(0, text);
     }
@@ -131,7 +138,7 @@ const tagRowData* ListRowModel::rowData(int row) const {
 }
 
 QString ListRowModel::text(int row, int column) const {
-    return isCell(row, column) ? m_rows[row]->texts.at(column) : QString();
+    return isCell(row, column) ? m_rows[row]->texts[column] : QString();
 }
 
 bool ListRowModel::setText(int row, int column, const QString& text) {
@@ -161,8 +168,8 @@ void ListRowModel::sortRows(int column, bool ascending) {
     // Equal rows keep their order, so sorting by a second column keeps the first
     // column's order among equals.
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const QString& s1 = m_rows[a]->texts.at(column);
-        const QString& s2 = m_rows[b]->texts.at(column);
+        const QString& s1 = m_rows[a]->texts[column];
+        const QString& s2 = m_rows[b]->texts[column];
         return (ascending ? compareListTexts(s1, s2) : compareListTexts(s2, s1)) < 0;
     });
 

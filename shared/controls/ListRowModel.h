@@ -2,7 +2,6 @@
 
 #include <QAbstractTableModel>
 #include <QString>
-#include <QVarLengthArray>
 #include <memory>
 #include <vector>
 
@@ -13,11 +12,11 @@ namespace velmora::controls {
 // Rows of a CListCtrlCn: each row's texts and its record. Records keep their
 // address for the row's whole life, sorting included.
 //
-// Lists hold a row per task, ten thousand and more, so a row is one
-// allocation besides its texts: texts are held inline, a text equal to the
-// one written last in its column is shared with it rather than stored again
-// (button captions, repeated schedules), and so are the cell looks of rows
-// that look alike.
+// Lists hold a row per task, ten thousand and more, so a row is small: its
+// record and an array of exactly one text per column (a two-column list pays
+// for no more), a text equal to the one written last in its column is shared
+// with it rather than stored again (button captions, repeated schedules), and
+// so are the cell looks of rows that look alike.
 class ListRowModel final : public QAbstractTableModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ListRowModel)
@@ -53,7 +52,7 @@ public:
 private:
     struct Row {
         tagRowData data;
-        QVarLengthArray<QString, 4> texts;  // inline up to four columns
+        std::unique_ptr<QString[]> texts;  // one per column
     };
     struct Column {
         QString heading;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -227,14 +228,37 @@ TEST_F(ListFixture, ColumnsCannotBeResizedByTheirDividers) {
     EXPECT_EQ(list.header()->sectionSize(0), width);
 }
 
+// The header measures its captions (Chinese and Latin) in its own face rather
+// than the bold one a standard header uses, and is as tall as that one times
+// its scale.
+TEST_F(ListFixture, HeaderIsAsTallAsAStandardOneTimesItsScale) {
+    list.InsertColumn(3, QStringLiteral("Note"), Qt::AlignLeft, 60);
+    QHeaderView standard(Qt::Horizontal);
+    standard.setModel(list.model());
+    standard.setFont(list.header()->font());
+    EXPECT_EQ(list.header()->sizeHint().height(), int(1.4f * float(standard.sizeHint().height())));
+    EXPECT_EQ(list.header()->height(), list.header()->sizeHint().height());
+}
+
 TEST_F(ListFixture, ColumnsAddedAfterRowsGiveEveryRowACell) {
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        list.SetItemText(row, 1, QStringLiteral("修改|删除"));
+        list.SetItemText(row, 2, QStringLiteral("备注%1").arg(row));
+    }
     list.InsertColumn(1, QStringLiteral("作者"), Qt::AlignLeft, 80);
     ASSERT_EQ(list.GetColumnCount(), 4);
     for (int row = 0; row < list.GetItemCount(); ++row) {
         EXPECT_EQ(list.GetItemData(row)->arrCel.size(), 4);
+        // The texts after the new column move along with it.
+        EXPECT_EQ(list.GetItemText(row, 0), QStringLiteral("第%1本").arg(row + 1));
         EXPECT_EQ(list.GetItemText(row, 1), QString());
+        EXPECT_EQ(list.GetItemText(row, 2), QStringLiteral("修改|删除"));
+        EXPECT_EQ(list.GetItemText(row, 3), QStringLiteral("备注%1").arg(row));
     }
-    EXPECT_EQ(list.GetItemText(0, 0), QStringLiteral("第1本"));
+    // And the last position appends.
+    list.InsertColumn(4, QStringLiteral("页数"), Qt::AlignLeft, 40);
+    EXPECT_EQ(list.GetItemText(2, 3), QStringLiteral("备注2"));
+    EXPECT_EQ(list.GetItemText(2, 4), QString());
 }
 
 // Rows that look alike or carry equal texts share them; a change to one row

@@ -10,8 +10,8 @@
 
 #include "alarmdesk/engine/CClockCountDown.h"
 #include "alarmdesk/engine/TickThread.h"
-#include "alarmdesk/ui/pages/CCountDownDlg.h"
 #include "alarmdesk/ui/editors/CountdownRecord.h"
+#include "alarmdesk/ui/pages/CCountDownDlg.h"
 #include "engine/EngineFixture.h"
 #include "shared/controls/CListCtrlCn.h"
 #include "shared/controls/R360AroVuri.h"
@@ -366,6 +366,7 @@ TEST_F(CountDownTabTest, StartUpListsTheStoredCountdowns) {
     addOnceAlarm("2024-01-02 08:00:00");
     CalarmdeskDlg& w = open();
     ASSERT_TRUE(waitUntil([&] { return w.isStarted(); }));
+    w.tab()->SetCurSel(4);  // the tab fills its list when first shown
     auto* list = child<velmora::controls::CListCtrlCn>(*w.page(4), "id1003");
     ASSERT_EQ(list->GetItemCount(), 1);
     EXPECT_EQ(list->GetItemText(0, CCountDownDlg::kColumnTitle), QStringLiteral("春节"));

@@ -8,12 +8,14 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <functional>
+#include <mutex>
 
 #include "alarmdesk/engine/CClockCountDown.h"
 #include "alarmdesk/engine/TaskActions.h"
 #include "alarmdesk/engine/TaskCodes.h"
 #include "alarmdesk/ui/editors/TaskEditorOpener.h"
 #include "alarmdesk/ui/pages/AnalogClock.h"
+#include "alarmdesk/ui/pages/CCountDownDlg.h"
 #include "alarmdesk/ui/pages/CFirstPageDlg.h"
 #include "alarmdesk/ui/pages/CTaskListPage.h"
 #include "alarmdesk/ui/pages/TaskRows.h"
@@ -478,6 +480,115 @@ TEST_F(TaskPagesTest, EngineSignalsKeepTheRowsCurrent) {
     EXPECT_EQ(alarms.list()->GetItemCount(), expiredRows);
     EXPECT_EQ(homeList().GetItemCount(), 0);
     window->OnExit();
+}
+
+// Only the home tab is filled at start; another tab fills its list when it is
+// first shown, with every task as it is then, whatever changed meanwhile.
+TEST_F(TaskPagesTest, HiddenTabsFillTheirListsWhenFirstShown) {
+    const int meeting = addRow(row(1, u"开会"_qs, TaskCodes::kOnce, "2024-01-01 09:00:00"));
+    const int wakeUp = addRow(row(1, u"起床"_qs, TaskCodes::kOnce, "2024-01-01 07:00:00"));
+    addRow(with(row(2, u"备份"_qs, TaskCodes::kDaily, "2024-01-01 21:00:00"), u"appPath"_qs,
+                u"/usr/bin/backup"_qs));
+    const int power = addRow(row(4, u"下班"_qs, TaskCodes::kDaily, "2024-01-01 18:00:00"));
+    addRow(row(5, u"考试"_qs, TaskCodes::kOnce, "2024-01-03 09:00:00"));
+    start();
+    ASSERT_EQ(homeList().GetItemCount(), 5);
+    // The pages as they are, not shown.
+    const auto taskPage = [&](int index) {
+        return qobject_cast<CTaskListPage*>(window->page(index));
+    };
+    CTaskListPage& alarms = *taskPage(1);
+    auto& countDowns = *qobject_cast<CCountDownDlg*>(window->page(4));
+    for (int index = 1; index <= 3; ++index) {
+        EXPECT_FALSE(taskPage(index)->isVisible()) << index;
+        EXPECT_EQ(taskPage(index)->list()->GetItemCount(), 0) << index;
+    }
+    EXPECT_EQ(countDowns.list()->GetItemCount(), 0);
+
+    // Changes while the tabs are hidden: postponed, completed, added (with the
+    // page told, as its add button does), changed from the home tab, a
+    // countdown started, and the countdowns' per-second refresh.
+    ASSERT_TRUE(manager().DelayById(meeting, 10));
+    ASSERT_TRUE(manager().CompleteById(wakeUp));
+    const int added = saveAsEditor(row(1, u"喝水"_qs, TaskCodes::kDaily, "2024-01-01 10:00:00"));
+    alarms.InsertRow(added);
+    home().InsertRow(added);
+    opener.handler = [&](const FakeOpener::Call& call) {
+        sql(QStringLiteral("update Clocks set clock_name = '改过' where ID = %1").arg(call.id));
+        reload(call.id);
+        return call.id;
+    };
+    taskPage(3)->OnModify(power);
+    const int noodles = countDowns.CreateCountdown(u"泡面"_qs, clock.wallNow().addSecs(180));
+    ASSERT_NE(noodles, 0);
+    const auto remainOf = [&](int id) {
+        const std::lock_guard lock(manager().listMutex());
+        return dynamic_cast<const CClockCountDown*>(manager().FindById(id))->remainText();
+    };
+    const QString atStart = remainOf(noodles);
+    velmora::test::spinFor(1100);
+    clock.advance(2);
+    ASSERT_TRUE(waitUntil([&] { return remainOf(noodles) != atStart; }, 3000));
+    velmora::test::spinFor(300);  // the page's queued refresh
+    for (int index = 1; index <= 3; ++index) {
+        EXPECT_EQ(taskPage(index)->list()->GetItemCount(), 0) << index;
+    }
+    EXPECT_EQ(countDowns.list()->GetItemCount(), 0);
+    EXPECT_EQ(homeList().GetItemCount(), 6);
+
+    EXPECT_EQ(allRows(*page(1).list()),
+              (QList<QStringList>{
+                  {u"开会"_qs, u"[一次]2024-01-01 09:10:00"_qs, u"2023-12-30 10:00:00"_qs,
+                   u"修改|删除"_qs},
+                  {u"喝水"_qs, u"[每天]10:00:00"_qs, u"2023-12-30 10:00:00"_qs, u"修改|删除"_qs},
+              }));
+    EXPECT_EQ(rowTexts(*page(2).list(), 0)[2], QStringLiteral("backup"));
+    ASSERT_EQ(page(3).list()->GetItemCount(), 1);
+    EXPECT_EQ(page(3).list()->GetItemText(0, 0), QStringLiteral("改过"));
+    window->tab()->SetCurSel(4);
+    ASSERT_TRUE(countDowns.isVisible());
+    CListCtrlCn& shown = *countDowns.list();
+    ASSERT_EQ(shown.GetItemCount(), 2);
+    EXPECT_EQ(shown.GetItemText(0, CCountDownDlg::kColumnTitle), QStringLiteral("考试"));
+    EXPECT_EQ(shown.GetItemText(1, CCountDownDlg::kColumnTitle), QStringLiteral("泡面"));
+    const QString current = remainOf(noodles);
+    EXPECT_NE(current, atStart);
+    EXPECT_EQ(shown.GetItemText(1, CCountDownDlg::kColumnRemain), current);
+    // Shown once, the list follows the refresh again.
+    clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return remainOf(noodles) != current; }, 3000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return shown.GetItemText(1, CCountDownDlg::kColumnRemain) == remainOf(noodles); },
+        3000));
+    window->OnExit();
+}
+
+// Started in the tray, not even the home tab is shown: its list fills when the
+// window first opens, as it is then.
+TEST_F(TaskPagesTest, StartInTheTrayFillsTheHomeListWhenTheWindowFirstOpens) {
+    const int meeting = addRow(row(1, u"开会"_qs, TaskCodes::kOnce, "2024-01-01 09:00:00"));
+    const int wakeUp = addRow(row(1, u"起床"_qs, TaskCodes::kOnce, "2024-01-01 07:00:00"));
+    CalarmdeskDlg::Options o = options();
+    o.editors = &opener;
+    o.actions = &actions;
+    o.startHidden = true;
+    CalarmdeskDlg& w = open(o);
+    w.FinishStartup();
+    ASSERT_FALSE(home().isVisible());
+    EXPECT_EQ(homeList().GetItemCount(), 0);
+
+    ASSERT_TRUE(manager().DelayById(meeting, 10));
+    ASSERT_TRUE(manager().CompleteById(wakeUp));
+    const int added = saveAsEditor(row(1, u"喝水"_qs, TaskCodes::kDaily, "2024-01-01 10:00:00"));
+    home().InsertRow(added);
+    EXPECT_EQ(homeList().GetItemCount(), 0);
+
+    w.ShowMainWindow();
+    ASSERT_TRUE(home().isVisible());
+    EXPECT_EQ(allRows(homeList()),
+              (QList<QStringList>{{u"[闹钟]开会"_qs, u"[一次]2024-01-01 09:10:00"_qs},
+                                  {u"[闹钟]喝水"_qs, u"[每天]10:00:00"_qs}}));
+    w.OnExit();
 }
 
 TEST_F(TaskPagesTest, DoubleClickOnAHomeRowOpensTheEditorOfItsKind) {

@@ -20,6 +20,7 @@
 #include "alarmdesk/ui/main/CStatusHdlg.h"
 #include "alarmdesk/ui/main/CalarmdeskApp.h"
 #include "alarmdesk/ui/main/ProgramIcon.h"
+#include "alarmdesk/ui/main/StartupMemory.h"
 #include "alarmdesk/ui/pages/CAlarmDlg.h"
 #include "alarmdesk/ui/pages/CAppDlg.h"
 #include "alarmdesk/ui/pages/CCountDownDlg.h"
@@ -289,6 +290,7 @@ void CalarmdeskDlg::registerHotKeys() {
 void CalarmdeskDlg::FinishStartup() {
     m_startupTimer.stop();
     fillPageLists();
+    releaseStartupMemory(m_clockManager.store());
     m_chimeTimer.start();
     if (!m_clockManager.LostTasks().empty()) {
         emit missedTasksPending();
@@ -302,15 +304,18 @@ void CalarmdeskDlg::FinishStartup() {
 }
 
 void CalarmdeskDlg::fillPageLists() {
+    // A tab fills its list when it is first shown rather than holding rows
+    // nobody reads: the other task lists are as long as the home list
+    // together, and a start in the tray shows no tab at all.
     if (auto* home = qobject_cast<CFirstPageDlg*>(m_pages[0])) {
-        home->LoadAll();
+        home->LoadAllWhenShown();
     }
     for (int i = 1; i <= 3; ++i) {
         if (auto* tasks = qobject_cast<CTaskListPage*>(m_pages[i])) {
-            tasks->LoadActive();
+            tasks->LoadActiveWhenShown();
         }
     }
-    static_cast<CCountDownDlg*>(m_pages[4])->LoadAll();
+    static_cast<CCountDownDlg*>(m_pages[4])->LoadAllWhenShown();
     static_cast<CNoteDlg*>(m_pages[6])->LoadNotes();
 }
 

@@ -295,6 +295,7 @@ void CCountDownDlg::OnListClick(int nItem) {
 }
 
 void CCountDownDlg::LoadAll() {
+    m_bLoadPending = false;
     m_pList->DeleteAllItems();
     m_rowOfId.clear();
     for (const CBaseClock* task : m_manager.ActiveTasks()) {
@@ -302,6 +303,16 @@ void CCountDownDlg::LoadAll() {
             UpdateRow(task->id());
         }
     }
+}
+
+void CCountDownDlg::LoadAllWhenShown() {
+    if (isVisible()) {
+        LoadAll();
+        return;
+    }
+    m_pList->DeleteAllItems();
+    m_rowOfId.clear();
+    m_bLoadPending = true;
 }
 
 bool CCountDownDlg::readTexts(int id, RowTexts* texts) const {
@@ -328,6 +339,9 @@ bool CCountDownDlg::UpdateRow(int id) {
     RowTexts texts;
     if (!readTexts(id, &texts)) {
         return false;
+    }
+    if (m_bLoadPending) {
+        return true;
     }
     const int row = rowOf(id);
     if (row < 0) {
@@ -409,6 +423,9 @@ void CCountDownDlg::refreshPending() {
         const std::lock_guard lock(m_pendingMutex);
         pending.swap(m_pendingRefresh);
     }
+    if (m_bLoadPending) {
+        return;  // no rows yet
+    }
     // One walk over the task list, which stays locked while the texts are read.
     const std::lock_guard lock(m_manager.listMutex());
     for (const CBaseClock* task : m_manager.ActiveTasks()) {
@@ -426,4 +443,11 @@ void CCountDownDlg::refreshPending() {
 void CCountDownDlg::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_pList->setGeometry(0, kListTop, width(), std::max(0, height() - kListTop));
+}
+
+void CCountDownDlg::showEvent(QShowEvent* event) {
+    if (m_bLoadPending) {
+        LoadAll();
+    }
+    QWidget::showEvent(event);
 }

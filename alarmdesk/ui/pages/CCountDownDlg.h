@@ -48,6 +48,10 @@ public:
 
     // Every countdown of the manager's active list, in list order.
     void LoadAll();
+    // LoadAll now when the page is on show, else when it is first shown: a tab
+    // nobody opens holds no rows. Until then rows are neither added nor
+    // changed, since the load reads the countdowns as they are then.
+    void LoadAllWhenShown();
     // Shows the countdown `id` (a new row when it has none); false when the
     // manager has no such countdown.
     bool UpdateRow(int id);
@@ -78,6 +82,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct RowTexts;
@@ -114,6 +119,7 @@ private:
     // Row of each ID; checked before use, rebuilt when rows moved (sorting,
     // deletion).
     QHash<int, int> m_rowOfId;
+    bool m_bLoadPending = false;
     // IDs the scheduler reported since the last refresh (any thread).
     std::mutex m_pendingMutex;
     QSet<int> m_pendingRefresh;

@@ -89,19 +89,35 @@ CFirstPageDlg::CFirstPageDlg(CClockManager& manager, QWidget* parent)
 CFirstPageDlg::~CFirstPageDlg() = default;
 
 void CFirstPageDlg::LoadAll() {
+    m_bLoadPending = false;
     m_pList->DeleteAllItems();
     for (const taskrows::TaskRow& row : taskrows::activeRows(m_manager, 0)) {
         appendRow(row);
     }
 }
 
+void CFirstPageDlg::LoadAllWhenShown() {
+    if (isVisible()) {
+        LoadAll();
+        return;
+    }
+    m_pList->DeleteAllItems();
+    m_bLoadPending = true;
+}
+
 void CFirstPageDlg::InsertRow(int id) {
+    if (m_bLoadPending) {
+        return;
+    }
     if (const auto row = taskrows::activeRow(m_manager, id)) {
         appendRow(*row);
     }
 }
 
 void CFirstPageDlg::UpdateRow(int id) {
+    if (m_bLoadPending) {
+        return;
+    }
     const auto row = taskrows::activeRow(m_manager, id);
     if (!row) {
         return;
@@ -193,6 +209,13 @@ void CFirstPageDlg::OnTimer(int nIDEvent) {
 
 int CFirstPageDlg::reloadMinute() {
     return s_nReloadMinute;
+}
+
+void CFirstPageDlg::showEvent(QShowEvent* event) {
+    if (m_bLoadPending) {
+        LoadAll();
+    }
+    QWidget::showEvent(event);
 }
 
 void CFirstPageDlg::resizeEvent(QResizeEvent* event) {

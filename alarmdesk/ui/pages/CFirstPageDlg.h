@@ -41,6 +41,10 @@ public:
 
     // Row operations.
     void LoadAll();
+    // LoadAll now when the page is on show, else when it is first shown (a
+    // start in the tray shows no page). Until then rows are neither added nor
+    // changed, since the load reads the tasks as they are then.
+    void LoadAllWhenShown();
     // Appends the row of the active task `id`; nothing when it is not active.
     void InsertRow(int id);
     // Rewrites the row of the active task `id`, or appends it when absent.
@@ -73,6 +77,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void appendRow(const taskrows::TaskRow& row);
@@ -87,5 +92,6 @@ private:
     velmora::web::CWeatherHDlg* m_pWeather;
     QTimer m_adReload;
     std::array<QPointer<CTaskListPage>, 5> m_taskPages;  // by clock type
+    bool m_bLoadPending = false;
     velmora::platform::ProgramStarter::Launcher m_launcher;
 };

@@ -104,17 +104,32 @@ CTaskListPage::CTaskListPage(const Kind& kind, CClockManager& manager, CFirstPag
 
 CTaskListPage::~CTaskListPage() = default;
 
-void CTaskListPage::LoadActive() {
+void CTaskListPage::showActiveMode() {
     m_bExpired = false;
     m_pActive->setChecked(true);
     m_pAdd->show();
     m_pList->DeleteAllItems();
+}
+
+void CTaskListPage::LoadActive() {
+    m_bLoadPending = false;
+    showActiveMode();
     for (const taskrows::TaskRow& row : taskrows::activeRows(m_manager, m_kind.clockType)) {
         appendRow(row, false);
     }
 }
 
+void CTaskListPage::LoadActiveWhenShown() {
+    if (isVisible()) {
+        LoadActive();
+        return;
+    }
+    showActiveMode();
+    m_bLoadPending = true;
+}
+
 void CTaskListPage::LoadExpired() {
+    m_bLoadPending = false;
     m_bExpired = true;
     m_pExpired->setChecked(true);
     m_pAdd->hide();
@@ -143,12 +158,18 @@ void CTaskListPage::LoadExpired() {
 }
 
 void CTaskListPage::InsertRow(int id) {
+    if (m_bLoadPending) {
+        return;
+    }
     if (const auto row = taskrows::activeRow(m_manager, id)) {
         appendRow(*row, false);
     }
 }
 
 void CTaskListPage::UpdateRow(int id) {
+    if (m_bLoadPending) {
+        return;
+    }
     const auto row = taskrows::activeRow(m_manager, id);
     if (!row) {
         return;
@@ -269,4 +290,11 @@ void CTaskListPage::onTaskPostponed(int id, int clockType) {
 void CTaskListPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_pList->setGeometry(0, kListTop, width(), std::max(0, height() - kListTop));
+}
+
+void CTaskListPage::showEvent(QShowEvent* event) {
+    if (m_bLoadPending) {
+        LoadActive();
+    }
+    QWidget::showEvent(event);
 }

@@ -54,6 +54,10 @@ public:
 
     // Row operations.
     void LoadActive();
+    // LoadActive now when the page is on show, else when it is first shown:
+    // a tab nobody opens holds no rows. Until then the row operations below
+    // do nothing, since the load reads the tasks as they are then.
+    void LoadActiveWhenShown();
     void LoadExpired();
     // Appends the row of the active task `id`; nothing when it is not active.
     void InsertRow(int id);
@@ -69,8 +73,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void showActiveMode();
     void appendRow(const taskrows::TaskRow& row, bool expired);
     void writeColumns(int item, const taskrows::TaskRow& row);
     void OnListClick(int nItem);
@@ -87,4 +93,5 @@ private:
     QRadioButton* m_pActive;
     QRadioButton* m_pExpired;
     bool m_bExpired = false;
+    bool m_bLoadPending = false;
 };
