@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 
 #include <mutex>
+#include <vector>
 
 #include "alarmdesk/engine/CClockCountDown.h"
 #include "alarmdesk/engine/CClockManager.h"
@@ -298,10 +299,19 @@ void CCountDownDlg::LoadAll() {
     m_bLoadPending = false;
     m_pList->DeleteAllItems();
     m_rowOfId.clear();
-    for (const CBaseClock* task : m_manager.ActiveTasks()) {
-        if (task->clockType() == TaskCodes::kCountDown) {
-            UpdateRow(task->id());
+    // The scheduler thread changes the list: walk it under its lock, and
+    // fill the rows (which take the lock per row) after.
+    std::vector<int> countdowns;
+    {
+        const std::lock_guard lock(m_manager.listMutex());
+        for (const CBaseClock* task : m_manager.ActiveTasks()) {
+            if (task->clockType() == TaskCodes::kCountDown) {
+                countdowns.push_back(task->id());
+            }
         }
+    }
+    for (const int id : countdowns) {
+        UpdateRow(id);
     }
 }
 
