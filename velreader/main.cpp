@@ -7,6 +7,7 @@
 #include "shared/web/SingleInstance.h"
 #include "velreader/frame/CMainFrame.h"
 #include "velreader/frame/FirstPaintReport.h"
+#include "velreader/view/BookPreload.h"
 
 namespace {
 
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
     const QStringList files = filesToOpen(QApplication::arguments());
     if (!velmora::web::CheckSingleInstance(QString::fromUtf16(velmora::web::kReaderGuard), files)) {
         return 0;
+    }
+    if (!files.isEmpty()) {
+        // Read while the window is built; the open below takes it.
+        BookPreload::start(files.first());
     }
     CMainFrame frame;
     frame.connectSingleInstance(*velmora::web::SingleInstanceGuard::current());

@@ -1,16 +1,16 @@
 #include "velreader/view/BookDocument.h"
 
-#include "velreader/view/BookLoader.h"
-#include "velreader/view/ChapterScanner.h"
+#include "velreader/view/BookPreload.h"
 
 BookDocument::OpenResult BookDocument::OpenBook(FileData& record) {
     CloseBook();
-    BookLoadResult loaded = BookLoader::load(record.path());
-    if (!loaded.ok) {
-        return {false, loaded.error};
+    std::optional<PreparedBook> started = BookPreload::take(record.path());
+    PreparedBook book = started ? std::move(*started) : BookPreload::prepare(record.path());
+    if (!book.loaded.ok) {
+        return {false, book.loaded.error};
     }
-    m_text = std::move(loaded.text);
-    m_chapters = ChapterScanner::ScanChapters(m_text.bytes());
+    m_text = std::move(book.loaded.text);
+    m_chapters = std::move(book.chapters);
     m_pFile = &record;
     record.nChapterCount = static_cast<qint32>(m_chapters.count());
     return {true, {}};

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "velreader/view/BookPreload.h"
+#include "view/TestBooks.h"
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A book started ahead is the one opened, by any spelling of its path; a
+// book opened first from elsewhere leaves it waiting; a file changed since it
+// was started is read again.
+TEST(BookPreload, TheStartedBookIsTakenOnlyForItsOwnUnchangedFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.txt"));
+    const QString other = dir.filePath(QStringLiteral("other.txt"));
+    write(path, velmora::test::bookBytes(4, 20));
+    write(other, velmora::test::bookBytes(2, 5));
+
+    BookPreload::start(path);
+    EXPECT_FALSE(BookPreload::take(other).has_value());
+    const QString respelled = dir.path() + QStringLiteral("/./sub/../book.txt");
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    std::optional<PreparedBook> taken = BookPreload::take(respelled);
+    ASSERT_TRUE(taken.has_value());
+    const PreparedBook direct = BookPreload::prepare(path);
+    EXPECT_EQ(taken->loaded.text.bytes(), direct.loaded.text.bytes());
+    EXPECT_EQ(taken->chapters.count(), direct.chapters.count());
+    EXPECT_EQ(taken->chapters.count(), 4);
+    EXPECT_FALSE(BookPreload::take(path).has_value());  // taken once only
+
+    BookPreload::start(path);
+    write(path, velmora::test::bookBytes(5, 20));  // a new size
+    EXPECT_FALSE(BookPreload::take(path).has_value());
+
+    BookPreload::start(dir.filePath(QStringLiteral("missing.txt")));
+    EXPECT_FALSE(BookPreload::take(dir.filePath(QStringLiteral("missing.txt"))).has_value());
+}
+
+}  // namespace
