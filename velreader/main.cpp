@@ -54,7 +54,12 @@ int main(int argc, char** argv) {
         // Opened from the event loop: the guard's server listens by then, so
         // a later copy started meanwhile is answered, not kept waiting.
         QMetaObject::invokeMethod(
-            &frame, [&frame, files] { frame.OpenFiles(files); }, Qt::QueuedConnection);
+            &frame,
+            [&frame, files] {
+                frame.OpenFiles(files);
+                BookPreload::drop();
+            },
+            Qt::QueuedConnection);
     }
     return QApplication::exec();
 }

@@ -43,6 +43,10 @@ TEST(BookPreload, TheStartedBookIsTakenOnlyForItsOwnUnchangedFile) {
 
     BookPreload::start(dir.filePath(QStringLiteral("missing.txt")));
     EXPECT_FALSE(BookPreload::take(dir.filePath(QStringLiteral("missing.txt"))).has_value());
+
+    BookPreload::start(path);  // an open that failed before reading
+    BookPreload::drop();
+    EXPECT_FALSE(BookPreload::take(path).has_value());
 }
 
 }  // namespace

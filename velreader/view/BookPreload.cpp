@@ -67,3 +67,10 @@ std::optional<PreparedBook> BookPreload::take(const QString& path) {
     }
     return book;
 }
+
+void BookPreload::drop() {
+    std::optional<Started> dropped;  // waited for outside the lock
+    const std::lock_guard lock(g_mutex);
+    dropped = std::move(g_started);
+    g_started.reset();
+}

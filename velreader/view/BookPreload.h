@@ -31,4 +31,6 @@ public:
     // that file (a book started for another one stays), or when the file has
     // changed since it was started (the started book is dropped).
     static std::optional<PreparedBook> take(const QString& path);
+    // Releases a started book nobody took (its open failed before reading).
+    static void drop();
 };
