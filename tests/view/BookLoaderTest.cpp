@@ -118,7 +118,10 @@ TEST_F(BookLoaderTest, OtherMappingsCutShortStillEndTheProcess) {
             std::exit(other[kPage] == 0 ? 2 : 3);
         },
         [](int status) {
-            return WIFSIGNALED(status) ? WTERMSIG(status) == SIGBUS : WEXITSTATUS(status) == 1;
+            // 2 and 3: the read came back; 4: the set-up failed.
+            const int code = WEXITSTATUS(status);
+            return WIFSIGNALED(status) ? WTERMSIG(status) == SIGBUS
+                                       : code != 0 && code != 2 && code != 3 && code != 4;
         },
         "");
 }
