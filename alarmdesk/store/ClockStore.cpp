@@ -258,6 +258,10 @@ RecordSet ClockStore::open(const QString& table, const QString& sql, const QVari
     return set;
 }
 
+void ClockStore::ReleaseCache() {
+    execute(QStringLiteral("PRAGMA shrink_memory"), {});
+}
+
 bool ClockStore::execute(const QString& sql, const QVariantList& params) {
     const QSqlDatabase db = connection();
     if (!db.isOpen()) {

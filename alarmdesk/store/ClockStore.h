@@ -50,6 +50,9 @@ public:
     QString failureMessage() const;
     // Closes every thread's connection. Every record set must be closed first.
     void Close();
+    // Lets this thread's connection give back the pages it has cached (after
+    // reading every task at start); later queries read them again.
+    void ReleaseCache();
 
     // Tasks (table Clocks).
     RecordSet OpenPendingClocks();  // state 0, the loading order

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #include "velreader/bookrack/BookFile.h"
 #include "velreader/view/LargeBuffer.h"
 #include "velreader/view/MappedBookFile.h"
@@ -11,6 +13,21 @@ namespace {
 
 QString readFailed() {
     return QStringLiteral("读取失败");
+}
+
+// The text of the open file: mapped where it can be, else read (an empty
+// file, some network and virtual file systems); nothing when reading fails.
+std::optional<BookText> readText(QFile& file, qint64 size) {
+    if (std::shared_ptr<const MappedBookFile> mapped = MappedBookFile::map(file.handle(), size)) {
+        return BookText::fromMappedFile(std::move(mapped));
+    }
+    QByteArray raw = makeLargeBuffer(size);
+    const qint64 got = size > 0 ? file.read(raw.data(), size) : 0;
+    if (got < 0) {
+        return std::nullopt;
+    }
+    raw.truncate(got);  // the file may have shrunk since its size was taken
+    return BookText::fromFileBytes(std::move(raw));
 }
 
 }  // namespace
@@ -28,25 +45,9 @@ BookLoadResult BookLoader::load(const QString& path) {
     if (size > kMaxTextLength) {
         return {false, {}, readFailed()};
     }
-    if (std::shared_ptr<const MappedBookFile> mapped = MappedBookFile::map(file.handle(), size)) {
-        BookText text = BookText::fromMappedFile(std::move(mapped));
-        if (text.bytes().size() > kMaxTextLength) {
-            return {false, {}, readFailed()};
-        }
-        return {true, std::move(text), {}};
-    }
-    // Files that cannot be mapped (an empty one, some network and virtual
-    // file systems) are read instead.
-    QByteArray raw = makeLargeBuffer(size);
-    const qint64 got = size > 0 ? file.read(raw.data(), size) : 0;
-    if (got < 0) {
+    std::optional<BookText> text = readText(file, size);
+    if (!text || text->bytes().size() > kMaxTextLength) {
         return {false, {}, readFailed()};
     }
-    raw.truncate(got);  // the file may have shrunk since its size was taken
-    file.close();
-    BookText text = BookText::fromFileBytes(std::move(raw));
-    if (text.bytes().size() > kMaxTextLength) {
-        return {false, {}, readFailed()};
-    }
-    return {true, std::move(text), {}};
+    return {true, std::move(*text), {}};
 }

@@ -1,6 +1,6 @@
 #include "alarmdesk/ui/main/StartupMemory.h"
 
-#include <QSqlQuery>
+#include <cstdlib>  // defines __GLIBC__ with the C library
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -9,7 +9,7 @@
 #include "alarmdesk/store/ClockStore.h"
 
 void releaseStartupMemory(ClockStore& store) {
-    QSqlQuery(store.connection()).exec(QStringLiteral("PRAGMA shrink_memory"));
+    store.ReleaseCache();
 #if defined(__GLIBC__)
     // Freed pages amid the heap stay resident until trimmed.
     malloc_trim(0);
