@@ -8,8 +8,8 @@ set(VELMORA_HOMEPAGE "https://velmora.example.org/" CACHE STRING "The project's 
 set(VELMORA_RELEASE_DATE "2026-12-15" CACHE STRING "Date of this release (YYYY-MM-DD)")
 set(VELMORA_MAINTAINER "Velmora developers <dev@velmora.example.org>"
   CACHE STRING "Maintainer of the Debian package")
-# The repository states no licence.
-set(VELMORA_PROJECT_LICENSE "LicenseRef-proprietary")
+# The project is free software under the GNU GPL, version 3 or later (LICENSE).
+set(VELMORA_PROJECT_LICENSE "GPL-3.0-or-later")
 
 set(velmora_desktop_dir ${CMAKE_SOURCE_DIR}/resources/desktop)
 set(velmora_icon_dir ${CMAKE_SOURCE_DIR}/resources/icons)

@@ -19,6 +19,14 @@ if(VELMORA_SANITIZE)
   target_link_options(velmora_common INTERFACE ${velmora_sanitize_flags})
 endif()
 
+# Benchmarks and picture tools: not part of `all` (the test command does not
+# run them); `cmake --build BUILD --target extras` builds every one of them.
+add_custom_target(extras)
+function(velmora_add_extra name)
+  set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  add_dependencies(extras ${name})
+endfunction()
+
 # velmora_add_library(NAME SOURCES... [LIBS ...])
 # One static library per subsystem folder; the folder is its include root.
 function(velmora_add_library name)

@@ -10,8 +10,12 @@ run_setup() {
   fi
 }
 
-build_all() {
+configure_build() {
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+}
+
+build_all() {
+  configure_build
   cmake --build "$build_dir" --parallel
 }
 

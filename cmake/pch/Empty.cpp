@@ -1,0 +1,1 @@
+// The precompiled headers' own targets need one source to compile them with.
