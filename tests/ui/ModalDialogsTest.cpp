@@ -401,4 +401,30 @@ TEST_F(ModalDialogsTest, TimeSyncFromTheSettingsIsUsable) {
         }));
 }
 
+// The tray menu stays usable while a box of the main window is open: asking
+// for the same box again brings the open one forward instead of a second.
+TEST_F(ModalDialogsTest, TheTrayOpensEachBoxOnce) {
+    openMainWindow();
+    for (const int command :
+         {CalarmdeskDlg::ID_SETTINGS, CalarmdeskDlg::ID_ABOUT, CalarmdeskDlg::ID_MESSAGE_BOARD}) {
+        SCOPED_TRACE(command);
+        EXPECT_TRUE(withModalDialog([&] { window->action(command)->trigger(); },
+                                    [&](QDialog* open) {
+                                        // A second box would run its own loop: end it.
+                                        bool second = false;
+                                        QTimer::singleShot(500, [&] {
+                                            QWidget* top = QApplication::activeModalWidget();
+                                            if (top != open) {
+                                                second = true;
+                                                qobject_cast<QDialog*>(top)->reject();
+                                            }
+                                        });
+                                        window->action(command)->trigger();
+                                        spinFor(700);
+                                        EXPECT_FALSE(second);
+                                        EXPECT_TRUE(open->isVisible());
+                                    }));
+    }
+}
+
 }  // namespace
