@@ -62,6 +62,8 @@ public:
     int everyDay() const { return m_nEveryDay; }
     const WallTime& startTime() const { return m_dtStartTime; }
     const WallTime& lastFire() const { return m_dtLastFire; }
+    // Whether the task has fallen due since it was built.
+    bool hasFallenDue() const { return m_bFired; }
     qint64 delaySeconds() const { return m_spanDelay; }
 
 protected:

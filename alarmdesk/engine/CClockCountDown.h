@@ -29,6 +29,8 @@ public:
 
     const WallTime& begin() const { return m_dtBegin; }
     QString remainText() const;  // or "已到期"
+    // Ran out at some moment, postponed since or not.
+    bool hasRunOut() const { return m_expired || hasFallenDue(); }
     QString totalText() const;
 
 private:

@@ -29,7 +29,7 @@ bool TimeSyncSettings::autoCheck() const {
 
 int TimeSyncSettings::interval() const {
     const IniFile file(m_path);
-    return file.contains(kSection, kInterval) ? leadingNumber(file.value(kSection, kInterval))
+    return file.contains(kSection, kInterval) ? intervalOf(file.value(kSection, kInterval))
                                               : kDefaultInterval;
 }
 
@@ -72,6 +72,11 @@ int TimeSyncSettings::leadingNumber(const QString& text) {
         value = qMin<qint64>(value * 10 + (c.unicode() - u'0'), std::numeric_limits<int>::max());
     }
     return int(value);
+}
+
+int TimeSyncSettings::intervalOf(const QString& text) {
+    const int hours = leadingNumber(text);
+    return hours > 0 ? hours : kDefaultInterval;
 }
 
 WriteResult TimeSyncSettings::write(const QString& key, const QString& value) const {

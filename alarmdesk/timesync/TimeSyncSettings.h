@@ -21,7 +21,7 @@ public:
 
     // Exactly "1" turns the automatic sync on.
     bool autoCheck() const;
-    // The leading digits of INTERVAL in hours; 24 when absent, 0 when none.
+    // INTERVAL in hours (intervalOf); 24 when absent.
     int interval() const;
     // LAST_TIME as stored, at most 19 characters.
     QString lastTimeText() const;
@@ -35,6 +35,10 @@ public:
 
     // The leading digits of `text`; 0 when there are none.
     static int leadingNumber(const QString& text);
+    // The interval an INTERVAL text stands for: its leading digits, or the
+    // default when they are 0 or missing (a sync every minute would only
+    // burden the time server).
+    static int intervalOf(const QString& text);
 
 private:
     velmora::platform::WriteResult write(const QString& key, const QString& value) const;

@@ -1,7 +1,8 @@
 // The alarm program's windows with 10,000 tasks in Clocks.db: start to the main
 // window shown and painted, the resident memory when idle after start, and the
 // time from a second's boundary to the alert window of an alarm due then, on
-// screen, with the computer's clock and the real scheduler.
+// screen, with the computer's clock and the real scheduler (also with the
+// alarm editor open).
 //
 // Run the memory figure alone (--benchmark_filter=IdleMemory) for a figure of a
 // fresh start only. Sounds go to SDL's dummy output; the web panels ask a
@@ -10,11 +11,13 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "alarmdesk/engine/TaskCodes.h"
 #include "alarmdesk/store/ClockStore.h"
 #include "alarmdesk/ui/alerts/CShowWarmDlg.h"
 #include "alarmdesk/ui/main/AlarmWindows.h"
@@ -30,6 +34,7 @@
 #include "bench/support/ProcStatus.h"
 #include "bench/support/QtBenchMain.h"
 #include "bench/support/TaskRows.h"
+#include "shared/controls/R360AroVuri.h"
 #include "shared/controls/SkinFonts.h"
 #include "shared/platform/Translations.h"
 
@@ -244,8 +249,7 @@ int addAlarm(CClockManager& manager, const QDateTime& due) {
 // window painted, with the scheduler of a started program on the computer's
 // clock. Each firing is a new one-time alarm due at the next whole second
 // (the one after when the next is too near to add it in time).
-void BM_SecondBoundaryToAlertPainted(benchmark::State& state) {
-    Program& p = program();
+void measureAlertPaints(benchmark::State& state, Program& p) {
     std::vector<double> toPaintStart;
     std::vector<double> toPainted;
     for (auto _ : state) {
@@ -286,7 +290,39 @@ void BM_SecondBoundaryToAlertPainted(benchmark::State& state) {
     state.counters["paint_start_p50_ms"] = toPaintStart[toPaintStart.size() / 2];
     state.counters["goal_ms"] = 50;
 }
+
+void BM_SecondBoundaryToAlertPainted(benchmark::State& state) {
+    measureAlertPaints(state, program());
+}
 BENCHMARK(BM_SecondBoundaryToAlertPainted)
+    ->UseManualTime()
+    ->Iterations(kFirings)
+    ->Unit(benchmark::kMillisecond);
+
+// The same with the alarm editor open ("添加闹钟" on the alarm tab): the
+// editor runs its own modal loop, to the main window only, and the alerts
+// open, paint and close from inside it.
+void BM_SecondBoundaryToAlertPaintedWithEditorOpen(benchmark::State& state) {
+    Program& p = program();
+    p.window->tab()->SetCurSel(1);
+    bool measured = false;
+    QTimer::singleShot(0, [&] {
+        auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (editor == nullptr) {
+            state.SkipWithError("the alarm editor did not open");
+            return;
+        }
+        measureAlertPaints(state, p);
+        measured = true;
+        editor->reject();
+    });
+    p.window->editorOpener()->EditTask(p.window->page(1), TaskCodes::kAlarm,
+                                       TaskEditorOpener::Mode::Add, -1);
+    if (!measured && !state.error_occurred()) {
+        state.SkipWithError("the editor closed before the alerts were measured");
+    }
+}
+BENCHMARK(BM_SecondBoundaryToAlertPaintedWithEditorOpen)
     ->UseManualTime()
     ->Iterations(kFirings)
     ->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "shared/controls/OwnedModal.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/web/ServerAddresses.h"
 #include "shared/web/WebPanel.h"
@@ -42,7 +43,7 @@ int CMsgHdlg::DoModal() {
         hide();
         return result;
     }
-    return exec();
+    return controls::execOwnedModal(*this);
 }
 
 void CMsgHdlg::setRunner(Runner r) {

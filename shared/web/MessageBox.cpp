@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "shared/controls/OwnedModal.h"
+
 namespace velmora::web {
 
 namespace {
@@ -25,7 +27,7 @@ QMessageBox::StandardButton MessageBox::show(const MessageBoxRequest& request) {
     if (request.topMost) {
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     }
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return static_cast<QMessageBox::StandardButton>(velmora::controls::execOwnedModal(box));
 }
 
 void MessageBox::inform(QWidget* parent, const QString& text, const QString& caption,

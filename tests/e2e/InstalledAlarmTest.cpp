@@ -121,6 +121,47 @@ TEST_F(InstalledAlarmTest, AnAlarmRingsOnTimeAndDoneMarksItsRow) {
     endProgram(*program);
 }
 
+// With the alarm editor open, an alarm that falls due still takes its "完成":
+// the editor blocks only the main window.
+TEST_F(InstalledAlarmTest, AnAlertTakesItsClickWhileAnEditorIsOpen) {
+    const QDateTime due = QDateTime::currentDateTime().addSecs(15);
+    int id = 0;
+    {
+        ClockStore store;
+        ASSERT_TRUE(store.OpenDatabase(folders.dataFolder())) << store.lastError().toStdString();
+        QSqlQuery q(store.connection());
+        q.prepare(QStringLiteral(
+            "insert into Clocks (clock_name, clock_type, round_type, state, warm_voice, warm_sec, "
+            "stop_date, clock_content) values ('开会', 1, 0, 0, '', -1, ?, '三楼会议室')"));
+        q.addBindValue(due.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        ASSERT_TRUE(q.exec());
+        id = q.lastInsertId().toInt();
+    }
+    const auto program = start(kProgram);
+    ASSERT_TRUE(waitUntil([&] { return !window(*program, kMainTitle).isEmpty(); }, 30000))
+        << program->errors().toStdString();
+    const QString main = window(*program, kMainTitle);
+    // The "闹钟" tab is the second of the strip below the 40-pixel caption;
+    // "添加闹钟" sits at the right of the bar above the page's list.
+    ASSERT_TRUE(xdotool.clickAt(main, 111, 56, 1));
+    velmora::test::spinFor(300);
+    ASSERT_TRUE(xdotool.clickAt(main, 530, 95, 1));
+    const QString editorTitle = QStringLiteral("添加闹钟任务");
+    ASSERT_TRUE(waitUntil([&] { return !window(*program, editorTitle).isEmpty(); }, 10000));
+    ASSERT_LT(QDateTime::currentDateTime(), due) << "the editor opened too late for the test";
+
+    ASSERT_TRUE(waitUntil([&] { return !window(*program, kAlertTitle).isEmpty(); }, 30000));
+    const QString alert = window(*program, kAlertTitle);
+    const QSize size = xdotool.size(alert);
+    ASSERT_FALSE(size.isEmpty());
+    ASSERT_TRUE(xdotool.clickAt(alert, size.width() / 7, size.height() - 58, 1));
+    EXPECT_TRUE(waitUntil([&] { return stateOf(folders.dataFolder(), id) == 1; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return window(*program, kAlertTitle).isEmpty(); }, 10000));
+    EXPECT_FALSE(window(*program, editorTitle).isEmpty());  // still open
+
+    endProgram(*program);
+}
+
 // Started hidden, the program shows nothing but its tray icon until the icon
 // is clicked.
 TEST_F(InstalledAlarmTest, AHiddenStartShowsTheWindowOnlyFromTheTray) {

@@ -22,6 +22,7 @@
 
 using namespace std::chrono_literals;
 using velmora::platform::IniFile;
+using velmora::test::spinFor;
 using velmora::test::waitUntil;
 
 namespace {
@@ -198,6 +199,32 @@ TEST_F(TimingDlgTest, StartUpSyncsWhenTheLastSyncIsUnknownOrAnIntervalAgo) {
     }
 }
 
+// An INTERVAL of 0 or with no leading number stands for the default: the
+// schedule is a day, not a sync at every minute's check.
+TEST_F(TimingDlgTest, AZeroOrUnreadableIntervalIsTheDefaultInterval) {
+    struct Case {
+        const char* interval;
+        int hours;
+    };
+    const Case cases[] = {{"0", 24}, {"abc", 24}, {"", 24}, {"-3", 24}, {"6小时", 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interval);
+        setter = std::make_shared<RecordingSetter>();
+        set(QStringLiteral("AUTO_CHECK"), QStringLiteral("1"));
+        set(QStringLiteral("LAST_TIME"), QStringLiteral("2024-03-10 11:00:00"));
+        set(QStringLiteral("INTERVAL"), QString::fromUtf8(c.interval));
+        clock.set(at("2024-03-10 12:00:00"));
+        open();
+        EXPECT_EQ(dialog->interval(), c.hours);
+        EXPECT_FALSE(dialog->isSyncing());
+        EXPECT_EQ(dialog->nextSync(), at("2024-03-10 11:00:00").addSecs(c.hours * 3600));
+        clock.advance(60);
+        dialog->OnAutoSyncTimer();
+        EXPECT_FALSE(dialog->isSyncing());
+        EXPECT_TRUE(setter->calls().empty());
+    }
+}
+
 TEST_F(TimingDlgTest, TheMinuteCheckSyncsWhenDueOrWhenTheClockWentBack) {
     set(QStringLiteral("AUTO_CHECK"), QStringLiteral("1"));
     set(QStringLiteral("LAST_TIME"), QStringLiteral("2024-03-10 10:00:00"));
@@ -244,15 +271,17 @@ TEST_F(TimingDlgTest, SaveStoresTheIntervalAsTypedAndSyncs) {
     save->click();
     EXPECT_EQ(stored(QStringLiteral("AUTO_CHECK")), QStringLiteral("1"));
     EXPECT_EQ(stored(QStringLiteral("INTERVAL")), QStringLiteral("0 小时"));
-    EXPECT_EQ(dialog->interval(), 0);
+    // Stored as typed, but 0 hours is the default interval: no sync every
+    // minute.
+    EXPECT_EQ(dialog->interval(), 24);
     EXPECT_EQ(state(), QStringLiteral("正在更新时间..."));
     EXPECT_TRUE(dialog->isAutoSyncTimerActive());
     ASSERT_TRUE(waitFinished());
-    // Interval 0: every minute's check syncs again.
     clock.advance(60);
     dialog->OnAutoSyncTimer();
-    ASSERT_TRUE(waitFinished(2));
-    EXPECT_EQ(setter->calls().size(), 2u);
+    spinFor(200);
+    EXPECT_FALSE(dialog->isSyncing());
+    EXPECT_EQ(setter->calls().size(), 1u);
 
     child<QCheckBox>(1069)->click();
     EXPECT_EQ(stored(QStringLiteral("AUTO_CHECK")), QStringLiteral("0"));

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -242,6 +243,33 @@ TEST_F(HourlyChimeTest, ANewModeFromTheSettingsAppliesAtTheNextHour) {
     checkAt({"2024-03-01 10:59:59", "2024-03-01 11:00:00"});
     EXPECT_TRUE(voice().endsWith(QStringLiteral("/sound/zd/011.wav")));
     EXPECT_EQ(chimeWindowCount(), 1);
+}
+
+// A setting.ini that cannot be written: "确定" says so as the time sync's
+// "保存" does, the box stays open and the chime mode stays as it was.
+TEST_F(HourlyChimeTest, AnUnwritableSettingsFileIsReported) {
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));  // a file, not a folder
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    CalarmdeskDlg::Options o = options();
+    o.settingsFile = dir.filePath(QStringLiteral("blocker/setting.ini"));
+    CalarmdeskDlg& w = open(o);
+    w.setChimeMode(3);
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* settings = qobject_cast<CSettingDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(settings, nullptr);
+        settings->findChild<QRadioButton*>(QStringLiteral("id1067"))->click();
+        settings->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+        stayedOpen = settings->isVisible();
+        settings->findChild<QPushButton*>(QStringLiteral("id2"))->click();
+    });
+    w.action(CalarmdeskDlg::ID_SETTINGS)->trigger();
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_TRUE(messages.shown()[0].text.startsWith(QStringLiteral("设置保存失败：")))
+        << messages.shown()[0].text.toStdString();
+    EXPECT_EQ(w.chimeMode(), 3);
 }
 
 TEST_F(HourlyChimeTest, TheTimeSyncButtonAsksTheMainWindowAndStaysOpen) {

@@ -127,6 +127,43 @@ TEST_F(MainWindowTest, EscapeAndEnterDoNothingInTheWindowOrItsPages) {
     EXPECT_EQ(w.result(), 0);
 }
 
+// A page's own buttons with the focus: Enter and Esc click none of them.
+TEST_F(MainWindowTest, EnterOnAFocusedPageButtonDoesNothing) {
+    class CountingEditors final : public TaskEditorOpener {
+    public:
+        std::optional<int> EditTask(QWidget*, int, Mode, int) override {
+            ++calls;
+            return std::nullopt;
+        }
+        int EditCountDown(QWidget*, int) override { return ++calls, 0; }
+        int EditNote(QWidget*, int) override { return ++calls, 0; }
+        int calls = 0;
+    } editors;
+    CalarmdeskDlg::Options o = options();
+    o.editors = &editors;
+    CalarmdeskDlg& w = open(o);
+    struct Case {
+        int page;
+        const char* button;  // "添加闹钟", countdown "开始", stopwatch "开始"
+    };
+    for (const Case& c :
+         {Case{1, "id1004"}, Case{4, "id1047"}, Case{5, "id1047"}, Case{6, "id1025"}}) {
+        SCOPED_TRACE(c.button);
+        w.tab()->SetCurSel(c.page);
+        auto* button = w.page(c.page)->findChild<QPushButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr);
+        button->setFocus();
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QTest::keyClick(button, key);
+        }
+        EXPECT_EQ(clicked.count(), 0);
+        EXPECT_TRUE(w.isVisible());
+    }
+    EXPECT_EQ(editors.calls, 0);
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
 // Each step of the exit finds the state the earlier steps left: the scheduler
 // is stopped while the tasks still exist, and only then are they destroyed.
 TEST_F(MainWindowTest, ExitStopsTheSchedulerBeforeTheTasksAreDestroyed) {

@@ -40,9 +40,9 @@ public:
     std::function<int(int id)> note = [](int) { return 0; };
     int calls = 0;
 
-    int EditTask(QWidget*, int, Mode, int) override {
+    std::optional<int> EditTask(QWidget*, int, Mode, int) override {
         ++calls;
-        return 0;
+        return std::nullopt;
     }
     int EditCountDown(QWidget*, int id) override {
         ++calls;

@@ -148,7 +148,7 @@ TEST_F(TaskEditorTest, NewOneTimeAlarmIsWrittenAndScheduled) {
 
     EXPECT_TRUE(messages.shown().isEmpty()) << shownTexts().join(u'|').toStdString();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    const int id = dialog->resultTaskId();
+    const int id = dialog->resultTaskId().value();
     const QVariantMap r = row(id);
     EXPECT_EQ(r.value(s("clock_type")).toInt(), 1);
     EXPECT_EQ(r.value(s("clock_name")).toString(), s("起床"));
@@ -191,7 +191,7 @@ TEST_P(OneTimeMomentTest, PastMomentsAreRefused) {
     if (GetParam().accepted) {
         EXPECT_TRUE(messages.shown().isEmpty());
         EXPECT_EQ(rowCount(), 1);
-        EXPECT_NE(manager.FindById(dialog->resultTaskId()), nullptr);
+        EXPECT_NE(manager.FindById(dialog->resultTaskId().value()), nullptr);
     } else {
         EXPECT_EQ(shownTexts(), QStringList{s("时间不能早于当前!")});
         EXPECT_EQ(rowCount(), 0);
@@ -214,7 +214,7 @@ TEST_F(TaskEditorTest, LunarNewYearIsWrittenAsItsGregorianDay) {
     control<QPushButton>(*dialog, 1)->click();
 
     ASSERT_TRUE(messages.shown().isEmpty()) << shownTexts().join(u'|').toStdString();
-    const QVariantMap r = row(dialog->resultTaskId());
+    const QVariantMap r = row(dialog->resultTaskId().value());
     EXPECT_EQ(r.value(s("stop_date")).toString(), s("2025-01-29 08:00:00"));
     EXPECT_EQ(r.value(s("bCalendarType")).toInt(), 1);
 }
@@ -325,7 +325,7 @@ TEST_P(SaveStateTest, OnlyRestoreWritesState) {
     EXPECT_EQ(control<QComboBox>(*dialog, 1081)->currentText(), s("喝水"));
     control<QPushButton>(*dialog, 1)->click();
     ASSERT_TRUE(messages.shown().isEmpty()) << shownTexts().join(u'|').toStdString();
-    EXPECT_EQ(dialog->resultTaskId(), id);
+    EXPECT_EQ(dialog->resultTaskId().value(), id);
     EXPECT_EQ(row(id).value(s("state")).toInt(), GetParam().expectedState);
     EXPECT_EQ(rowCount(), 1);
     EXPECT_EQ(manager.ActiveTasks().size(), 1u);
@@ -469,7 +469,7 @@ TEST_F(TaskEditorTest, AlarmRoundTrip) {
     control<QTimeEdit>(*dialog, 1013)->setTime(QTime(20, 15, 30));
     control<QPushButton>(*dialog, 1)->click();
     ASSERT_TRUE(messages.shown().isEmpty()) << shownTexts().join(u'|').toStdString();
-    const int id = dialog->resultTaskId();
+    const int id = dialog->resultTaskId().value();
     dialog.reset();
 
     const auto reopened = reopen<CAlarmAddDlg>(id);
@@ -513,7 +513,7 @@ TEST_F(TaskEditorTest, ProgramRoundTrip) {
     setWhen(*dialog, QDate(2024, 7, 1), QTime(23, 59, 59));
     control<QPushButton>(*dialog, 1)->click();
     ASSERT_TRUE(messages.shown().isEmpty()) << shownTexts().join(u'|').toStdString();
-    const int id = dialog->resultTaskId();
+    const int id = dialog->resultTaskId().value();
     const QVariantMap r = row(id);
     EXPECT_EQ(r.value(s("clock_type")).toInt(), 2);
     EXPECT_EQ(r.value(s("appPath")).toString(), s("  typed by hand.sh"));
@@ -543,7 +543,7 @@ TEST_F(TaskEditorTest, NewPowerOffTaskHasItsDefaults) {
     setWhen(*dialog, QDate(2024, 6, 1), QTime(18, 0, 0));
     control<QPushButton>(*dialog, 1)->click();
     ASSERT_TRUE(messages.shown().isEmpty()) << shownTexts().join(u'|').toStdString();
-    const QVariantMap r = row(dialog->resultTaskId());
+    const QVariantMap r = row(dialog->resultTaskId().value());
     EXPECT_EQ(r.value(s("clock_type")).toInt(), 4);
     EXPECT_EQ(r.value(s("bringForwardWarm")).toInt(), 1);
     EXPECT_EQ(r.value(s("poffType")).toInt(), 1);
@@ -562,7 +562,7 @@ TEST_F(TaskEditorTest, ActingWithoutWarningHidesTheSoundButKeepsIt) {
         EXPECT_TRUE(control(*dialog, id)->isHidden()) << id;
     }
     control<QPushButton>(*dialog, 1)->click();
-    const QVariantMap r = row(dialog->resultTaskId());
+    const QVariantMap r = row(dialog->resultTaskId().value());
     EXPECT_EQ(r.value(s("bringForwardWarm")).toInt(), 0);
     EXPECT_EQ(r.value(s("poffType")).toInt(), 2);
     EXPECT_EQ(r.value(s("warm_voice")).toString(), s("/a.wav"));
@@ -648,12 +648,13 @@ TEST_F(TaskEditorTest, WeeklyMondayAndWednesday) {
     EXPECT_FALSE(control(*dialog, 1013)->isHidden());
     control<QPushButton>(*dialog, 1)->click();
     ASSERT_TRUE(messages.shown().isEmpty()) << shownTexts().join(u'|').toStdString();
-    const QVariantMap r = row(dialog->resultTaskId());
+    const QVariantMap r = row(dialog->resultTaskId().value());
     EXPECT_EQ(r.value(s("round_type")).toInt(), 2);
     EXPECT_EQ(r.value(s("round_days")).toString(), s("2,4,"));
     EXPECT_EQ(r.value(s("stop_date")).toString(), s("1899-12-30 09:30:00"));
     // Due on the next Monday at that time.
-    EXPECT_EQ(manager.DueTaskIds(at("2024-06-03 09:30:00")), QList<int>{dialog->resultTaskId()});
+    EXPECT_EQ(manager.DueTaskIds(at("2024-06-03 09:30:00")),
+              QList<int>{dialog->resultTaskId().value()});
 }
 
 TEST_F(TaskEditorTest, CancelledPickerKeepsTheRuleAndItsSummary) {
@@ -732,9 +733,55 @@ TEST_F(TaskEditorTest, NewIntervalStartsNowAndMustBeAMinute) {
     control<QRadioButton>(*dialog, 1012)->click();
     control<QPushButton>(*dialog, 1)->click();
     ASSERT_TRUE(messages.shown().isEmpty()) << shownTexts().join(u'|').toStdString();
-    const QVariantMap r = row(dialog->resultTaskId());
+    const QVariantMap r = row(dialog->resultTaskId().value());
     EXPECT_EQ(r.value(s("interval_Miniter")).toInt(), 1);
     EXPECT_EQ(r.value(s("start_time")).toString(), s("2024-06-01 10:00:00"));
+}
+
+// interval_Miniter holds 32-bit minutes: a longer interval is refused on save
+// instead of being stored wrapped (negative, never due); the longest that fits
+// is kept as typed.
+TEST_F(TaskEditorTest, AnIntervalTheColumnCannotHoldIsRefused) {
+    struct Case {
+        const char* days;
+        const char* hours;
+        const char* minutes;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"1491308", "2", "8", false},  // 2^31 minutes
+        {"2000000", "0", "0", false},
+        {"1000000000", "23", "45", false},
+        {"1491308", "2", "7", true},  // 2^31 - 1 minutes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.days);
+        messages.clear();
+        auto dialog = open<CAlarmAddDlg>();
+        control<QComboBox>(*dialog, 1081)->setEditText(s("很久"));
+        answerPicker([&c](QWidget& picker) {
+            auto* days = picker.findChild<QComboBox*>(QStringLiteral("id1018"));
+            ASSERT_TRUE(waitUntil([days] { return days->count() > 0; }));
+            days->setEditText(QString::fromLatin1(c.days));
+            picker.findChild<QComboBox*>(QStringLiteral("id1019"))
+                ->setEditText(QString::fromLatin1(c.hours));
+            picker.findChild<QComboBox*>(QStringLiteral("id1022"))
+                ->setEditText(QString::fromLatin1(c.minutes));
+            picker.findChild<QPushButton*>(QStringLiteral("id1"))->click();
+        });
+        control<QRadioButton>(*dialog, 1012)->click();
+        const int before = rowCount();
+        control<QPushButton>(*dialog, 1)->click();
+        if (c.saved) {
+            ASSERT_TRUE(messages.shown().isEmpty()) << shownTexts().join(u'|').toStdString();
+            EXPECT_EQ(row(dialog->resultTaskId().value()).value(s("interval_Miniter")).toLongLong(),
+                      2147483647);
+        } else {
+            EXPECT_EQ(shownTexts(), QStringList{s("间隔时间不能超过1491308天2小时7分钟!")});
+            EXPECT_EQ(rowCount(), before);
+            EXPECT_FALSE(dialog->resultTaskId().has_value());
+        }
+    }
 }
 
 // A loaded yearly program task shows its date bare; the picker adds the prefix.

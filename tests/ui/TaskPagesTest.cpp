@@ -55,9 +55,9 @@ public:
         Mode mode;
         int id;
     };
-    int EditTask(QWidget*, int clockType, Mode mode, int id) override {
+    std::optional<int> EditTask(QWidget*, int clockType, Mode mode, int id) override {
         calls.append({clockType, mode, id});
-        return handler ? handler(calls.last()) : 0;
+        return handler ? handler(calls.last()) : std::nullopt;
     }
     int EditCountDown(QWidget*, int id) override {
         countDownCalls.append(id);
@@ -67,7 +67,7 @@ public:
 
     QList<Call> calls;
     QList<int> countDownCalls;
-    std::function<int(const Call&)> handler;
+    std::function<std::optional<int>(const Call&)> handler;
 };
 
 QVariantMap row(int clockType, const QString& name, int roundType, const char* stop,
@@ -399,6 +399,68 @@ TEST_F(TaskPagesTest, RestoringMovesAnExpiredTaskBackToTheHomeList) {
     EXPECT_FALSE(rowExists(other));
     EXPECT_EQ(homeList().GetItemCount(), 1);
     window->OnExit();
+}
+
+// Imported tasks keep their IDs, 0 and negative ones included: after "修改"
+// and "修改并还原" their rows follow the saved task as any other's do.
+TEST_F(TaskPagesTest, TasksWithIdZeroOrBelowFollowModifyAndRestore) {
+    for (const int id : {0, -7}) {
+        SCOPED_TRACE(id);
+        const int expired = id - 100;
+        addRow(with(row(1, u"闹钟"_qs, TaskCodes::kDaily, "2024-01-01 07:00:00"), u"ID"_qs, id));
+        addRow(with(row(1, u"旧的"_qs, TaskCodes::kOnce, "2023-12-01 07:00:00", 1), u"ID"_qs,
+                    expired));
+        start();
+        CTaskListPage& p = page(1);
+        opener.calls.clear();
+        opener.handler = [&](const FakeOpener::Call& call) {
+            sql(QStringLiteral("update Clocks set clock_name = clock_name || '改', state = 0, "
+                               "stop_date = '2024-01-05 07:00:00' where ID = %1")
+                    .arg(call.id));
+            reload(call.id);
+            return call.id;
+        };
+        const int item = taskrows::findRow(*p.list(), id);
+        ASSERT_GE(item, 0);
+        ASSERT_TRUE(click(p, item, u"修改"));
+        ASSERT_EQ(opener.calls.size(), 1);
+        EXPECT_EQ(opener.calls[0].id, id);
+        EXPECT_EQ(p.list()->GetItemText(taskrows::findRow(*p.list(), id), 0), u"闹钟改"_qs);
+        EXPECT_EQ(homeList().GetItemText(taskrows::findRow(homeList(), id), 0), u"[闹钟]闹钟改"_qs);
+
+        p.LoadExpired();
+        const int expiredItem = taskrows::findRow(*p.list(), expired);
+        ASSERT_GE(expiredItem, 0);
+        ASSERT_TRUE(click(p, expiredItem, u"修改并还原"));
+        EXPECT_EQ(taskrows::findRow(*p.list(), expired), -1);  // off the expired list
+        const int restored = taskrows::findRow(homeList(), expired);
+        ASSERT_GE(restored, 0);
+        EXPECT_EQ(homeList().GetItemText(restored, 0), u"[闹钟]旧的改"_qs);
+        window->OnExit();
+    }
+}
+
+// Started in the tray, the home list is filled when first shown: a countdown
+// that ran out before is not on it, and postponing it does not bring it back.
+TEST_F(TaskPagesTest, CountdownsThatRanOutStayOffTheHomeList) {
+    const int countdown = addRow(row(5, u"泡面"_qs, TaskCodes::kOnce, "2024-01-01 00:00:03"));
+    addRow(row(1, u"起床"_qs, TaskCodes::kOnce, "2024-01-02 07:30:00"));
+    CalarmdeskDlg::Options o = options();
+    o.editors = &opener;
+    o.actions = &actions;
+    o.startHidden = true;
+    CalarmdeskDlg& w = open(o);
+    w.FinishStartup();
+    velmora::test::spinFor(1200);  // the scheduler has seen 00:00:00
+    clock.set(at("2024-01-01 00:00:03"));
+    ASSERT_TRUE(waitUntil([&] { return taskrows::activeRow(manager(), countdown)->ranOut; }));
+
+    w.ShowMainWindow();
+    const QList<QStringList> onlyTheAlarm = {{u"[闹钟]起床"_qs, u"[一次]2024-01-02 07:30:00"_qs}};
+    EXPECT_EQ(allRows(homeList()), onlyTheAlarm);
+    ASSERT_TRUE(manager().DelayById(countdown, 5));
+    EXPECT_EQ(allRows(homeList()), onlyTheAlarm);
+    w.OnExit();
 }
 
 // A database that refuses the delete: the user is told, every list and the

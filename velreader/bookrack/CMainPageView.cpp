@@ -1,6 +1,5 @@
 #include "velreader/bookrack/CMainPageView.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QResizeEvent>
@@ -8,6 +7,7 @@
 #include <cstring>
 
 #include "shared/controls/CListCtrlCn.h"
+#include "shared/controls/OwnedModal.h"
 #include "shared/platform/Gb18030.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/web/CADShowHDlg.h"
@@ -124,8 +124,8 @@ std::optional<QString> CMainPageView::chooseFile() {
     if (m_chooseFile) {
         return m_chooseFile();
     }
-    const QString path = QFileDialog::getOpenFileName(this, QString(), ImportFolder().start(),
-                                                      QStringLiteral("*.txt (*.txt)"));
+    const QString path = velmora::controls::chooseOpenFile(this, QStringLiteral("*.txt (*.txt)"),
+                                                           ImportFolder().start());
     if (path.isEmpty()) {
         return std::nullopt;
     }

@@ -14,6 +14,7 @@
 
 #include <utility>
 
+#include "shared/controls/OwnedModal.h"
 #include "shared/platform/GlobalHotKey.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/platform/UnixSignalWatcher.h"
@@ -388,7 +389,7 @@ void CMainFrame::ExitWithSession() {
 
 void CMainFrame::OnAppAbout() {
     CAboutDlg about(this);
-    about.exec();
+    velmora::controls::execOwnedModal(about);
 }
 
 void CMainFrame::OnCheckUpdate() {
@@ -399,7 +400,7 @@ void CMainFrame::OnSettings() {
     CSettingsDlg settings(
         m_pView->readingStyle(),
         [this](const ReadingStyle& style) { m_pView->setReadingStyle(style); }, this);
-    settings.exec();
+    velmora::controls::execOwnedModal(settings);
 }
 
 QMenu* CMainFrame::createPopupMenu() {

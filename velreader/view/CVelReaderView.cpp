@@ -5,7 +5,6 @@
 #include <QContextMenuEvent>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QScrollBar>
@@ -18,6 +17,7 @@
 #include <cstring>
 #include <utility>
 
+#include "shared/controls/OwnedModal.h"
 #include "shared/platform/Gb18030.h"
 #include "velreader/view/CViewTree.h"
 #include "velreader/view/DisplayText.h"
@@ -718,11 +718,14 @@ int CVelReaderView::linesPerPage() const {
 void CVelReaderView::setFindPrompt(FindPrompt prompt) {
     if (!prompt) {
         prompt = [](QWidget* parent, const QString& last) -> std::optional<QString> {
-            bool ok = false;
-            QString text =
-                QInputDialog::getText(parent, QStringLiteral("查找"), QStringLiteral("查找内容："),
-                                      QLineEdit::Normal, last, &ok);
-            return ok ? std::optional<QString>(std::move(text)) : std::nullopt;
+            QInputDialog dialog(parent);
+            dialog.setWindowTitle(QStringLiteral("查找"));
+            dialog.setLabelText(QStringLiteral("查找内容："));
+            dialog.setTextValue(last);
+            if (velmora::controls::execOwnedModal(dialog) != QDialog::Accepted) {
+                return std::nullopt;
+            }
+            return dialog.textValue();
         };
     }
     m_findPrompt = std::move(prompt);

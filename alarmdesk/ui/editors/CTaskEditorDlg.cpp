@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -27,6 +26,7 @@
 #include "alarmdesk/ui/editors/EditorWidgets.h"
 #include "alarmdesk/ui/editors/RecurrencePickers.h"
 #include "alarmdesk/ui/editors/SoundChoice.h"
+#include "shared/controls/OwnedModal.h"
 #include "shared/web/MessageBox.h"
 
 namespace {
@@ -68,12 +68,13 @@ CTaskEditorDlg::CTaskEditorDlg(Kind kind, Mode mode, int taskId, CClockManager& 
       m_kind(std::move(kind)),
       m_manager(manager),
       m_nEditMode(mode),
-      m_nTaskID(mode == Mode::Add ? -1 : taskId),
+      m_nTaskID(taskId),
       m_pLunarYear(makeList(this, "id1087")),
       m_pLunarMonth(makeList(this, "id1088")),
       m_pLunarDay(makeList(this, "id1089")),
       m_lunar(m_pLunarYear, m_pLunarMonth, m_pLunarDay) {
-    setModal(true);
+    // Modal to the window that opened it only: reminder windows stay usable.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle(m_kind.addCaption);
     buildCommonControls();
 
@@ -216,7 +217,7 @@ std::optional<QString> CTaskEditorDlg::chooseFile(const QString& filter) {
         std::optional<QString> path = m_chooseFile();
         return path && !path->isEmpty() ? path : std::nullopt;
     }
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+    const QString path = velmora::controls::chooseOpenFile(this, filter);
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 
@@ -574,8 +575,14 @@ bool CTaskEditorDlg::CheckRule() {
         return true;
     }
     // An interval rule needs a start it can count from and at least a minute.
-    if ((qint64(m_nIntDays) * 24 + m_nIntHours) * 60 + m_nIntMinutes < 1) {
+    const qint64 minutes = (qint64(m_nIntDays) * 24 + m_nIntHours) * 60 + m_nIntMinutes;
+    if (minutes < 1) {
         inform(this, QStringLiteral("间隔时间不能小于1分钟!"));
+        return false;
+    }
+    // interval_Miniter and the rule's arithmetic hold 32-bit minutes.
+    if (minutes > std::numeric_limits<qint32>::max()) {
+        inform(this, QStringLiteral("间隔时间不能超过1491308天2小时7分钟!"));
         return false;
     }
     if (!WallTime::fromText(m_strStartText).isValid()) {
@@ -614,7 +621,7 @@ void CTaskEditorDlg::WriteRow(RecordSet& record, const WallTime& due) const {
         case TaskCodes::kInterval:
             record.setValue(QStringLiteral("start_time"), WallTime::fromText(m_strStartText));
             record.setValue(QStringLiteral("interval_Miniter"),
-                            (m_nIntDays * 24 + m_nIntHours) * 60 + m_nIntMinutes);
+                            int((qint64(m_nIntDays) * 24 + m_nIntHours) * 60 + m_nIntMinutes));
             break;
         default:
             break;
@@ -626,16 +633,18 @@ void CTaskEditorDlg::WriteRow(RecordSet& record, const WallTime& due) const {
 
 bool CTaskEditorDlg::StoreRow(const WallTime& due) {
     ClockStore& store = m_manager.store();
-    RecordSet record = m_nTaskID == -1
-                           ? store.OpenNewClock()
-                           : store.OpenClockById(m_nTaskID, ClockStore::Access::Updatable);
+    // Any ID may name a stored task (imported rows keep theirs): only the
+    // mode tells a new task.
+    const bool adding = m_nEditMode == Mode::Add;
+    RecordSet record = adding ? store.OpenNewClock()
+                              : store.OpenClockById(m_nTaskID, ClockStore::Access::Updatable);
     if (!record.isOpen()) {
         inform(this, QStringLiteral("打开数据库失败！"));
         return false;
     }
     std::optional<int> savedId;
     try {
-        if (m_nTaskID == -1) {
+        if (adding) {
             record.addNew();
         } else if (record.isEmpty()) {
             inform(this, QStringLiteral("修改失败！记录不存在或已被删除！"));
@@ -648,7 +657,7 @@ bool CTaskEditorDlg::StoreRow(const WallTime& due) {
         // from its next pass and cannot end it before its ID is read.
         const std::lock_guard lock(m_manager.listMutex());
         const CBaseClock* task =
-            m_nTaskID == -1 ? m_manager.AddFromRecord(record) : m_manager.ReloadById(record);
+            adding ? m_manager.AddFromRecord(record) : m_manager.ReloadById(record);
         if (task != nullptr) {
             savedId = task->id();
         }
@@ -661,6 +670,6 @@ bool CTaskEditorDlg::StoreRow(const WallTime& due) {
         inform(this, QStringLiteral("保存失败！"));
         return false;
     }
-    m_nResultId = *savedId;
+    m_nResultId = savedId;
     return true;
 }

@@ -48,8 +48,8 @@ public:
 
     ~CTaskEditorDlg() override;
 
-    // The ID of the task the last save wrote; 0 before a successful save.
-    int resultTaskId() const { return m_nResultId; }
+    // The ID of the task the last save wrote; nothing before a successful save.
+    std::optional<int> resultTaskId() const { return m_nResultId; }
     Mode editMode() const { return m_nEditMode; }
     int taskId() const { return m_nTaskID; }
     int roundType() const { return m_nRoundType; }
@@ -164,7 +164,7 @@ private:
     int m_nIntHours = 0;
     int m_nIntMinutes = 30;
     bool m_bLoadedOnce = false;
-    int m_nResultId = 0;
+    std::optional<int> m_nResultId;
 
     FileChooser m_chooseFile;
     QTimer m_fillTimer;

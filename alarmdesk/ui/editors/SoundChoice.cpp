@@ -1,10 +1,10 @@
 #include "alarmdesk/ui/editors/SoundChoice.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 
 #include "alarmdesk/engine/TaskCodes.h"
 #include "shared/controls/CButtonEx.h"
+#include "shared/controls/OwnedModal.h"
 
 namespace {
 const QString kPreviewText = QStringLiteral("试听");
@@ -68,8 +68,8 @@ void SoundChoice::OnOther() {
     if (m_chooseFile) {
         path = m_chooseFile();
     } else {
-        const QString chosen = QFileDialog::getOpenFileName(
-            m_pList->window(), QString(), QString(), QStringLiteral("*.mp3 *.wav (*.mp3 *.wav)"));
+        const QString chosen = velmora::controls::chooseOpenFile(
+            m_pList->window(), QStringLiteral("*.mp3 *.wav (*.mp3 *.wav)"));
         if (!chosen.isEmpty()) {
             path = chosen;
         }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <optional>
+
 class QWidget;
 
 // How the tab pages open the task editors without knowing their classes: the
 // main window hands each page one opener. Every call runs its editor modally
-// and returns the ID of the task or note it saved, or 0 when the user
-// cancelled (or the editor refused to open, after telling the user why).
+// to `parent`'s window and returns the ID of the task or note it saved. The
+// task editor answers nothing when the user cancelled (or the editor refused
+// to open, after telling the user why): any 32-bit ID, 0 and negative ones
+// included, is a task. The countdown and note editors answer 0 then.
 // Tasks themselves stay with CClockManager; callers find them again by ID.
 class TaskEditorOpener {
 public:
@@ -16,7 +20,7 @@ public:
 
     // An alarm, program or power-off task (`clockType` a TaskCodes::ClockType);
     // `id` is ignored in Add mode.
-    virtual int EditTask(QWidget* parent, int clockType, Mode mode, int id) = 0;
+    virtual std::optional<int> EditTask(QWidget* parent, int clockType, Mode mode, int id) = 0;
     // A countdown: `id` 0 adds one, otherwise it changes that countdown.
     virtual int EditCountDown(QWidget* parent, int id) = 0;
     // A note of tb_note: `noteId` 0 adds one, otherwise it changes that note.

@@ -10,8 +10,11 @@
 #include "alarmdesk/ui/editors/CNoteAddDlg.h"
 #include "alarmdesk/ui/editors/CPowerOffAddDlg.h"
 #include "alarmdesk/ui/editors/CountDownRows.h"
+#include "shared/controls/OwnedModal.h"
 
-int TaskEditors::EditTask(QWidget* parent, int clockType, Mode mode, int id) {
+using velmora::controls::execOwnedModal;
+
+std::optional<int> TaskEditors::EditTask(QWidget* parent, int clockType, Mode mode, int id) {
     std::unique_ptr<CTaskEditorDlg> editor;
     switch (clockType) {
         case TaskCodes::kAlarm:
@@ -24,15 +27,18 @@ int TaskEditors::EditTask(QWidget* parent, int clockType, Mode mode, int id) {
             editor = std::make_unique<CPowerOffAddDlg>(mode, id, m_manager, parent);
             break;
         default:
-            return 0;
+            return std::nullopt;
     }
-    return editor->exec() == QDialog::Accepted ? editor->resultTaskId() : 0;
+    if (execOwnedModal(*editor) != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return editor->resultTaskId();
 }
 
 int TaskEditors::EditCountDown(QWidget* parent, int id) {
     // The dialog only asks; the row is written here.
     CCountDownAddDlg editor(id == 0 ? -1 : id, m_manager, parent);
-    if (editor.exec() != QDialog::Accepted) {
+    if (execOwnedModal(editor) != QDialog::Accepted) {
         return 0;
     }
     return id == 0
@@ -42,5 +48,5 @@ int TaskEditors::EditCountDown(QWidget* parent, int id) {
 
 int TaskEditors::EditNote(QWidget* parent, int noteId) {
     CNoteAddDlg editor(noteId == 0 ? -1 : noteId, m_manager.store(), m_manager.clock(), parent);
-    return editor.exec() == QDialog::Accepted ? editor.m_nNoteID : 0;
+    return execOwnedModal(editor) == QDialog::Accepted ? editor.m_nNoteID : 0;
 }

@@ -12,7 +12,7 @@ public:
     // `manager` must outlive this object.
     explicit TaskEditors(CClockManager& manager) : m_manager(manager) {}
 
-    int EditTask(QWidget* parent, int clockType, Mode mode, int id) override;
+    std::optional<int> EditTask(QWidget* parent, int clockType, Mode mode, int id) override;
     int EditCountDown(QWidget* parent, int id) override;
     int EditNote(QWidget* parent, int noteId) override;
 

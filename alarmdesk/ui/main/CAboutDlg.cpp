@@ -7,6 +7,7 @@
 
 #include "alarmdesk/ui/main/AlarmLinks.h"
 #include "alarmdesk/ui/main/ProgramIcon.h"
+#include "shared/controls/OwnedModal.h"
 #include "shared/controls/PlainLabel.h"
 #include "shared/platform/OpenLink.h"
 #include "shared/web/VersionCheck.h"
@@ -70,7 +71,7 @@ int CAboutDlg::DoModal() {
         show();
         return runner()(*this);
     }
-    return exec();
+    return velmora::controls::execOwnedModal(*this);
 }
 
 void CAboutDlg::setRunner(Runner r) {

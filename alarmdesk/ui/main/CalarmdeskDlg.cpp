@@ -19,6 +19,7 @@
 #include "alarmdesk/ui/main/CAboutDlg.h"
 #include "alarmdesk/ui/main/CStatusHdlg.h"
 #include "alarmdesk/ui/main/CalarmdeskApp.h"
+#include "alarmdesk/ui/main/EnterEscapeGuard.h"
 #include "alarmdesk/ui/main/ProgramIcon.h"
 #include "alarmdesk/ui/main/StartupMemory.h"
 #include "alarmdesk/ui/pages/CAlarmDlg.h"
@@ -88,6 +89,9 @@ CalarmdeskDlg::CalarmdeskDlg(Options options, QWidget* parent)
     // Direct: the scheduler waits until the reminder window exists.
     connect(&m_clockManager, &CClockManager::taskDue, this, &CalarmdeskDlg::alertRequested);
 
+    // Neither Esc nor Enter does anything in this window or its pages, even
+    // on a focused button.
+    new EnterEscapeGuard(*this);
     m_ownEditors = std::make_unique<TaskEditors>(m_clockManager);
     createCommands();
     createSystemMenu();
@@ -260,8 +264,9 @@ bool CalarmdeskDlg::OnInitDialog() {
 
     m_startupTimer.start();
     if (m_options.autorunPrompt) {
-        // Modal; the deferred start-up runs meanwhile.
-        CAutoRunWarmDlg::CheckAutorunPrompt(QString::fromUtf16(autorun::kShortcutName));
+        // Modal to this window only; the deferred start-up runs meanwhile and
+        // the missed-task window it opens stays usable.
+        CAutoRunWarmDlg::CheckAutorunPrompt(QString::fromUtf16(autorun::kShortcutName), this);
         if (m_bExited) {
             return true;  // the session ended while the prompt was open
         }
@@ -344,6 +349,10 @@ QString CalarmdeskDlg::settingsFile() const {
 }
 
 void CalarmdeskDlg::OnSettings() {
+    // The tray menu stays usable while the box is open: one box at a time.
+    if (raiseOpenDialog(QStringLiteral("CSettingDlg"))) {
+        return;
+    }
     CSettingDlg settings(settingsFile(), this);
     // Posted: the time-sync window opens once the button's click is over.
     connect(&settings, &CSettingDlg::timeSyncRequested, this, [this] {
@@ -424,13 +433,30 @@ void CalarmdeskDlg::OnCheckUpdate() {
 }
 
 void CalarmdeskDlg::OnAbout() {
+    if (raiseOpenDialog(QStringLiteral("CAboutDlg"))) {
+        return;
+    }
     CAboutDlg about(this);
     about.DoModal();
 }
 
 void CalarmdeskDlg::OnMessageBoard() {
+    if (raiseOpenDialog(QStringLiteral("CMsgHdlg"))) {
+        return;
+    }
     velmora::web::CMsgHdlg board(this);
+    board.setObjectName(QStringLiteral("CMsgHdlg"));
     board.DoModal();
+}
+
+bool CalarmdeskDlg::raiseOpenDialog(const QString& name) {
+    auto* open = findChild<QDialog*>(name, Qt::FindDirectChildrenOnly);
+    if (open == nullptr || !open->isVisible()) {
+        return false;
+    }
+    open->raise();
+    open->activateWindow();
+    return true;
 }
 
 void CalarmdeskDlg::createTimingDialog() {

@@ -193,6 +193,9 @@ private:
     void centreOnScreen();
     void setTaskbarEntry(bool shown);
     void createTimingDialog();
+    // Brings the open box of this window named `name` forward; false when
+    // there is none.
+    bool raiseOpenDialog(const QString& name);
 
     Options m_options;
     const Clock& m_clock;

@@ -81,8 +81,12 @@ CFirstPageDlg::CFirstPageDlg(CClockManager& manager, QWidget* parent)
     // The manager emits on this thread and waits until the rows are changed.
     connect(&m_manager, &CClockManager::taskCompleted, this,
             [this](int id, int) { RemoveRow(id); });
-    connect(&m_manager, &CClockManager::taskPostponed, this,
-            [this](int id, int) { UpdateRow(id); });
+    connect(&m_manager, &CClockManager::taskPostponed, this, [this](int id, int clockType) {
+        // A postponed countdown has run out: it left this list then.
+        if (clockType != TaskCodes::kCountDown) {
+            UpdateRow(id);
+        }
+    });
     connect(&m_manager, &CClockManager::taskDue, this, &CFirstPageDlg::onTaskDue);
 }
 
@@ -92,7 +96,11 @@ void CFirstPageDlg::LoadAll() {
     m_bLoadPending = false;
     m_pList->DeleteAllItems();
     for (const taskrows::TaskRow& row : taskrows::activeRows(m_manager, 0)) {
-        appendRow(row);
+        // A countdown that ran out (while the page was not yet filled)
+        // stays on its own page only.
+        if (!row.ranOut) {
+            appendRow(row);
+        }
     }
 }
 

@@ -222,36 +222,36 @@ void CTaskListPage::OnListClick(int nItem) {
     }
 }
 
-int CTaskListPage::runEditor(TaskEditorOpener::Mode mode, int id) {
-    return m_pEditors ? m_pEditors->EditTask(this, m_kind.clockType, mode, id) : 0;
+std::optional<int> CTaskListPage::runEditor(TaskEditorOpener::Mode mode, int id) {
+    if (!m_pEditors) {
+        return std::nullopt;
+    }
+    return m_pEditors->EditTask(this, m_kind.clockType, mode, id);
 }
 
 void CTaskListPage::OnAdd() {
-    const int id = runEditor(TaskEditorOpener::Mode::Add, -1);
-    if (id > 0) {
-        InsertRow(id);
+    if (const std::optional<int> id = runEditor(TaskEditorOpener::Mode::Add, -1)) {
+        InsertRow(*id);
         if (m_pHome) {
-            m_pHome->InsertRow(id);
+            m_pHome->InsertRow(*id);
         }
     }
 }
 
 void CTaskListPage::OnModify(int id) {
-    const int saved = runEditor(TaskEditorOpener::Mode::Modify, id);
-    if (saved > 0) {
-        UpdateRow(saved);
+    if (const std::optional<int> saved = runEditor(TaskEditorOpener::Mode::Modify, id)) {
+        UpdateRow(*saved);
         if (m_pHome) {
-            m_pHome->UpdateRow(saved);
+            m_pHome->UpdateRow(*saved);
         }
     }
 }
 
 void CTaskListPage::OnRestore(int id) {
-    const int saved = runEditor(TaskEditorOpener::Mode::Restore, id);
-    if (saved > 0) {
+    if (const std::optional<int> saved = runEditor(TaskEditorOpener::Mode::Restore, id)) {
         RemoveRow(id);
         if (m_pHome) {
-            m_pHome->InsertRow(saved);
+            m_pHome->InsertRow(*saved);
         }
     }
 }

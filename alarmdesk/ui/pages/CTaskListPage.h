@@ -80,7 +80,7 @@ private:
     void appendRow(const taskrows::TaskRow& row, bool expired);
     void writeColumns(int item, const taskrows::TaskRow& row);
     void OnListClick(int nItem);
-    int runEditor(TaskEditorOpener::Mode mode, int id);
+    std::optional<int> runEditor(TaskEditorOpener::Mode mode, int id);
     void onTaskCompleted(int id, int clockType);
     void onTaskPostponed(int id, int clockType);
 

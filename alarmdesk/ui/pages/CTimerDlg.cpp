@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 
 #include "shared/controls/CButtonEx.h"
+#include "shared/controls/OwnedModal.h"
 #include "shared/controls/SkinColours.h"
 #include "shared/platform/AtomicFile.h"
 #include "shared/web/MessageBox.h"
@@ -268,7 +269,8 @@ std::optional<QString> CTimerDlg::chooseFile() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("*.txt"));
     dialog.setDefaultSuffix(QStringLiteral("txt"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (velmora::controls::execOwnedModal(dialog) != QDialog::Accepted ||
+        dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return dialog.selectedFiles().constFirst();

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "alarmdesk/engine/CClockApp.h"
+#include "alarmdesk/engine/CClockCountDown.h"
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/TaskCodes.h"
 #include "shared/controls/CHeaderCtrlCn.h"
@@ -22,6 +23,9 @@ TaskRow rowOf(const CBaseClock& task) {
     row.added = task.addDate().toText();
     if (const auto* app = dynamic_cast<const CClockApp*>(&task)) {
         row.program = programFileName(app->appPath());
+    }
+    if (const auto* countDown = dynamic_cast<const CClockCountDown*>(&task)) {
+        row.ranOut = countDown->hasRunOut();
     }
     return row;
 }

@@ -24,6 +24,7 @@ struct TaskRow {
     QString schedule;     // "[一次]" ... immediately followed by the schedule text
     QString added;        // the creation moment, "yyyy-MM-dd HH:mm:ss"
     QString program;      // the file name of a program task's path
+    bool ranOut = false;  // a countdown that has run out (postponed since or not)
 };
 
 TaskRow rowOf(const CBaseClock& task);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "alarmdesk/ui/settings/Autorun.h"
+#include "shared/controls/OwnedModal.h"
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
 
@@ -34,11 +35,11 @@ bool CAutoRunWarmDlg::isPromptWanted() {
     return userProfile().intValue(kSection, kFlagKey, 1) != 0;
 }
 
-bool CAutoRunWarmDlg::CheckAutorunPrompt(const QString& name) {
+bool CAutoRunWarmDlg::CheckAutorunPrompt(const QString& name, QWidget* parent) {
     if (!isPromptWanted() || autorun::IsAutorunOn(name)) {
         return false;
     }
-    CAutoRunWarmDlg prompt(name);
+    CAutoRunWarmDlg prompt(name, parent);
     prompt.m_nSecondsLeft = kSeconds;
     prompt.DoModal();
     return true;
@@ -86,6 +87,10 @@ CAutoRunWarmDlg::CAutoRunWarmDlg(QString name, QWidget* parent)
     m_timer.setObjectName(QStringLiteral("timer6024"));
     m_timer.setInterval(kTimerPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(TIMER_AUTORUN_CLOSE); });
+}
+
+int CAutoRunWarmDlg::DoModal() {
+    return velmora::controls::execOwnedModal(*this);
 }
 
 void CAutoRunWarmDlg::showEvent(QShowEvent* event) {

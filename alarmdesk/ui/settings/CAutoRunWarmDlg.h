@@ -19,15 +19,16 @@ public:
     static constexpr int kTimerPeriodMs = 1000;
     static constexpr int kSeconds = 15;
 
-    // Runs the prompt modally unless the user asked not to be asked again or
-    // the entry `name` exists. True when it ran.
-    static bool CheckAutorunPrompt(const QString& name);
+    // Runs the prompt modally to `parent`'s window unless the user asked not
+    // to be asked again or the entry `name` exists. True when it ran.
+    static bool CheckAutorunPrompt(const QString& name, QWidget* parent = nullptr);
     // Whether the flag allows asking (autorunwarm is not 0).
     static bool isPromptWanted();
 
     explicit CAutoRunWarmDlg(QString name, QWidget* parent = nullptr);
 
-    int DoModal() { return exec(); }
+    // Modal to the window it belongs to.
+    int DoModal();
     void OnTimer(int nIDEvent);
     const QTimer& closeTimer() const { return m_timer; }
 

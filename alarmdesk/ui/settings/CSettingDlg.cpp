@@ -9,7 +9,9 @@
 
 #include "alarmdesk/ui/settings/Autorun.h"
 #include "shared/controls/CButtonEx.h"
+#include "shared/controls/OwnedModal.h"
 #include "shared/platform/IniFile.h"
+#include "shared/web/MessageBox.h"
 
 using velmora::controls::CButtonEx;
 
@@ -97,6 +99,10 @@ void CSettingDlg::OnInitDialog() {
     }
 }
 
+int CSettingDlg::DoModal() {
+    return velmora::controls::execOwnedModal(*this);
+}
+
 int CSettingDlg::chimeMode() const {
     const int checked = m_pChimeModes->checkedId();
     return checked >= 0 ? checked : m_nStoredMode;
@@ -112,6 +118,11 @@ void CSettingDlg::accept() {
     }
     velmora::platform::IniFile settings(m_strSettingsFile);
     settings.setValue(kSection, kModeKey, QString::number(chimeMode()));
-    settings.save();
+    // An unwritten chime mode would come back as the old one at the next
+    // start: say so and keep the box open.
+    if (const velmora::platform::WriteResult saved = settings.save(); !saved) {
+        velmora::web::MessageBox::inform(this, QStringLiteral("设置保存失败：") + saved.error);
+        return;
+    }
     ClxDialog::accept();
 }

@@ -17,7 +17,8 @@ public:
     // the chime mode.
     explicit CSettingDlg(QString settingsFile, QWidget* parent = nullptr);
 
-    int DoModal() { return exec(); }
+    // Modal to the window it belongs to.
+    int DoModal();
     // The chime mode chosen (after OK: the one written).
     int chimeMode() const;
 

@@ -215,7 +215,7 @@ void CTimingDlg::OnSave() {
             this, QStringLiteral("设置保存失败：") + (saved ? intervalSaved : saved).error);
         return;
     }
-    m_nInterval = timesync::TimeSyncSettings::leadingNumber(text);
+    m_nInterval = timesync::TimeSyncSettings::intervalOf(text);
     m_autoSyncTimer.stop();
     StartSync(true);
     setState(QStringLiteral("正在更新时间..."));
