@@ -83,13 +83,14 @@ TEST_F(TickThreadTest, EverySecondIsEvaluatedOnceSkippedSecondsInOrder) {
                             "08:00:07", "08:00:08", "08:00:09"}));
 }
 
-TEST_F(TickThreadTest, ALargerJumpIsNotFiredLate) {
+TEST_F(TickThreadTest, ALargerJumpIsSkippedTimeNotSecondsInOrder) {
     alarm("08:00:03");
     alarm("08:00:07");
-    // Six seconds skipped (suspend, clock set forward): only the new second counts.
+    // Six seconds skipped (sleep, clock set forward): the new second is
+    // evaluated, what fell in the gap is handled late (SkippedTimeTest).
     passes({"2024-03-01 08:00:00", "2024-03-01 08:00:07"});
     EXPECT_EQ(evaluated, texts({"2024-03-01 08:00:00", "2024-03-01 08:00:07"}));
-    EXPECT_EQ(fired, texts({"08:00:07"}));
+    EXPECT_EQ(fired, texts({"08:00:03", "08:00:07"}));
 
     fired.clear();
     passes({"2024-03-01 09:30:00", "2024-03-02 08:00:03"});
