@@ -6,6 +6,9 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "alarmdesk/engine/DesktopTaskActions.h"
@@ -199,6 +202,33 @@ TEST_F(TickThreadTest, TheThreadHandsDueTasksToTheManagersThreadWithoutTheLock) 
     QTest::qWait(1200);
     EXPECT_EQ(evaluated.size(), seen);
     EXPECT_EQ(fired.size(), 1);
+}
+
+// Woken (the computer resumed), the thread passes at once instead of at the
+// next second: the second after the first pass is evaluated long before the
+// second could have turned.
+TEST_F(TickThreadTest, WakeNowPassesAtOnce) {
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> passed;
+    clock.set(at("2024-03-01 08:00:00"));
+    tick.setSecondObserver([&](const QDateTime&) {
+        const std::lock_guard lock(mutex);
+        passed.push_back(std::chrono::steady_clock::now());
+        if (passed.size() == 1) {
+            clock.advance(10);  // the computer slept
+            tick.wakeNow();
+        }
+    });
+    tick.start();
+    ASSERT_TRUE(velmora::test::waitUntil(
+        [&] {
+            const std::lock_guard lock(mutex);
+            return passed.size() >= 2;
+        },
+        5000));
+    tick.stop();
+    const auto between = passed[1] - passed[0];
+    EXPECT_LT(between, std::chrono::milliseconds(500));
 }
 
 TEST_F(TickThreadTest, StopsWhileWaitingForTheManagersThread) {
