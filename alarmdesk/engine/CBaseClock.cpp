@@ -1,5 +1,6 @@
 #include "alarmdesk/engine/CBaseClock.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "alarmdesk/calendar/CCalendar.h"
@@ -110,7 +111,71 @@ int CBaseClock::IsTimeUp(const MatchContext& context) {
     }
     m_dtLastFire = context.current;
     m_bFired = true;
+    m_nLateSeconds = 0;
     return 1;
+}
+
+void CBaseClock::FireLate(const WallTime& fellDue, const WallTime& now) {
+    // A postponement adds the time since the last firing to the due moment.
+    m_dtLastFire = fellDue;
+    m_bFired = true;
+    m_nLateSeconds = std::max<qint64>(0, fellDue.secsTo(now));
+}
+
+std::optional<WallTime> CBaseClock::LastDueIn(const WallTime& after, const WallTime& upTo) const {
+    if (!after.isValid() || !upTo.isValid() || !(after < upTo)) {
+        return std::nullopt;
+    }
+    // A pass at second n compares the rule with n + lead - postponement.
+    const qint64 shift = leadSeconds() - (m_spanDelay > kDelayThreshold ? m_spanDelay : 0);
+    const WallTime from = after.addSecs(shift);
+    const WallTime to = upTo.addSecs(shift);
+    const auto inWindow = [&](const WallTime& r) { return from < r && !(to < r); };
+
+    switch (m_nRoundType) {
+        case TaskCodes::kOnce:
+            if (m_dtStopDate.isValid() && inWindow(m_dtStopDate)) {
+                return m_dtStopDate.addSecs(-shift);
+            }
+            return std::nullopt;
+        case TaskCodes::kInterval: {
+            if (m_nIntervalMinutes < 1 || !m_dtStartTime.isValid()) {
+                return std::nullopt;
+            }
+            const qint64 period = qint64(m_nIntervalMinutes) * 60;
+            const qint64 periods = m_dtStartTime.secsTo(to) / period;
+            const WallTime r = m_dtStartTime.addSecs(periods * period);
+            if (periods < 1 || !inWindow(r)) {
+                return std::nullopt;
+            }
+            return r.addSecs(-shift);
+        }
+        default:
+            break;
+    }
+    // The day rules fall due at the stop moment's time of day: one candidate a
+    // day, newest first. Lunar rules may skip many months, hence the long walk.
+    constexpr int kMaxDays = 800;
+    const WallTime::Parts& s = m_stopParts;
+    if (!m_dtStopDate.isValid()) {
+        return std::nullopt;
+    }
+    QDate day = to.date();
+    for (int walked = 0; walked < kMaxDays && day.isValid(); ++walked, day = day.addDays(-1)) {
+        const WallTime r =
+            WallTime::fromParts(day.year(), day.month(), day.day(), s.hour, s.minute, s.second);
+        if (!r.isValid() || to < r) {
+            continue;
+        }
+        if (!(from < r)) {
+            break;
+        }
+        const WallTime pass = r.addSecs(-shift);
+        if (matchesRule(r, r.parts(), MatchContext::lunarDateOf(pass))) {
+            return pass;
+        }
+    }
+    return std::nullopt;
 }
 
 bool CBaseClock::matchesRule(const WallTime& t, const WallTime::Parts& tp,

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "alarmdesk/engine/DayList.h"
 #include "alarmdesk/engine/MatchContext.h"
@@ -42,6 +43,18 @@ public:
     virtual void Complete();
     // Postpones the task by `minutes` counted from now.
     virtual void Delay(int minutes);
+
+    // The last second in (after, upTo] at which a pass would have found the
+    // task due, none when there is none. Walks the rule's due moments (one per
+    // day at most) instead of every second, so a long sleep costs little.
+    std::optional<WallTime> LastDueIn(const WallTime& after, const WallTime& upTo) const;
+    // The task falls due now for the second `fellDue`, which the scheduler
+    // skipped (sleep, clock set forward): a postponement then counts from now.
+    void FireLate(const WallTime& fellDue, const WallTime& now);
+    // How late the task's latest firing is, in seconds (0 when on time).
+    qint64 lateSeconds() const { return m_nLateSeconds; }
+    // How long before its moment the task falls due (a warned power-off).
+    virtual qint64 leadSeconds() const { return 0; }
 
     // The schedule text shown by the lists and windows.
     QString GetDescription() const;
@@ -99,6 +112,7 @@ private:
     const Clock& m_clock;
     CClockManager* const m_manager;
     bool m_bFired = false;
+    qint64 m_nLateSeconds = 0;
     // Taken apart once per load, for the per-second match.
     WallTime::Parts m_stopParts;
     DayList m_days;

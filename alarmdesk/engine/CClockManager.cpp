@@ -161,6 +161,16 @@ void CClockManager::emitOrDefer(Emission emission) {
 }
 
 std::vector<CClockManager::Emission> CClockManager::ExecuteById(int id) {
+    return executeLocked(id, {});
+}
+
+std::vector<CClockManager::Emission> CClockManager::ExecuteLateById(int id,
+                                                                    const WallTime& fellDue) {
+    return executeLocked(id, [&](CBaseClock& task) { task.FireLate(fellDue, m_clock.wallNow()); });
+}
+
+std::vector<CClockManager::Emission> CClockManager::executeLocked(
+    int id, const std::function<void(CBaseClock&)>& before) {
     std::vector<Emission> deferred;
     const std::lock_guard lock(m_listMutex);
     if (CBaseClock* task = findLocked(id)) {
@@ -168,9 +178,83 @@ std::vector<CClockManager::Emission> CClockManager::ExecuteById(int id) {
             explicit Deferring(std::vector<Emission>* to) { t_deferred = to; }
             ~Deferring() { t_deferred = nullptr; }
         } deferring(&deferred);
+        if (before) {
+            before(*task);
+        }
         task->Execute();
     }
     return deferred;
+}
+
+std::vector<CClockManager::SkippedDue> CClockManager::DueInGap(const WallTime& after,
+                                                               const WallTime& upTo,
+                                                               const WallTime& now) const {
+    std::vector<SkippedDue> due;
+    {
+        std::lock_guard lock(m_listMutex);
+        for (const auto& task : m_arrClocks) {
+            const std::optional<WallTime> fell = task->LastDueIn(after, upTo);
+            if (!fell) {
+                continue;
+            }
+            const int kind = task->clockType();
+            const bool rings = (kind == TaskCodes::kAlarm || kind == TaskCodes::kCountDown) &&
+                               fell->secsTo(now) <= kMaxLateRingSeconds;
+            due.push_back({task->id(), *fell, fell->addSecs(task->leadSeconds()), rings});
+        }
+    }
+    std::stable_sort(due.begin(), due.end(), [](const SkippedDue& a, const SkippedDue& b) {
+        return a.fellDue < b.fellDue;
+    });
+    return due;
+}
+
+void CClockManager::ListMissed(const std::vector<SkippedDue>& skipped) {
+    std::vector<std::pair<int, int>> moved;  // ID and kind of each task taken out
+    bool listed = false;
+    {
+        std::lock_guard lock(m_listMutex);
+        for (const SkippedDue& entry : skipped) {
+            const auto it = std::find_if(m_arrClocks.begin(), m_arrClocks.end(),
+                                         [&](const auto& task) { return task->id() == entry.id; });
+            if (it == m_arrClocks.end()) {
+                continue;  // deleted meanwhile
+            }
+            CBaseClock& task = **it;
+            listed = true;
+            if (task.roundType() == TaskCodes::kOnce) {
+                // As if found at start-up: its row stays pending until read.
+                moved.emplace_back(task.id(), task.clockType());
+                RemoveLostById(task.id());
+                m_arrLost.push_back(std::move(*it));
+                m_arrClocks.erase(it);
+                continue;
+            }
+            const auto* powerOff = dynamic_cast<const CClockPowerOff*>(&task);
+            m_missedOccurrences.push_back(
+                {m_nextMissedSerial++, task.id(),
+                 powerOff ? TaskCodes::powerOffTypeName(powerOff->powerOffType())
+                          : TaskCodes::clockTypeName(task.clockType()),
+                 task.name(),
+                 TaskCodes::roundTypeName(task.roundType()) + entry.shownDue.toText()});
+        }
+    }
+    for (const auto& [id, kind] : moved) {
+        emit taskCompleted(id, kind);
+    }
+    if (listed) {
+        emit missedTasksFound();
+    }
+}
+
+bool CClockManager::RemoveMissedOccurrence(quint64 serial) {
+    const auto it = std::find_if(m_missedOccurrences.begin(), m_missedOccurrences.end(),
+                                 [serial](const auto& entry) { return entry.serial == serial; });
+    if (it == m_missedOccurrences.end()) {
+        return false;
+    }
+    m_missedOccurrences.erase(it);
+    return true;
 }
 
 bool CClockManager::DeleteTask(int id) {

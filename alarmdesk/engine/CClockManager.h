@@ -89,6 +89,42 @@ public:
 
     // A signal held back until the task list is unlocked.
     using Emission = std::function<void()>;
+
+    // A task's latest due moment in time the scheduler skipped (sleep, clock
+    // set forward).
+    struct SkippedDue {
+        int id = 0;
+        WallTime fellDue;        // the second the scheduler would have fired it
+        WallTime shownDue;       // the task's own moment (a warned power-off's, not its warning's)
+        bool ringsLate = false;  // rings now rather than being listed as missed
+    };
+    // An occurrence of a repeating task that was skipped and not rung; listed
+    // in the missed-task window until read (the task itself stays active).
+    struct MissedOccurrence {
+        quint64 serial = 0;  // unique for the program's run
+        int taskId = 0;
+        QString kindName;  // "[闹钟]", "[关机]" ...
+        QString name;
+        QString schedule;  // "[每天]" ... followed by the skipped due moment
+    };
+    // Alarms and countdowns at most this late still ring.
+    static constexpr qint64 kMaxLateRingSeconds = 12 * 3600;
+
+    // The active tasks due in the skipped seconds (after, upTo], each once for
+    // its latest due moment there, in due order (list order among equals).
+    std::vector<SkippedDue> DueInGap(const WallTime& after, const WallTime& upTo,
+                                     const WallTime& now) const;
+    // Fires the active task `id` late for `fellDue` (alarms and countdowns),
+    // as ExecuteById does; nothing when it is no longer active.
+    std::vector<Emission> ExecuteLateById(int id, const WallTime& fellDue);
+    // UI thread: lists skipped tasks as missed. A one-time task leaves the
+    // active list for the missed list (its rows leave the task lists); a
+    // repeating one stays active and its skipped occurrence is listed. Then
+    // missedTasksFound, when anything was listed.
+    void ListMissed(const std::vector<SkippedDue>& skipped);
+    std::vector<MissedOccurrence>& MissedOccurrences() { return m_missedOccurrences; }
+    bool RemoveMissedOccurrence(quint64 serial);
+
     // Fires the active task `id` (its Execute) with the list locked, so the UI
     // cannot destroy it meanwhile. The signals the task emits are returned
     // instead, to be emitted once the list is unlocked. Nothing happens when
@@ -118,11 +154,17 @@ signals:
     // A running countdown's texts changed (every second); read them with
     // CClockCountDown::remainText() and totalText().
     void countdownRefreshed(int id);
+    // Tasks skipped by sleep or a clock set forward were added to the missed
+    // lists (LostTasks, MissedOccurrences): the missed-task window should show them.
+    void missedTasksFound();
 
 private:
     void emitOrDefer(Emission emission);
     std::unique_ptr<CBaseClock> makeTask(int clockType);
     CBaseClock* findLocked(int id) const;
+    // Runs `before` (when set) and Execute of the active task `id` with the
+    // list locked, holding back the signals it emits.
+    std::vector<Emission> executeLocked(int id, const std::function<void(CBaseClock&)>& before);
 
     const Clock& m_clock;
     ClockStore m_store;
@@ -131,6 +173,8 @@ private:
     mutable std::recursive_mutex m_listMutex;
     TaskList m_arrClocks;
     TaskList m_arrLost;
+    std::vector<MissedOccurrence> m_missedOccurrences;
+    quint64 m_nextMissedSerial = 1;
     QDate m_lunarDay;  // the day m_lunarToday belongs to
     LunarDate m_lunarToday;
 };

@@ -14,6 +14,7 @@ public:
     using CBaseClock::IsTimeUp;
     void Complete() override;
     void Delay(int minutes) override;
+    qint64 leadSeconds() const override { return qint64(m_nBringForward) * 60; }
 
     const QString& content() const { return m_strContent; }
     int bringForward() const { return m_nBringForward; }

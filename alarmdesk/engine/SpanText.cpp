@@ -1,5 +1,7 @@
 #include "alarmdesk/engine/SpanText.h"
 
+#include <algorithm>
+
 namespace SpanText {
 
 QString full(qint64 seconds) {
@@ -31,3 +33,11 @@ QString expired() {
 }
 
 }  // namespace SpanText
+
+QString SpanText::late(qint64 seconds) {
+    const qint64 minutes = std::max<qint64>(1, seconds / 60);
+    if (minutes < 60) {
+        return QStringLiteral("已延迟 %1 分钟").arg(minutes);
+    }
+    return QStringLiteral("已延迟 %1 小时 %2 分钟").arg(minutes / 60).arg(minutes % 60);
+}

@@ -14,5 +14,8 @@ QString full(qint64 seconds);
 QString shortest(qint64 seconds);
 // "已到期".
 QString expired();
+// How late a reminder is: "已延迟 N 分钟" (at least one), from an hour on
+// "已延迟 H 小时 M 分钟".
+QString late(qint64 seconds);
 
 }  // namespace SpanText

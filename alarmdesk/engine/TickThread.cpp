@@ -11,6 +11,7 @@ struct TickThread::Sync {
     std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false;
+    bool wakeNow = false;
     quint64 handed = 0;   // emissions queued to the manager's thread
     quint64 handled = 0;  // of those, the ones that ran or were dropped
 };
@@ -61,11 +62,42 @@ void TickThread::stop() {
     m_thread.join();
 }
 
+void TickThread::wakeNow() {
+    {
+        const std::lock_guard lock(m_sync->mutex);
+        m_sync->wakeNow = true;
+    }
+    m_sync->wake.notify_all();
+}
+
 void TickThread::run() {
+    using namespace std::chrono;
+    auto lastSteady = steady_clock::now();
     std::unique_lock lock(m_sync->mutex);
-    while (!m_sync->wake.wait_until(lock, nextSecond(), [this] { return m_sync->stopping; })) {
+    for (;;) {
+        m_sync->wake.wait_until(lock, nextSecond(),
+                                [this] { return m_sync->stopping || m_sync->wakeNow; });
+        if (m_sync->stopping) {
+            return;
+        }
+        m_sync->wakeNow = false;
         lock.unlock();
-        Pass(m_manager.clock().now());
+        const QDateTime now = m_manager.clock().now();
+        // The steady clock stands still while the computer sleeps and ignores
+        // the clock being set: a wall-clock step far beyond it is skipped time,
+        // a step as long as it a late wake-up. Both are handled by the pass.
+        const auto steadyNow = steady_clock::now();
+        const qint64 steadyStep = duration_cast<seconds>(steadyNow - lastSteady).count();
+        lastSteady = steadyNow;
+        if (m_lastSecond.isValid()) {
+            const qint64 wallStep = m_lastSecond.secsTo(now);
+            if (wallStep > kMaxSkippedSeconds + 1) {
+                qInfo("scheduler: %lld s skipped (%s)", static_cast<long long>(wallStep - 1),
+                      wallStep - steadyStep > kMaxSkippedSeconds ? "sleep or clock set forward"
+                                                                 : "late wake-up");
+            }
+        }
+        Pass(now);
         lock.lock();
     }
 }
@@ -74,6 +106,13 @@ void TickThread::Pass(const QDateTime& now) {
     const qint64 gap = m_lastSecond.isValid() ? m_lastSecond.secsTo(now) : -1;
     if (gap == 0) {
         return;  // this second has been evaluated
+    }
+    if (gap > kMaxSkippedSeconds + 1) {
+        const QDateTime after = m_lastSecond;
+        m_lastSecond = now.addSecs(-1);  // handled once, whatever comes next
+        if (!handleSkipped(after, now)) {
+            return;
+        }
     }
     const qint64 first = gap > 1 && gap <= kMaxSkippedSeconds + 1 ? gap - 1 : 0;
     for (qint64 back = first; back >= 0; --back) {
@@ -104,6 +143,31 @@ bool TickThread::evaluate(const QDateTime& second) {
         }
     }
     return true;
+}
+
+bool TickThread::handleSkipped(const QDateTime& after, const QDateTime& now) {
+    const WallTime wallNow = WallTime::fromDateTime(now);
+    std::vector<CClockManager::SkippedDue> listed;
+    for (const CClockManager::SkippedDue& due :
+         m_manager.DueInGap(WallTime::fromDateTime(after), wallNow.addSecs(-1), wallNow)) {
+        if (stopping()) {
+            return false;
+        }
+        if (!due.ringsLate) {
+            listed.push_back(due);
+            continue;
+        }
+        for (CClockManager::Emission& emission : m_manager.ExecuteLateById(due.id, due.fellDue)) {
+            if (!deliver(std::move(emission))) {
+                return false;
+            }
+        }
+    }
+    // One batch, so the missed-task window opens once, its rows in due order.
+    if (listed.empty()) {
+        return true;
+    }
+    return deliver([this, listed = std::move(listed)] { m_manager.ListMissed(listed); });
 }
 
 bool TickThread::deliver(CClockManager::Emission emission) {

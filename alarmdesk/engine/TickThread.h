@@ -12,10 +12,15 @@
 // the seconds since its last pass and fires the tasks due in them.
 //
 // Every second is evaluated exactly once: a pass that finds one to five
-// seconds skipped (a late wake-up) evaluates them in order; a larger jump
-// forward (suspend, clock set forward) evaluates only the current second, so
-// nothing fires late. A clock set back makes the passes evaluate seconds again,
-// and tasks due in them fire again.
+// seconds skipped (a late wake-up) evaluates them in order. A larger jump
+// forward (sleep, clock set forward) is skipped time: each task due in it is
+// handled once, for its latest due moment there, in due order. Alarms and
+// countdowns at most twelve hours late ring now, saying how late; the rest is
+// listed as missed (CClockManager::ListMissed), since programs and power-offs
+// never run late. The gap is measured from the last evaluated second, so a
+// resume reported by the system and the jump seen by the next pass handle it
+// only once. A clock set back makes the passes evaluate seconds again, and
+// tasks due in them fire again.
 //
 // Matching holds the task list; firing does not keep it while the signals of a
 // fired task are handled: they are emitted on the manager's thread and the
@@ -40,6 +45,9 @@ public:
     // Safe to call from the manager's thread while the scheduler waits for it.
     void stop();
     bool isRunning() const { return m_thread.joinable(); }
+    // Makes the thread pass at once rather than at the next second (the
+    // computer has resumed from sleep). Safe from any thread.
+    void wakeNow();
 
     // One pass at `now` (whole seconds): what the thread does every second.
     // Called by the thread, or directly while it is not started (tests).
@@ -55,6 +63,9 @@ private:
     void run();
     // Matches and fires one second; false when the scheduler is being stopped.
     bool evaluate(const QDateTime& second);
+    // Handles the tasks due in the skipped seconds (after, now); false when
+    // the scheduler is being stopped.
+    bool handleSkipped(const QDateTime& after, const QDateTime& now);
     bool stopping() const;
     // Emits on the manager's thread and waits for it; false when stopping.
     bool deliver(CClockManager::Emission emission);

@@ -1,8 +1,9 @@
 // The alarm program's windows with 10,000 tasks in Clocks.db: start to the main
-// window shown and painted, the resident memory when idle after start, and the
+// window shown and painted, the resident memory when idle after start, the
 // time from a second's boundary to the alert window of an alarm due then, on
 // screen, with the computer's clock and the real scheduler (also with the
-// alarm editor open).
+// alarm editor open), and the time from the resume after sleep to the alert
+// windows of 50 alarms due in the sleep, all on screen.
 //
 // Run the memory figure alone (--benchmark_filter=IdleMemory) for a figure of a
 // fresh start only. Sounds go to SDL's dummy output; the web panels ask a
@@ -13,7 +14,9 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "alarmdesk/engine/TaskCodes.h"
+#include "alarmdesk/engine/ManualClock.h"
 #include "alarmdesk/store/ClockStore.h"
 #include "alarmdesk/ui/alerts/CShowWarmDlg.h"
 #include "alarmdesk/ui/main/AlarmWindows.h"
@@ -36,6 +40,7 @@
 #include "bench/support/TaskRows.h"
 #include "shared/controls/R360AroVuri.h"
 #include "shared/controls/SkinFonts.h"
+#include "shared/platform/SleepMonitor.h"
 #include "shared/platform/Translations.h"
 
 namespace {
@@ -325,6 +330,143 @@ void BM_SecondBoundaryToAlertPaintedWithEditorOpen(benchmark::State& state) {
 BENCHMARK(BM_SecondBoundaryToAlertPaintedWithEditorOpen)
     ->UseManualTime()
     ->Iterations(kFirings)
+    ->Unit(benchmark::kMillisecond);
+
+// The resume of a computer that slept from 06:59:50 to 09:00:00 through the
+// due moments of 50 one-time alarms (07:00 to 07:49), with 10,000 other tasks
+// that fall due in the evening: from the resume report (the signal logind's
+// PrepareForSleep(false) is turned into) to the 50th alert window painted.
+// The clock is a hand-set one; the scheduler is the program's own thread.
+constexpr int kLateAlarms = 50;
+
+QString sleepTemplateFolder() {
+    static QTemporaryDir* dir = nullptr;
+    if (dir == nullptr) {
+        quietEnvironment();
+        dir = new QTemporaryDir;
+        ClockStore store;
+        if (!store.OpenDatabase(dir->path())) {
+            qFatal("cannot open the benchmark's Clocks.db");
+        }
+        velmora::bench::insertTaskRows(
+            store.connection(), kRows,
+            [](int i) { return QTime(18, 0).addSecs((i * 7) % (5 * 3600)).toString(u"HH:mm:ss"); },
+            QStringLiteral("2030-01-01"));
+        QSqlQuery q(store.connection());
+        for (int i = 0; i < kLateAlarms; ++i) {
+            q.prepare(QStringLiteral(
+                "insert into Clocks (clock_name, clock_type, clock_content, round_type, state, "
+                "warm_voice, warm_sec, stop_date) values (?, 1, ?, 0, 0, ?, 30, ?)"));
+            q.addBindValue(QStringLiteral("起床%1").arg(i));
+            q.addBindValue(QStringLiteral("该起床了"));
+            q.addBindValue(QStringLiteral("默认提示音"));
+            q.addBindValue(QDateTime(QDate(2024, 1, 1), QTime(7, 0))
+                               .addSecs(i * 60)
+                               .toString(u"yyyy-MM-dd HH:mm:ss"));
+            if (!q.exec()) {
+                qFatal("cannot add the late alarms");
+            }
+        }
+        store.Close();
+        velmora::bench::releaseBeforeExit([] { delete dir; });
+    }
+    return dir->path();
+}
+
+// Notes when the first paint of the `expected`-th distinct alert window has
+// returned to the event loop.
+class AlertsPainted final : public QObject {
+public:
+    explicit AlertsPainted(int expected) : m_expected(expected) { qApp->installEventFilter(this); }
+    ~AlertsPainted() override { qApp->removeEventFilter(this); }
+    bool done() const { return m_endMicros != 0; }
+    qint64 endMicros() const { return m_endMicros; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && qobject_cast<CShowWarmDlg*>(watched) != nullptr &&
+            !m_painted.contains(watched)) {
+            m_painted.insert(watched);
+            if (m_painted.size() == m_expected) {
+                QMetaObject::invokeMethod(
+                    this, [this] { m_endMicros = wallMicros(); }, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    const int m_expected;
+    QSet<QObject*> m_painted;
+    qint64 m_endMicros = 0;
+};
+
+void BM_ResumeToLateAlertsPainted(benchmark::State& state) {
+    const QString source = sleepTemplateFolder();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        QFile::copy(source + QStringLiteral("/Clocks.db"),
+                    folder.filePath(QStringLiteral("Clocks.db")));
+        ManualClock clock(QDateTime(QDate(2024, 1, 1), QTime(6, 59, 50)));
+        CalarmdeskDlg::Options o = options(folder.path());
+        o.clock = &clock;
+        auto window = std::make_unique<CalarmdeskDlg>(o);
+        new AlarmWindows(*window, window.get());
+        bool started = false;
+        QObject::connect(window.get(), &CalarmdeskDlg::started, [&] { started = true; });
+        if (!window->OnInitDialog()) {
+            state.SkipWithError("the main window did not start");
+            break;
+        }
+        QElapsedTimer settle;
+        settle.start();
+        while (!started || settle.elapsed() < 1500) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        // Asleep until 09:00; the resume report comes at once (the
+        // scheduler's own next second could at most see the jump first).
+        AlertsPainted painted(kLateAlarms);
+        clock.set(QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
+        state.ResumeTiming();
+        const qint64 begin = wallMicros();
+        emit const_cast<velmora::platform::SleepMonitor*>(window->sleepMonitor())->resumed();
+        QElapsedTimer timer;
+        timer.start();
+        while (!painted.done() && timer.elapsed() < 4 * kWaitMs) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        if (!painted.done()) {
+            state.SkipWithError("not every late alert window was painted");
+            break;
+        }
+        const double elapsed = double(painted.endMicros() - begin) / 1000.0;
+        ms.push_back(elapsed);
+        state.SetIterationTime(elapsed / 1000.0);
+        state.PauseTiming();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<CShowWarmDlg*>(w) != nullptr) {
+                delete w;
+            }
+        }
+        window->OnExit();
+        window.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (ms.empty()) {
+        return;
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["max_ms"] = ms.back();
+    state.counters["alerts"] = kLateAlarms;
+    state.counters["goal_ms"] = 200;
+}
+BENCHMARK(BM_ResumeToLateAlertsPainted)
+    ->UseManualTime()
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "alarmdesk/engine/DesktopTaskActions.h"
@@ -83,13 +86,14 @@ TEST_F(TickThreadTest, EverySecondIsEvaluatedOnceSkippedSecondsInOrder) {
                             "08:00:07", "08:00:08", "08:00:09"}));
 }
 
-TEST_F(TickThreadTest, ALargerJumpIsNotFiredLate) {
+TEST_F(TickThreadTest, ALargerJumpIsSkippedTimeNotSecondsInOrder) {
     alarm("08:00:03");
     alarm("08:00:07");
-    // Six seconds skipped (suspend, clock set forward): only the new second counts.
+    // Six seconds skipped (sleep, clock set forward): the new second is
+    // evaluated, what fell in the gap is handled late (SkippedTimeTest).
     passes({"2024-03-01 08:00:00", "2024-03-01 08:00:07"});
     EXPECT_EQ(evaluated, texts({"2024-03-01 08:00:00", "2024-03-01 08:00:07"}));
-    EXPECT_EQ(fired, texts({"08:00:07"}));
+    EXPECT_EQ(fired, texts({"08:00:03", "08:00:07"}));
 
     fired.clear();
     passes({"2024-03-01 09:30:00", "2024-03-02 08:00:03"});
@@ -198,6 +202,33 @@ TEST_F(TickThreadTest, TheThreadHandsDueTasksToTheManagersThreadWithoutTheLock) 
     QTest::qWait(1200);
     EXPECT_EQ(evaluated.size(), seen);
     EXPECT_EQ(fired.size(), 1);
+}
+
+// Woken (the computer resumed), the thread passes at once instead of at the
+// next second: the second after the first pass is evaluated long before the
+// second could have turned.
+TEST_F(TickThreadTest, WakeNowPassesAtOnce) {
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> passed;
+    clock.set(at("2024-03-01 08:00:00"));
+    tick.setSecondObserver([&](const QDateTime&) {
+        const std::lock_guard lock(mutex);
+        passed.push_back(std::chrono::steady_clock::now());
+        if (passed.size() == 1) {
+            clock.advance(10);  // the computer slept
+            tick.wakeNow();
+        }
+    });
+    tick.start();
+    ASSERT_TRUE(velmora::test::waitUntil(
+        [&] {
+            const std::lock_guard lock(mutex);
+            return passed.size() >= 2;
+        },
+        5000));
+    tick.stop();
+    const auto between = passed[1] - passed[0];
+    EXPECT_LT(between, std::chrono::milliseconds(500));
 }
 
 TEST_F(TickThreadTest, StopsWhileWaitingForTheManagersThread) {

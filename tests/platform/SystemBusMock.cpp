@@ -17,7 +17,9 @@ const QString kConnectionName = QStringLiteral("private-system-bus");
 SystemBusMock::SystemBusMock(Service service) : m_service(std::move(service)) {
     const QString socket = m_dir.filePath(QStringLiteral("bus"));
     const QString address = QStringLiteral("unix:path=") + socket;
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
+    const char* const variable =
+        m_service.sessionBus ? "DBUS_SESSION_BUS_ADDRESS" : "DBUS_SYSTEM_BUS_ADDRESS";
+    qputenv(variable, address.toUtf8());
 
     m_daemon.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--session"), QStringLiteral("--nofork"),
@@ -32,11 +34,12 @@ SystemBusMock::SystemBusMock(Service service) : m_service(std::move(service)) {
     }
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
+    environment.insert(QString::fromLatin1(variable), address);
     m_mock.setProcessEnvironment(environment);
-    m_mock.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
-                  QStringLiteral("--template"), m_service.templateName});
+    QStringList arguments{QStringLiteral("-m"), QStringLiteral("dbusmock")};
+    arguments << (m_service.sessionBus ? QStringLiteral("--session") : QStringLiteral("--system"))
+              << QStringLiteral("--template") << m_service.templateName;
+    m_mock.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!m_mock.waitForStarted()) {
         m_problem = QStringLiteral("python3 -m dbusmock did not start");
         return;
@@ -99,10 +102,18 @@ QDBusMessage SystemBusMock::mockCall(const QString& method) const {
                                           QStringLiteral("org.freedesktop.DBus.Mock"), method);
 }
 
+bool SystemBusMock::emitSignal(const QString& interface, const QString& name,
+                               const QString& signature, const QVariantList& arguments) const {
+    QDBusMessage call = mockCall(QStringLiteral("EmitSignal"));
+    call << interface << name << signature << QVariant(arguments);
+    return m_bus->call(call).type() == QDBusMessage::ReplyMessage;
+}
+
 bool SystemBusMock::replaceMethod(const QString& interface, const QString& name,
-                                  const QString& inSignature, const QString& code) const {
+                                  const QString& inSignature, const QString& code,
+                                  const QString& outSignature) const {
     QDBusMessage call = mockCall(QStringLiteral("AddMethod"));
-    call << interface << name << inSignature << QString() << code;
+    call << interface << name << inSignature << outSignature << code;
     return m_bus->call(call).type() == QDBusMessage::ReplyMessage;
 }
 

@@ -11,8 +11,9 @@
 #include <vector>
 
 // A python-dbusmock template (logind, timedated...) on a private bus of its
-// own, standing in for the system bus: nothing reaches the machine's real
-// service. Whatever in the process asks for the system bus afterwards gets the
+// own, standing in for the system bus (or, for a session template such as
+// notification_daemon, the session bus): nothing reaches the machine's real
+// service. Whatever in the process asks for that bus afterwards gets the
 // private one.
 class SystemBusMock {
 public:
@@ -27,6 +28,7 @@ public:
         QString templateName;
         QString busName;
         QString objectPath;
+        bool sessionBus = false;  // the template belongs on the session bus
     };
 
     explicit SystemBusMock(Service service);
@@ -45,10 +47,14 @@ public:
     void clearCalls() const;
     // A path where no bus listens.
     QString missingBusAddress() const;
+    // Has the main object emit `name` of `interface` with these arguments
+    // (D-Bus `signature`). True when the mock took it.
+    bool emitSignal(const QString& interface, const QString& name, const QString& signature,
+                    const QVariantList& arguments) const;
     // Replaces a method of the main object: `code` is the Python body
     // python-dbusmock runs (it may raise a D-Bus error). True when accepted.
     bool replaceMethod(const QString& interface, const QString& name, const QString& inSignature,
-                       const QString& code) const;
+                       const QString& code, const QString& outSignature = QString()) const;
 
 private:
     QDBusMessage mockCall(const QString& method) const;

@@ -24,7 +24,8 @@ void setFolder(const char* variable, const QString& path) {
 
 void isolateUserFolders() {
     auto& dir = homeDir();
-    dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velmora-test-XXXXXX"));
+    dir =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velmora-test-XXXXXX"));
     const QString root = dir->path();
     setFolder("HOME", root);
     setFolder("XDG_CONFIG_HOME", root + QStringLiteral("/config"));
@@ -33,10 +34,18 @@ void isolateUserFolders() {
     setFolder("XDG_STATE_HOME", root + QStringLiteral("/state"));
     const QString runtime = root + QStringLiteral("/runtime");
     setFolder("XDG_RUNTIME_DIR", runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // No session bus: desktop notifications and the like never reach the
+    // user's desktop. A test that wants one starts its own.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS",
+             QFile::encodeName(QStringLiteral("unix:path=") + runtime + QStringLiteral("/no-bus"))
+                 .constData(),
+             1);
 }
 
-QString isolatedHome() { return homeDir() ? homeDir()->path() : QString(); }
+QString isolatedHome() {
+    return homeDir() ? homeDir()->path() : QString();
+}
 
 }  // namespace velmora::test

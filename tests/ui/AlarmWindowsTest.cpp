@@ -64,8 +64,8 @@ TEST_F(AlarmWindowsTest, DueAndMissedTasksOpenTheirWindows) {
 
 // The clock set back and forward by hours while a reminder rings: the window
 // keeps ringing on its own timer, the status strip follows the clock, a daily
-// alarm falls due again after the clock went back, and nothing skipped by the
-// jump forward fires late.
+// alarm falls due again after the clock went back, and an alarm skipped by the
+// jump forward rings late, saying how late.
 TEST_F(AlarmWindowsTest, ClockSetBackAndForwardByHoursWithAWindowOpen) {
     clock.set(at("2024-01-01 08:00:00"));
     addRow({{QStringLiteral("clock_type"), 1},
@@ -99,8 +99,16 @@ TEST_F(AlarmWindowsTest, ClockSetBackAndForwardByHoursWithAWindowOpen) {
 
     clock.set(at("2024-01-01 13:00:00"));
     ASSERT_TRUE(waitUntil([&] { return stripTime().startsWith(u"13:00:0"); }, 3000));
+    // The one-time alarm of 10:00 that the jump skipped rings late, once.
+    ASSERT_TRUE(waitUntil([] { return openWindows<CShowWarmDlg>().size() == 3; }, 5000));
     spinFor(1200);
-    EXPECT_EQ(openWindows<CShowWarmDlg>().size(), 2);  // 10:00 was jumped over
+    EXPECT_EQ(openWindows<CShowWarmDlg>().size(), 3);
+    QStringList late;
+    for (const CShowWarmDlg* alert : openWindows<CShowWarmDlg>()) {
+        late << alert->lateText();
+    }
+    late.sort();
+    EXPECT_EQ(late, (QStringList{QString(), QString(), QStringLiteral("已延迟 3 小时 0 分钟")}));
     window->OnExit();
 }
 

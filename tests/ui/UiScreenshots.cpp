@@ -1,8 +1,9 @@
 // Saves pictures of the alarm program's stand-alone windows with sample data:
 //   alarmdesk_ui_shots OUT_FOLDER
-// writes alarmdesk-missed.png, alarmdesk-alert.png and alarmdesk-calendar.png
-// there. Runs with private HOME and XDG folders, silent sound and the alert's
-// web panel pointed at a closed local port, so it shows its built-in page.
+// writes alarmdesk-missed.png, alarmdesk-alert.png, alarmdesk-calendar.png and
+// the others there. Runs with private HOME and XDG folders, silent sound, the
+// alert's web panel pointed at a closed local port, so it shows its built-in
+// page, and a notification daemon of its own on a private session bus.
 #include <QApplication>
 #include <QDir>
 #include <QSqlQuery>
@@ -12,6 +13,7 @@
 
 #include "EditorShots.h"
 #include "SettingsShots.h"
+#include "SleepShots.h"
 #include "TaskEditorShots.h"
 #include "TaskPagesShots.h"
 #include "TimeSyncShot.h"
@@ -22,6 +24,7 @@
 #include "alarmdesk/ui/alerts/CLostTaskDlg.h"
 #include "alarmdesk/ui/alerts/CShowWarmDlg.h"
 #include "alarmdesk/ui/main/CWnlHDlg.h"
+#include "platform/NotificationDaemonMock.h"
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
 
@@ -103,6 +106,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
+    // Before the first alert window: notifications go to this daemon only.
+    const NotificationDaemonMock daemon;
+    if (!daemon.isReady()) {
+        qWarning("no notification daemon: %s", qPrintable(daemon.problem()));
+        return 1;
+    }
     QTemporaryDir data;
     ManualClock clock(QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
     CClockManager manager(clock);
@@ -131,6 +140,8 @@ int main(int argc, char** argv) {
     } else {
         ok = false;
     }
+
+    ok = saveSleepShots(out, manager, clock, actions, daemon) && ok;
 
     clock.set(QDateTime(QDate(2026, 2, 17), QTime(9, 0)));
     CWnlHDlg calendar(clock);

@@ -73,7 +73,7 @@ CLostTaskDlg::CLostTaskDlg(CClockManager& manager)
 CLostTaskDlg::~CLostTaskDlg() = default;
 
 CLostTaskDlg* CLostTaskDlg::ShowIfAny(CClockManager& manager) {
-    if (manager.LostTasks().empty()) {
+    if (manager.LostTasks().empty() && manager.MissedOccurrences().empty()) {
         return nullptr;
     }
     auto* dialog = new CLostTaskDlg(manager);
@@ -94,19 +94,53 @@ QString CLostTaskDlg::failureMessage() {
 }
 
 void CLostTaskDlg::FillList() {
-    int nItem = 0;
-    for (const auto& task : m_manager->LostTasks()) {
-        m_pList->InsertItem(nItem, kindName(*task));
-        m_pList->GetItemData(nItem)->dwUserData = quintptr(task->id());
-        m_pList->SetItemText(nItem, kColumnName, task->name());
-        m_pList->SetItemText(nItem, kColumnDue,
-                             TaskCodes::roundTypeName(task->roundType()) + task->GetDescription());
+    const auto addRow = [this](const QString& kind, quintptr data, const QString& name,
+                               const QString& due) {
+        const int nItem = m_pList->GetItemCount();
+        m_pList->InsertItem(nItem, kind);
+        m_pList->GetItemData(nItem)->dwUserData = data;
+        m_pList->SetItemText(nItem, kColumnName, name);
+        m_pList->SetItemText(nItem, kColumnDue, due);
         m_pList->SetItemText(nItem, kColumnAction, markReadCaption());
         m_pList->SetCellType(nItem, kColumnAction, velmora::controls::kCellButtonList,
                              kUnreadColour);
-        ++nItem;
+    };
+    for (const auto& task : m_manager->LostTasks()) {
+        if (m_listedTasks.contains(task->id())) {
+            continue;
+        }
+        m_listedTasks.insert(task->id());
+        addRow(kindName(*task), quintptr(task->id()), task->name(),
+               TaskCodes::roundTypeName(task->roundType()) + task->GetDescription());
+    }
+    for (const CClockManager::MissedOccurrence& entry : m_manager->MissedOccurrences()) {
+        if (m_listedOccurrences.contains(entry.serial)) {
+            continue;
+        }
+        m_listedOccurrences.insert(entry.serial);
+        m_occurrenceRows.push_back(entry.serial);
+        addRow(entry.kindName, quintptr(&m_occurrenceRows.back()), entry.name, entry.schedule);
     }
     widenToFit(kColumnDue);
+}
+
+void CLostTaskDlg::AddNewRows() {
+    if (m_manager) {
+        FillList();
+    }
+}
+
+const quint64* CLostTaskDlg::occurrenceOf(int nItem) const {
+    const CListCtrlCn::tagRowData* row = m_pList->GetItemData(nItem);
+    if (!row) {
+        return nullptr;
+    }
+    for (const quint64& serial : m_occurrenceRows) {
+        if (quintptr(&serial) == row->dwUserData) {
+            return &serial;
+        }
+    }
+    return nullptr;
 }
 
 void CLostTaskDlg::widenToFit(int nCol) {
@@ -126,11 +160,16 @@ bool CLostTaskDlg::MarkRead(int nItem) {
     if (!row || !m_manager) {
         return false;
     }
-    const int id = int(row->dwUserData);
-    if (!m_manager->store().DeleteClock(id)) {
-        return false;
+    if (const quint64* serial = occurrenceOf(nItem)) {
+        // Only the reminder goes: the repeating task keeps its row.
+        m_manager->RemoveMissedOccurrence(*serial);
+    } else {
+        const int id = int(row->dwUserData);
+        if (!m_manager->store().DeleteClock(id)) {
+            return false;
+        }
+        m_manager->RemoveLostById(id);
     }
-    m_manager->RemoveLostById(id);
     m_pList->SetItemText(nItem, kColumnAction, readText());
     m_pList->SetCellType(nItem, kColumnAction, velmora::controls::kCellText, kReadColour);
     return true;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPointer>
+#include <QSet>
+#include <deque>
 
 #include "shared/controls/ClxDialog.h"
 
@@ -12,8 +14,11 @@ class CButtonEx;
 }  // namespace velmora::controls
 
 // The window of the one-time tasks that fell due while the program was not
-// running. Each row can be marked read (its row is deleted, so it never comes
-// back), all rows at once, or the question is left for the next start.
+// running, or while the computer slept. Each row can be marked read (its row
+// is deleted, so it never comes back), all rows at once, or the question is
+// left for the next start. Occurrences of repeating tasks that the sleep
+// skipped are listed with their due moment; marking one read only drops it
+// from the list (the task stays active).
 //
 // Modeless, top-most and without a parent; it deletes itself when closed.
 // Rows carry the task ID; the tasks stay the manager's.
@@ -32,6 +37,8 @@ public:
 
     // Shows the window when the manager has missed tasks; null when it has none.
     static CLostTaskDlg* ShowIfAny(CClockManager& manager);
+    // Appends the rows of missed tasks found since the window was filled.
+    void AddNewRows();
 
     static QString markReadCaption();  // "设为已读"
     static QString readText();         // "已读"
@@ -51,6 +58,8 @@ public:
 
 private:
     void FillList();
+    // The serial of the skipped occurrence row `nItem` shows; null for a task row.
+    const quint64* occurrenceOf(int nItem) const;
     // Makes the column at least as wide as its longest text.
     void widenToFit(int nCol);
 
@@ -58,4 +67,9 @@ private:
     velmora::controls::CListCtrlCn* m_pList;
     velmora::controls::CButtonEx* m_pAllRead;
     velmora::controls::CButtonEx* m_pLater;
+    QSet<int> m_listedTasks;
+    QSet<quint64> m_listedOccurrences;
+    // An occurrence row carries the address of its serial here (the deque
+    // keeps addresses); a task row carries the task's ID.
+    std::deque<quint64> m_occurrenceRows;
 };

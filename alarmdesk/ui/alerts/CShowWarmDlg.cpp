@@ -1,5 +1,6 @@
 #include "alarmdesk/ui/alerts/CShowWarmDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -14,8 +15,10 @@
 #include "alarmdesk/engine/CClockAlarm.h"
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/CClockPowerOff.h"
+#include "alarmdesk/engine/SpanText.h"
 #include "alarmdesk/engine/TaskActions.h"
 #include "alarmdesk/engine/TaskCodes.h"
+#include "alarmdesk/ui/alerts/AlertNotice.h"
 #include "shared/controls/PlainLabel.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/web/CADShowHDlg.h"
@@ -73,6 +76,8 @@ CShowWarmDlg* CShowWarmDlg::ShowFor(int id, CClockManager& manager, TaskActions&
         return nullptr;
     }
     dialog->show();
+    // Seen on another workspace or behind a full-screen program too.
+    QApplication::alert(dialog);
     return dialog;
 }
 
@@ -93,11 +98,16 @@ CShowWarmDlg::CShowWarmDlg(int id, CClockManager& manager, TaskActions& actions)
     }
     connect(&m_powerOffTimer, &QTimer::timeout, this, [this] { OnTimer(kPowerOffTimer); });
     connect(&m_ringTimer, &QTimer::timeout, this, [this] { OnTimer(kRingTimer); });
+    connect(&m_notification, &velmora::platform::DesktopNotification::actionInvoked, this,
+            &CShowWarmDlg::OnNotificationAction);
 }
 
 void CShowWarmDlg::buildControls() {
     m_pName = plainLabel(QStringLiteral("任务名称"), "id1040", this);
     m_pSchedule = plainLabel(QStringLiteral("到期时间"), "id1055", this);
+    m_pLate = plainLabel(QString(), "lateNote", this);
+    m_pLate->setStyleSheet(QStringLiteral("QLabel { color: #ff0000; }"));
+    m_pLate->hide();
     m_pContent = new QTextEdit(this);
     m_pContent->setObjectName(QStringLiteral("id1022"));
     m_pContent->setReadOnly(true);
@@ -138,6 +148,7 @@ void CShowWarmDlg::buildControls() {
     auto* left = new QVBoxLayout;
     left->addWidget(m_pName);
     left->addWidget(m_pSchedule);
+    left->addWidget(m_pLate);
     left->addWidget(m_pContent, 1);
     left->addWidget(m_pCountdown);
     left->addLayout(buttons);
@@ -183,9 +194,32 @@ bool CShowWarmDlg::OnInitDialog() {
         m_pContent->setPlainText(alarm->content());
     }
     setWindowTitle(kind + QStringLiteral("提示窗口"));
+    if (task->lateSeconds() > 0) {
+        m_pLate->setText(SpanText::late(task->lateSeconds()));
+        m_pLate->show();
+    }
 
     startWebPanel();
+    postNotification(*task);
     return true;
+}
+
+QString CShowWarmDlg::lateText() const {
+    return m_pLate->isHidden() ? QString() : m_pLate->text();
+}
+
+void CShowWarmDlg::postNotification(const CBaseClock& task) {
+    m_notification.post(
+        alertnotice::contentFor(task, kindName(task), m_pFinish->text(), !m_pDelay->isHidden()));
+}
+
+void CShowWarmDlg::OnNotificationAction(const QString& key) {
+    // Exactly what the window's buttons do.
+    if (key == alertnotice::kFinishAction && m_pFinish->isEnabled()) {
+        m_pFinish->click();
+    } else if (key == alertnotice::kDelayAction && !m_pDelay->isHidden()) {
+        m_pDelay->click();
+    }
 }
 
 void CShowWarmDlg::startWebPanel() {
@@ -325,5 +359,6 @@ void CShowWarmDlg::closeEvent(QCloseEvent* event) {
     m_powerOffTimer.stop();
     m_ringTimer.stop();
     m_sound.Stop();
+    m_notification.withdraw();
     event->accept();
 }

@@ -4,6 +4,7 @@
 
 #include "shared/controls/ClxDialog.h"
 #include "shared/platform/CSoundPlayer.h"
+#include "shared/platform/DesktopNotification.h"
 
 class CBaseClock;
 class CClockManager;
@@ -22,6 +23,11 @@ class CADShowHDlg;
 // The reminder window of a due alarm, countdown or warned power-off task: it
 // tells what is due, rings for the task's ring length and lets the user finish,
 // postpone, silence, end the repetition or cancel a pending power-off.
+//
+// A task that fell due while the computer slept says how late it is. Each
+// window also posts a desktop notification whose actions do what the
+// window's buttons do; finishing or postponing withdraws it. The window asks
+// for attention (urgency hint) when shown.
 //
 // Modeless, top-most, without a parent, and deleted when closed. It keeps only
 // the task's ID and finds the task again through the manager before each use,
@@ -48,6 +54,9 @@ public:
     int countdown() const { return m_nCountdown; }
     int ringTicks() const { return m_nRingTicks; }
     bool isRinging() const { return m_sound.deviceId() != -1; }
+    // "已延迟 N 分钟" and the like; empty for a task on time.
+    QString lateText() const;
+    const velmora::platform::DesktopNotification& notification() const { return m_notification; }
     const QTimer& timer(int nIDEvent) const;
 
     // One tick of timer `nIDEvent` (kPowerOffTimer or kRingTimer); the timers
@@ -66,6 +75,8 @@ private:
     // Fills the window from the task; false when the task is not active.
     bool OnInitDialog();
     void startWebPanel();
+    void postNotification(const CBaseClock& task);
+    void OnNotificationAction(const QString& key);
     void playTaskSound(const CBaseClock& task);
     void OnDelay();
     void OnMute();
@@ -86,9 +97,11 @@ private:
     velmora::platform::CSoundPlayer m_sound;
     QTimer m_powerOffTimer;
     QTimer m_ringTimer;
+    velmora::platform::DesktopNotification m_notification;
 
     QLabel* m_pName = nullptr;          // 1040
     QLabel* m_pSchedule = nullptr;      // 1055
+    QLabel* m_pLate = nullptr;          // how late, for a task fired after sleep
     QTextEdit* m_pContent = nullptr;    // 1022
     QGroupBox* m_pPanelArea = nullptr;  // 1056
     QLabel* m_pCountdown = nullptr;     // 1039

@@ -23,7 +23,17 @@ void AlarmWindows::showAlert(int id) {
 }
 
 void AlarmWindows::showMissedTasks() {
-    CLostTaskDlg::ShowIfAny(m_window.clockManager());
+    // Tasks missed while the window is open join its list.
+    if (m_pMissed) {
+        m_pMissed->AddNewRows();
+        m_pMissed->raise();
+        return;
+    }
+    m_pMissed = CLostTaskDlg::ShowIfAny(m_window.clockManager());
+}
+
+CLostTaskDlg* AlarmWindows::missedTasks() const {
+    return m_pMissed;
 }
 
 void AlarmWindows::showCalendar() {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+class CLostTaskDlg;
 class CalarmdeskDlg;
 class CWnlHDlg;
 
@@ -19,6 +20,8 @@ public:
     ~AlarmWindows() override;
 
     CWnlHDlg* calendar() const;
+    // The missed-task window while it is open.
+    CLostTaskDlg* missedTasks() const;
 
 private:
     void showAlert(int id);
@@ -27,4 +30,5 @@ private:
 
     CalarmdeskDlg& m_window;
     QPointer<CWnlHDlg> m_pCalendar;
+    QPointer<CLostTaskDlg> m_pMissed;
 };

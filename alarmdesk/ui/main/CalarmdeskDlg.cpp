@@ -38,6 +38,7 @@
 #include "shared/controls/R360AroVuri.h"
 #include "shared/platform/GlobalHotKey.h"
 #include "shared/platform/OpenLink.h"
+#include "shared/platform/SleepMonitor.h"
 #include "shared/web/CMsgHdlg.h"
 #include "shared/web/CSerchHDlg.h"
 #include "shared/web/MessageBox.h"
@@ -88,6 +89,8 @@ CalarmdeskDlg::CalarmdeskDlg(Options options, QWidget* parent)
     });
     // Direct: the scheduler waits until the reminder window exists.
     connect(&m_clockManager, &CClockManager::taskDue, this, &CalarmdeskDlg::alertRequested);
+    connect(&m_clockManager, &CClockManager::missedTasksFound, this,
+            &CalarmdeskDlg::missedTasksPending);
 
     // Neither Esc nor Enter does anything in this window or its pages, even
     // on a focused button.
@@ -261,6 +264,11 @@ bool CalarmdeskDlg::OnInitDialog() {
     }
     m_scheduler = std::make_unique<TickThread>(m_clockManager);
     m_scheduler->start();
+    // After sleep the scheduler handles what it skipped at once, rather than
+    // at its next second.
+    m_sleepMonitor = std::make_unique<velmora::platform::SleepMonitor>();
+    connect(m_sleepMonitor.get(), &velmora::platform::SleepMonitor::resumed, this,
+            [this] { m_scheduler->wakeNow(); });
 
     m_startupTimer.start();
     if (m_options.autorunPrompt) {

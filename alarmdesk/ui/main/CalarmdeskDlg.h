@@ -28,7 +28,8 @@ class R360AroVuri;
 }
 namespace velmora::platform {
 class GlobalHotKey;
-}
+class SleepMonitor;
+}  // namespace velmora::platform
 namespace velmora::timesync {
 class ClockSetter;
 }
@@ -133,6 +134,7 @@ public:
     TaskActions& taskActions() { return m_options.actions ? *m_options.actions : m_desktopActions; }
     const Clock& clock() const { return m_clock; }
     TickThread* scheduler() const { return m_scheduler.get(); }
+    const velmora::platform::SleepMonitor* sleepMonitor() const { return m_sleepMonitor.get(); }
     velmora::controls::R360AroVuri* tab() const { return m_tab; }
     QWidget* page(int index) const;
     TaskEditorOpener* editorOpener() const {
@@ -159,8 +161,10 @@ public:
 signals:
     // A due task wants its reminder window (a task ID of the manager).
     void alertRequested(int id);
-    // Start-up found missed one-time tasks: the missed-task window should
-    // open; the tasks are in clockManager().LostTasks().
+    // Start-up found missed one-time tasks, or the scheduler listed tasks
+    // that sleep or a clock set forward skipped: the missed-task window
+    // should open (or take them in); the tasks are in
+    // clockManager().LostTasks() and MissedOccurrences().
     void missedTasksPending();
     // "万年历" was chosen: the perpetual calendar should open.
     void perpetualCalendarRequested();
@@ -205,6 +209,7 @@ private:
     CClockManager m_clockManager;
     std::unique_ptr<TaskEditorOpener> m_ownEditors;
     std::unique_ptr<TickThread> m_scheduler;  // declared after the manager: stops first
+    std::unique_ptr<velmora::platform::SleepMonitor> m_sleepMonitor;
     velmora::controls::R360AroVuri* m_tab = nullptr;
     std::array<QWidget*, kPageCount> m_pages{};
     CStatusHdlg* m_statusBar = nullptr;
