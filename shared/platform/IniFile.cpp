@@ -100,69 +100,53 @@ IniFile IniFile::fromBytes(QByteArrayView contents, QString path) {
 void IniFile::parse(QByteArrayView contents) {
     m_sections.clear();
     m_sectionIndex.clear();
+    m_keyIndex.clear();
     m_sections.push_back(Section{});
-    m_sectionIndex.insert(QString(), 0);
+    m_sectionIndex.insert(QString(), 1);
     const QString text = QString::fromUtf8(contents);
     size_t current = 0;
     for (QStringView raw : QStringView(text).split(u'\n')) {
         const QStringView line = raw.trimmed();
         if (line.startsWith(u'[') && line.endsWith(u']') && line.size() >= 2) {
-            const QString name = line.mid(1, line.size() - 2).trimmed().toString();
-            sectionFor(name);
-            current = m_sectionIndex.value(folded(name));
+            current = sectionIndexFor(line.mid(1, line.size() - 2).trimmed().toString());
             continue;
         }
-        Section& section = m_sections[current];
+        std::vector<Line>& lines = m_sections[current].lines;
         const qsizetype eq = line.indexOf(u'=');
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#') || eq <= 0) {
             if (!line.isEmpty()) {
-                section.lines.push_back(Line{QString(), line.toString()});
+                lines.push_back(Line{QString(), line.toString()});
             }
             continue;
         }
         QString key = line.left(eq).trimmed().toString();
         QString value = line.mid(eq + 1).trimmed().toString();
-        const QString name = folded(key);
-        if (const auto existing = section.keys.constFind(name); existing != section.keys.cend()) {
-            section.lines[*existing].value = std::move(value);  // the last of duplicated keys wins
+        size_t& slot = m_keyIndex[KeyName{current, folded(key)}];
+        if (slot != 0) {
+            lines[slot - 1].value = std::move(value);  // the last of duplicated keys wins
             continue;
         }
-        section.keys.insert(name, section.lines.size());
-        section.lines.push_back(Line{std::move(key), std::move(value)});
+        lines.push_back(Line{std::move(key), std::move(value)});
+        slot = lines.size();
     }
-}
-
-const IniFile::Section* IniFile::findSection(const QString& section) const {
-    const auto it = m_sectionIndex.constFind(folded(section));
-    return it == m_sectionIndex.cend() ? nullptr : &m_sections[*it];
 }
 
 const IniFile::Line* IniFile::find(const QString& section, const QString& key) const {
-    const Section* s = findSection(section);
-    if (!s) {
+    const auto s = m_sectionIndex.constFind(folded(section));
+    if (s == m_sectionIndex.cend()) {
         return nullptr;
     }
-    const auto it = s->keys.constFind(folded(key));
-    return it == s->keys.cend() ? nullptr : &s->lines[*it];
+    const auto it = m_keyIndex.constFind(KeyName{*s - 1, folded(key)});
+    return it == m_keyIndex.cend() ? nullptr : &m_sections[*s - 1].lines[*it - 1];
 }
 
-IniFile::Section& IniFile::sectionFor(const QString& section) {
-    const QString name = folded(section);
-    if (const auto it = m_sectionIndex.constFind(name); it != m_sectionIndex.cend()) {
-        return m_sections[*it];
+size_t IniFile::sectionIndexFor(const QString& section) {
+    size_t& slot = m_sectionIndex[folded(section)];
+    if (slot == 0) {
+        m_sections.push_back(Section{section, {}});
+        slot = m_sections.size();
     }
-    m_sectionIndex.insert(name, m_sections.size());
-    m_sections.push_back(Section{section, {}, {}});
-    return m_sections.back();
-}
-
-void IniFile::reindex(Section& section) {
-    section.keys.clear();
-    for (size_t i = 0; i < section.lines.size(); ++i) {
-        if (!section.lines[i].key.isEmpty()) {
-            section.keys.insert(folded(section.lines[i].key), i);
-        }
-    }
+    return slot - 1;
 }
 
 bool IniFile::contains(const QString& section, const QString& key) const {
@@ -194,14 +178,15 @@ int IniFile::intValue(const QString& section, const QString& key, int defaultVal
 }
 
 void IniFile::setValue(const QString& section, const QString& key, const QString& value) {
-    Section& s = sectionFor(section);
-    const QString name = folded(key);
-    if (const auto it = s.keys.constFind(name); it != s.keys.cend()) {
-        s.lines[*it].value = value;
-        return;
+    const size_t index = sectionIndexFor(section);
+    std::vector<Line>& lines = m_sections[index].lines;
+    size_t& slot = m_keyIndex[KeyName{index, folded(key)}];
+    if (slot == 0) {
+        lines.push_back(Line{key, value});
+        slot = lines.size();
+    } else {
+        lines[slot - 1].value = value;
     }
-    s.keys.insert(name, s.lines.size());
-    s.lines.push_back(Line{key, value});
 }
 
 void IniFile::setValue(const QString& section, const QString& key, int value) {
@@ -209,17 +194,25 @@ void IniFile::setValue(const QString& section, const QString& key, int value) {
 }
 
 void IniFile::remove(const QString& section, const QString& key) {
-    const auto it = m_sectionIndex.constFind(folded(section));
-    if (it == m_sectionIndex.cend()) {
+    const auto s = m_sectionIndex.constFind(folded(section));
+    if (s == m_sectionIndex.cend()) {
         return;
     }
-    Section& s = m_sections[*it];
-    const auto line = s.keys.constFind(folded(key));
-    if (line == s.keys.cend()) {
+    const size_t index = *s - 1;
+    const auto it = m_keyIndex.constFind(KeyName{index, folded(key)});
+    if (it == m_keyIndex.cend()) {
         return;
     }
-    s.lines.erase(s.lines.begin() + qsizetype(*line));
-    reindex(s);
+    std::vector<Line>& lines = m_sections[index].lines;
+    const size_t removed = *it - 1;
+    m_keyIndex.erase(it);
+    lines.erase(lines.begin() + qsizetype(removed));
+    // The key lines after it moved up by one.
+    for (size_t i = removed; i < lines.size(); ++i) {
+        if (!lines[i].key.isEmpty()) {
+            m_keyIndex[KeyName{index, folded(lines[i].key)}] = i + 1;
+        }
+    }
 }
 
 QByteArray IniFile::toBytes() const {

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
+#include <utility>
 #include <vector>
 
 #include "shared/platform/AtomicFile.h"
@@ -61,19 +62,22 @@ private:
     struct Section {
         QString name;
         std::vector<Line> lines;
-        QHash<QString, size_t> keys;  // folded key -> index in `lines`
     };
+    // A key line: its section's index and its folded key.
+    using KeyName = std::pair<size_t, QString>;
 
     void parse(QByteArrayView contents);
     const Line* find(const QString& section, const QString& key) const;
-    const Section* findSection(const QString& section) const;
-    Section& sectionFor(const QString& section);
-    static void reindex(Section& section);
+    size_t sectionIndexFor(const QString& section);
 
     QString m_path;
     QString m_refusal;
     std::vector<Section> m_sections;
-    QHash<QString, size_t> m_sectionIndex;  // folded name -> index in `m_sections`
+    // Names folded for comparison without regard to case. One index for the
+    // keys of every section: a file of many small sections costs no table each.
+    // Both hold a position + 1, so that 0 is a name just added.
+    QHash<QString, size_t> m_sectionIndex;  // -> position in `m_sections`
+    QHash<KeyName, size_t> m_keyIndex;      // -> position in its section's `lines`
 };
 
 }  // namespace velmora::platform
