@@ -35,3 +35,14 @@ function(velmora_add_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC velmora_common ${ARG_LIBS})
 endfunction()
+
+# Fuzzing build (clang only): every library is instrumented for libFuzzer's
+# coverage and checked by AddressSanitizer and UndefinedBehaviorSanitizer; the
+# fuzz targets under fuzz/ link libFuzzer's own main.
+option(VELMORA_FUZZ "Build the libFuzzer targets (clang)" OFF)
+if(VELMORA_FUZZ)
+  set(velmora_fuzz_flags -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
+  target_compile_options(velmora_common INTERFACE ${velmora_fuzz_flags})
+  target_link_options(velmora_common INTERFACE -fsanitize=address,undefined)
+endif()

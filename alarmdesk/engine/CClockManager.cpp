@@ -1,5 +1,7 @@
 #include "alarmdesk/engine/CClockManager.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 #include "alarmdesk/engine/CClockAlarm.h"
@@ -48,8 +50,18 @@ void CClockManager::LoadClocks() {
     if (!rs.isOpen()) {
         throw DatabaseError(m_store.lastError());
     }
+    // A hand-made table without its primary key can hold one ID twice; views
+    // and windows know a task only by its ID, so the first row keeps it.
+    QSet<int> loaded;
     for (; !rs.atEnd(); rs.moveNext()) {
-        AddFromRecord(rs);
+        const std::optional<int> id = StoredValue::toRowId(rs.value(QStringLiteral("ID")));
+        if (id && loaded.contains(*id)) {
+            qWarning("Clocks: row skipped, its ID %d repeats an earlier row's", *id);
+            continue;
+        }
+        if (AddFromRecord(rs) && id) {
+            loaded.insert(*id);
+        }
     }
 }
 

@@ -66,6 +66,33 @@ bool ClockStore::hasDatabaseHeader(const QString& path, QString* error, int* lay
     return true;
 }
 
+int ClockStore::loggedLayoutVersion(const QString& path) {
+    // A later program's change may still sit in the write-ahead log beside
+    // the file. Only a read-only connection reads it: one that may write
+    // would fold the log into the file when it closes, changing the file
+    // the user was told is untouched. 0 when the log cannot be read (a
+    // read-write open checks the version again).
+    if (QFileInfo(path + QStringLiteral("-wal")).size() <= 0) {
+        return 0;
+    }
+    const QString name = QStringLiteral("velmora-clocks-probe-%1").arg(nextSerial());
+    int version = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("PRAGMA user_version")) && query.next()) {
+                version = query.value(0).toInt();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return version;
+}
+
 bool ClockStore::isWritableLocation(const QString& path) {
     // SQLite writes its journal (or log) beside the file.
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
@@ -148,10 +175,14 @@ bool ClockStore::OpenDatabase(const QString& folder) {
         ClockSchema::createDatabaseFile(path, &error);
     } else if (!info.isFile()) {
         error = QStringLiteral("not a file: %1").arg(path);
-    } else if (int version = 0;
-               hasDatabaseHeader(path, &error, &version) && version > ClockSchema::kVersion) {
-        // Refused before SQLite sees it, so not one byte of it changes.
-        refuseNewerLayout(version, &error);
+    } else if (int version = 0; hasDatabaseHeader(path, &error, &version)) {
+        // Refused before SQLite may write, so not one byte of it changes.
+        if (version <= ClockSchema::kVersion) {
+            version = loggedLayoutVersion(path);
+        }
+        if (version > ClockSchema::kVersion) {
+            refuseNewerLayout(version, &error);
+        }
     }
     if (error.isEmpty()) {
         QMutexLocker lock(&m_mutex);

@@ -80,6 +80,7 @@ private:
     void setLastError(const QString& error);
     // True for an SQLite file; `layoutVersion` is its header's user_version.
     static bool hasDatabaseHeader(const QString& path, QString* error, int* layoutVersion);
+    static int loggedLayoutVersion(const QString& path);
     void refuseNewerLayout(int version, QString* error);
     static bool isWritableLocation(const QString& path);
     bool checkAndPrepare(QString* error);

@@ -1,5 +1,6 @@
 #include "alarmdesk/timesync/NtpPacket.h"
 
+#include <QRandomGenerator>
 #include <QtEndian>
 
 namespace velmora::timesync {
@@ -12,6 +13,7 @@ constexpr int kModeServer = 4;
 constexpr int kLeapUnsynchronised = 3;
 constexpr int kStratumFirst = 1;
 constexpr int kStratumLast = 15;
+constexpr int kOriginate = 24;
 constexpr int kTransmitSeconds = 40;
 constexpr int kTransmitFraction = 44;
 
@@ -27,10 +29,25 @@ ReplyCheck refused(const QString& reason) {
 
 }  // namespace
 
-QByteArray ntpRequest() {
-    QByteArray request(kNtpPacketSize, '\0');
-    request[0] = char(0x0B);
+NtpRequest ntpRequest() {
+    // Unpredictable, so that a forged datagram cannot echo it; never zero,
+    // which servers read as "no timestamp".
+    quint64 transmit = 0;
+    while (transmit == 0) {
+        transmit = QRandomGenerator::system()->generate64();
+    }
+    return ntpRequest(transmit);
+}
+
+NtpRequest ntpRequest(quint64 transmit) {
+    NtpRequest request{QByteArray(kNtpPacketSize, '\0'), transmit};
+    request.datagram[0] = char(0x0B);
+    qToBigEndian(transmit, request.datagram.data() + kTransmitSeconds);
     return request;
+}
+
+quint32 buildDaySeconds() {
+    return VELMORA_BUILD_DAY_SECONDS;
 }
 
 qint64 ServerTime::microsecondsSinceEpoch() const {
@@ -45,9 +62,14 @@ QDateTime ServerTime::toLocalTime() const {
     return QDateTime::fromMSecsSinceEpoch(qint64(unixSeconds) * 1000 + milliseconds());
 }
 
-ReplyCheck checkNtpReply(const QByteArray& datagram) {
+ReplyCheck checkNtpReply(const QByteArray& datagram, quint64 requestTransmit, quint32 notBefore) {
     if (datagram.size() < kNtpPacketSize) {
         return refused(QStringLiteral("长度只有%1字节").arg(datagram.size()));
+    }
+    if (qFromBigEndian<quint64>(datagram.constData() + kOriginate) != requestTransmit) {
+        ReplyCheck check = refused(QStringLiteral("不是对本次请求的应答"));
+        check.stray = true;
+        return check;
     }
     const auto first = quint8(datagram[0]);
     const int mode = first & 0x07;
@@ -66,9 +88,15 @@ ReplyCheck checkNtpReply(const QByteArray& datagram) {
     if (seconds == 0 && fraction == 0) {
         return refused(QStringLiteral("没有发送时间"));
     }
+    const quint32 unixSeconds = seconds + kEraOffset;
+    if (unixSeconds < notBefore) {
+        return refused(QStringLiteral("服务器时间%1早于本程序的构建日期")
+                           .arg(QDateTime::fromSecsSinceEpoch(unixSeconds, Qt::UTC)
+                                    .toString(QStringLiteral("yyyy-MM-dd"))));
+    }
     ReplyCheck check;
     check.accepted = true;
-    check.time = {seconds + kEraOffset, fraction};
+    check.time = {unixSeconds, fraction};
     return check;
 }
 

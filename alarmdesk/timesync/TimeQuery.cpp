@@ -3,12 +3,13 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace velmora::timesync {
@@ -26,14 +27,6 @@ QueryResult failure(Status status, const QString& reason) {
 
 QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString endpointText(const sockaddr_in& address) {
-    std::array<char, INET_ADDRSTRLEN> text{};
-    inet_ntop(AF_INET, &address.sin_addr, text.data(), text.size());
-    return QStringLiteral("%1:%2")
-        .arg(QString::fromLatin1(text.data()))
-        .arg(ntohs(address.sin_port));
 }
 
 // The first IPv4 address of the server, or the reason there is none.
@@ -83,47 +76,68 @@ QueryResult queryTime(const TimeServer& server, std::chrono::milliseconds timeou
     if (socket.fd() < 0) {
         return failure(Status::CannotSend, systemError(errno));
     }
-    timeval wait{};
-    wait.tv_sec = timeout.count() / 1000;
-    wait.tv_usec = (timeout.count() % 1000) * 1000;
-    setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-
-    const QByteArray request = ntpRequest();
-    if (sendto(socket.fd(), request.constData(), request.size(), 0,
-               reinterpret_cast<const sockaddr*>(&target), sizeof target) != request.size()) {
+    const NtpRequest request = ntpRequest();
+    if (sendto(socket.fd(), request.datagram.constData(), request.datagram.size(), 0,
+               reinterpret_cast<const sockaddr*>(&target),
+               sizeof target) != request.datagram.size()) {
         return failure(Status::CannotSend, systemError(errno));
     }
 
+    // Datagrams from anywhere else, or that answer no request of ours, are
+    // strays: anyone can send them, so they are passed over until the reply
+    // comes or the time is up.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    int strays = 0;
     // Room for more than a reply, so that a long datagram is seen as such.
     QByteArray datagram(512, '\0');
-    sockaddr_in source{};
-    socklen_t sourceLength = sizeof source;
-    ssize_t received = -1;
-    do {
-        received = recvfrom(socket.fd(), datagram.data(), datagram.size(), 0,
-                            reinterpret_cast<sockaddr*>(&source), &sourceLength);
-    } while (received < 0 && errno == EINTR);
-    if (received < 0) {
-        const int error = errno;
-        return failure(Status::TimedOut,
-                       error == EAGAIN || error == EWOULDBLOCK
-                           ? QStringLiteral("%1毫秒内没有应答").arg(timeout.count())
-                           : systemError(error));
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            QString reason = QStringLiteral("%1毫秒内没有应答").arg(timeout.count());
+            if (strays > 0) {
+                reason += QStringLiteral("（忽略了%1个无关的数据报）").arg(strays);
+            }
+            return failure(Status::TimedOut, reason);
+        }
+        pollfd watched{socket.fd(), POLLIN, 0};
+        const int ready = poll(&watched, 1, int(std::min<qint64>(left.count(), INT_MAX)));
+        if (ready < 0 && errno != EINTR) {
+            return failure(Status::TimedOut, systemError(errno));
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        sockaddr_in source{};
+        socklen_t sourceLength = sizeof source;
+        const ssize_t received =
+            recvfrom(socket.fd(), datagram.data(), datagram.size(), MSG_DONTWAIT,
+                     reinterpret_cast<sockaddr*>(&source), &sourceLength);
+        if (received < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
+                continue;
+            }
+            return failure(Status::TimedOut, systemError(errno));
+        }
+        if (source.sin_addr.s_addr != target.sin_addr.s_addr ||
+            source.sin_port != target.sin_port) {
+            ++strays;
+            continue;
+        }
+        const ReplyCheck check = checkNtpReply(datagram.first(received), request.transmit);
+        if (check.stray) {
+            ++strays;
+            continue;
+        }
+        if (!check.accepted) {
+            return failure(Status::BadReply, check.reason);
+        }
+        QueryResult result;
+        result.status = Status::Replied;
+        result.time = check.time;
+        return result;
     }
-    datagram.truncate(int(received));
-
-    if (source.sin_addr.s_addr != target.sin_addr.s_addr || source.sin_port != target.sin_port) {
-        return failure(Status::BadReply, QStringLiteral("时间服务器的应答无效：来自%1，而不是%2")
-                                             .arg(endpointText(source), endpointText(target)));
-    }
-    const ReplyCheck check = checkNtpReply(datagram);
-    if (!check.accepted) {
-        return failure(Status::BadReply, check.reason);
-    }
-    QueryResult result;
-    result.status = Status::Replied;
-    result.time = check.time;
-    return result;
 }
 
 }  // namespace velmora::timesync

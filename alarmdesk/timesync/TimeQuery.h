@@ -27,9 +27,10 @@ struct QueryResult {
     ServerTime time;
 };
 
-// Asks `server` once over UDP (IPv4) and waits up to `timeout` for the first
-// datagram. Blocks: run it on a worker thread. A datagram from any other
-// address or port is a refused reply, as is one that checkNtpReply refuses.
+// Asks `server` once over UDP (IPv4) and waits up to `timeout` for its reply.
+// Blocks: run it on a worker thread. Datagrams from any other address or port,
+// and those that do not answer this request, are ignored; the first that
+// answers it is the reply, refused when checkNtpReply refuses it.
 QueryResult queryTime(const TimeServer& server, std::chrono::milliseconds timeout = kReplyTimeout);
 
 }  // namespace velmora::timesync

@@ -1,74 +1,152 @@
 #include "shared/platform/IniFile.h"
 
 #include <QFile>
+#include <QLoggingCategory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
 
 namespace velmora::platform {
 
 namespace {
-bool sameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+
+Q_LOGGING_CATEGORY(lcSettings, "velmora.settings")
+
+QString folded(const QString& name) {
+    return name.toCaseFolded();
 }
+
+class FileDescriptor final {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+struct FileRead {
+    QByteArray bytes;
+    QString refusal;  // why the file was not read; empty when read or missing
+};
+
+// A missing or unreadable file reads as empty, as it always has. A device, a
+// pipe or a socket is never read: it could block the start for ever or never
+// end. The descriptor is checked, not the name, so nothing can be swapped in
+// between; O_NONBLOCK keeps the open of a pipe from waiting for a writer.
+FileRead readSettingsFile(const QString& path) {
+    const FileDescriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) {
+        return {};
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return {{}, QStringLiteral("设置文件不是普通文件")};
+    }
+    const QString tooLarge = QStringLiteral("设置文件超过%1字节").arg(IniFile::kMaxFileBytes);
+    if (info.st_size > IniFile::kMaxFileBytes) {
+        return {{}, tooLarge};
+    }
+    // The file may grow while it is read: never read past the cap.
+    QByteArray bytes(IniFile::kMaxFileBytes + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += n;
+    }
+    if (got > IniFile::kMaxFileBytes) {
+        return {{}, tooLarge};
+    }
+    bytes.truncate(got);
+    return {std::move(bytes), {}};
+}
+
 }  // namespace
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {
-    m_sections.push_back(Section{});
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return;
+    FileRead read = readSettingsFile(m_path);
+    if (!read.refusal.isEmpty()) {
+        qCWarning(lcSettings).noquote() << "ignored" << m_path << "-" << read.refusal;
+        m_refusal = std::move(read.refusal);
     }
-    const QString text = QString::fromUtf8(file.readAll());
-    Section* current = &m_sections.front();
+    parse(read.bytes);
+}
+
+IniFile IniFile::fromBytes(QByteArrayView contents, QString path) {
+    IniFile file;
+    file.m_path = std::move(path);
+    file.parse(contents);
+    return file;
+}
+
+void IniFile::parse(QByteArrayView contents) {
+    m_sections.clear();
+    m_sectionIndex.clear();
+    m_keyIndex.clear();
+    m_sections.push_back(Section{});
+    m_sectionIndex.insert(QString(), 1);
+    const QString text = QString::fromUtf8(contents);
+    size_t current = 0;
     for (QStringView raw : QStringView(text).split(u'\n')) {
         const QStringView line = raw.trimmed();
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            const QString name = line.mid(1, line.size() - 2).trimmed().toString();
-            current = &sectionFor(name);
+        if (line.startsWith(u'[') && line.endsWith(u']') && line.size() >= 2) {
+            current = sectionIndexFor(line.mid(1, line.size() - 2).trimmed().toString());
             continue;
         }
+        std::vector<Line>& lines = m_sections[current].lines;
         const qsizetype eq = line.indexOf(u'=');
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#') || eq <= 0) {
             if (!line.isEmpty()) {
-                current->lines.push_back(Line{QString(), line.toString()});
+                lines.push_back(Line{QString(), line.toString()});
             }
             continue;
         }
-        const QString key = line.left(eq).trimmed().toString();
-        const QString value = line.mid(eq + 1).trimmed().toString();
-        bool replaced = false;
-        for (Line& existing : current->lines) {
-            if (!existing.key.isEmpty() && sameName(existing.key, key)) {
-                existing.value = value;  // the last of duplicated keys wins
-                replaced = true;
-            }
+        QString key = line.left(eq).trimmed().toString();
+        QString value = line.mid(eq + 1).trimmed().toString();
+        size_t& slot = m_keyIndex[KeyName{current, folded(key)}];
+        if (slot != 0) {
+            lines[slot - 1].value = std::move(value);  // the last of duplicated keys wins
+            continue;
         }
-        if (!replaced) {
-            current->lines.push_back(Line{key, value});
-        }
+        lines.push_back(Line{std::move(key), std::move(value)});
+        slot = lines.size();
     }
 }
 
 const IniFile::Line* IniFile::find(const QString& section, const QString& key) const {
-    for (const Section& s : m_sections) {
-        if (!sameName(s.name, section)) {
-            continue;
-        }
-        for (const Line& line : s.lines) {
-            if (!line.key.isEmpty() && sameName(line.key, key)) {
-                return &line;
-            }
-        }
+    const auto s = m_sectionIndex.constFind(folded(section));
+    if (s == m_sectionIndex.cend()) {
+        return nullptr;
     }
-    return nullptr;
+    const auto it = m_keyIndex.constFind(KeyName{*s - 1, folded(key)});
+    return it == m_keyIndex.cend() ? nullptr : &m_sections[*s - 1].lines[*it - 1];
 }
 
-IniFile::Section& IniFile::sectionFor(const QString& section) {
-    for (Section& s : m_sections) {
-        if (sameName(s.name, section)) {
-            return s;
-        }
+size_t IniFile::sectionIndexFor(const QString& section) {
+    size_t& slot = m_sectionIndex[folded(section)];
+    if (slot == 0) {
+        m_sections.push_back(Section{section, {}});
+        slot = m_sections.size();
     }
-    m_sections.push_back(Section{section, {}});
-    return m_sections.back();
+    return slot - 1;
 }
 
 bool IniFile::contains(const QString& section, const QString& key) const {
@@ -100,14 +178,15 @@ int IniFile::intValue(const QString& section, const QString& key, int defaultVal
 }
 
 void IniFile::setValue(const QString& section, const QString& key, const QString& value) {
-    Section& s = sectionFor(section);
-    for (Line& line : s.lines) {
-        if (!line.key.isEmpty() && sameName(line.key, key)) {
-            line.value = value;
-            return;
-        }
+    const size_t index = sectionIndexFor(section);
+    std::vector<Line>& lines = m_sections[index].lines;
+    size_t& slot = m_keyIndex[KeyName{index, folded(key)}];
+    if (slot == 0) {
+        lines.push_back(Line{key, value});
+        slot = lines.size();
+    } else {
+        lines[slot - 1].value = value;
     }
-    s.lines.push_back(Line{key, value});
 }
 
 void IniFile::setValue(const QString& section, const QString& key, int value) {
@@ -115,17 +194,28 @@ void IniFile::setValue(const QString& section, const QString& key, int value) {
 }
 
 void IniFile::remove(const QString& section, const QString& key) {
-    for (Section& s : m_sections) {
-        if (!sameName(s.name, section)) {
-            continue;
+    const auto s = m_sectionIndex.constFind(folded(section));
+    if (s == m_sectionIndex.cend()) {
+        return;
+    }
+    const size_t index = *s - 1;
+    const auto it = m_keyIndex.constFind(KeyName{index, folded(key)});
+    if (it == m_keyIndex.cend()) {
+        return;
+    }
+    std::vector<Line>& lines = m_sections[index].lines;
+    const size_t removed = *it - 1;
+    m_keyIndex.erase(it);
+    lines.erase(lines.begin() + qsizetype(removed));
+    // The key lines after it moved up by one.
+    for (size_t i = removed; i < lines.size(); ++i) {
+        if (!lines[i].key.isEmpty()) {
+            m_keyIndex[KeyName{index, folded(lines[i].key)}] = i + 1;
         }
-        std::erase_if(s.lines, [&](const Line& line) {
-            return !line.key.isEmpty() && sameName(line.key, key);
-        });
     }
 }
 
-WriteResult IniFile::save() const {
+QByteArray IniFile::toBytes() const {
     QString text;
     for (const Section& s : m_sections) {
         if (s.name.isEmpty() && s.lines.empty()) {
@@ -142,7 +232,68 @@ WriteResult IniFile::save() const {
             text += u'\n';
         }
     }
-    return writeFileAtomically(m_path, text.toUtf8());
+    return text.toUtf8();
+}
+
+namespace {
+
+// Files read by IniFile::cached, each with what identified it on disk.
+struct CachedFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    IniFile file;
+};
+
+struct FileCache {
+    std::mutex mutex;
+    QHash<QString, CachedFile> files;
+};
+
+FileCache& fileCache() {
+    static FileCache cache;
+    return cache;
+}
+
+bool sameFile(const CachedFile& cached, const struct stat& info) {
+    return cached.device == info.st_dev && cached.inode == info.st_ino &&
+           cached.size == info.st_size && cached.modified.tv_sec == info.st_mtim.tv_sec &&
+           cached.modified.tv_nsec == info.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+IniFile IniFile::cached(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return IniFile(path);  // missing: nothing to keep
+    }
+    FileCache& cache = fileCache();
+    {
+        const std::lock_guard lock(cache.mutex);
+        const auto it = cache.files.constFind(path);
+        if (it != cache.files.cend() && sameFile(*it, info)) {
+            return it->file;
+        }
+    }
+    IniFile file(path);
+    const std::lock_guard lock(cache.mutex);
+    cache.files.insert(path,
+                       CachedFile{info.st_dev, info.st_ino, info.st_size, info.st_mtim, file});
+    return file;
+}
+
+WriteResult IniFile::save() const {
+    if (!m_refusal.isEmpty()) {
+        return {false, m_refusal};
+    }
+    {
+        FileCache& cache = fileCache();
+        const std::lock_guard lock(cache.mutex);
+        cache.files.remove(m_path);
+    }
+    return writeFileAtomically(m_path, toBytes());
 }
 
 }  // namespace velmora::platform

@@ -39,7 +39,8 @@ QString userProfilePath(const QString& program) {
 }
 
 QString dataDir(const QString& program) {
-    const IniFile profile(userProfilePath(program));
+    // Asked for at every open of a data file: read once, again only when changed.
+    const IniFile profile = IniFile::cached(userProfilePath(program));
     const QString configured = profile.value(QString(), QStringLiteral("DATAPATH"));
     if (!configured.isEmpty()) {
         return QDir::cleanPath(configured);

@@ -11,7 +11,7 @@ namespace {
 constexpr auto kSection = u"server";
 
 QString setting(const QString& program, const QString& key) {
-    const platform::IniFile profile(platform::userProfilePath(program));
+    const platform::IniFile profile = platform::IniFile::cached(platform::userProfilePath(program));
     return profile.value(QString::fromUtf16(kSection), key);
 }
 }  // namespace

@@ -138,6 +138,10 @@ QString FetchPage(const QString& address, qint64 maxBytes, int deadlineMs) {
     if (!ok) {
         return {};
     }
+    return pageLines(body);
+}
+
+QString pageLines(const QByteArray& body) {
     // Lines end at LF; a CR before it belongs to the line end, not the text.
     QList<QByteArray> lines = body.split('\n');
     if (lines.last().isEmpty()) {

@@ -55,6 +55,10 @@ inline constexpr qint64 kMaxFetchedPageBytes = 64 * 1024;
 QString FetchPage(const QString& address, qint64 maxBytes = kMaxFetchedPageBytes,
                   int deadlineMs = kFetchDeadlineMs);
 
+// A fetched page's bytes as FetchPage returns them: each line preceded by one
+// blank, CR LF or LF line ends dropped.
+QString pageLines(const QByteArray& body);
+
 // What a version page means for the running program.
 struct VersionCheckOutcome {
     enum class Kind { Failure, UpToDate, NewVersion };

@@ -79,7 +79,13 @@ QImage WebImages::decode(const QByteArray& bytes) {
     if (!size.isValid() || size.width() > kMaxImageSide || size.height() > kMaxImageSide) {
         return {};
     }
-    return reader.read();
+    // The announced size is not always what decodes (a GIF announces its first
+    // frame, and decodes to its whole screen): the picture is checked too.
+    QImage picture = reader.read();
+    if (picture.width() > kMaxImageSide || picture.height() > kMaxImageSide) {
+        return {};
+    }
+    return picture;
 }
 
 }  // namespace velmora::web

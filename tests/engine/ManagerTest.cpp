@@ -418,3 +418,42 @@ TEST(ManagerOpenTest, LoadsEveryRowWithA32BitIdAndSkipsTheOthers) {
     std::sort(loaded.begin(), loaded.end());
     EXPECT_EQ(loaded, (QList<int>{-2147483647 - 1, -5, 0, 2147483647}));
 }
+
+TEST(ManagerOpenTest, AnIdTwiceInATableWithoutItsKeyLoadsTheFirstRowOnly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Clocks.db"));
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setup"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        // Made by hand: ID is no primary key, so nothing stops a repeat.
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "create table Clocks (ID integer, clock_name text, clock_type integer, "
+            "clock_content text, round_type integer, state integer default 0, addDate text, "
+            "warm_voice text, warm_sec integer default 0, bCalendarType integer default 0, "
+            "stop_date text, round_days text, every_month integer, every_day integer, "
+            "start_time text, interval_Miniter integer, appPath text, bringForwardWarm integer, "
+            "poffType integer)")));
+        for (const char* row : {"(7, '第一个')", "(8, '另一个')", "(7, '第二个')"}) {
+            ASSERT_TRUE(q.exec(QStringLiteral("insert into Clocks (ID, clock_name) values ") +
+                               QString::fromUtf8(row)));
+        }
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("update Clocks set clock_type = 1, round_type = 1, stop_date = "
+                                  "'2100-01-01 08:00:00'")));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+    ManualClock clock;
+    CClockManager manager(clock);
+    ASSERT_TRUE(manager.Open(dir.path())) << manager.failureMessage().toStdString();
+    QStringList loaded;
+    for (const CBaseClock* task : manager.ActiveTasks()) {
+        loaded << QStringLiteral("%1 %2").arg(task->id()).arg(task->name());
+    }
+    loaded.sort();
+    EXPECT_EQ(loaded, (QStringList{QStringLiteral("7 第一个"), QStringLiteral("8 另一个")}));
+}

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -32,6 +33,35 @@ TEST(ProgramFolders, DataPathSettingWinsAndIsNotCreated) {
 
     EXPECT_EQ(dataDir(program), wanted);
     EXPECT_FALSE(QFileInfo::exists(wanted));
+}
+
+TEST(ProgramFolders, TheDataPathSettingFollowsEveryChangeOfTheProfile) {
+    // The profile is read once and kept, but never kept past a change: one
+    // through the program's own writer, or the file replaced by anything else.
+    const QString program = QStringLiteral("datapath-changes");
+    const QString home = velmora::test::isolatedHome();
+    const QString path = userProfilePath(program);
+    IniFile profile(path);
+    profile.setValue(QString(), QStringLiteral("DATAPATH"), home + QStringLiteral("/a"));
+    ASSERT_TRUE(profile.save());
+    EXPECT_EQ(dataDir(program), home + QStringLiteral("/a"));
+    EXPECT_EQ(dataDir(program), home + QStringLiteral("/a"));
+
+    profile.setValue(QString(), QStringLiteral("DATAPATH"), home + QStringLiteral("/b"));
+    ASSERT_TRUE(profile.save());
+    EXPECT_EQ(dataDir(program), home + QStringLiteral("/b"));
+
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write((QStringLiteral("DATAPATH=") + home + QStringLiteral("/longer")).toUtf8());
+    }
+    EXPECT_EQ(dataDir(program), home + QStringLiteral("/longer"));
+
+    // A profile that is a link to a device is ignored, not read for ever.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+    EXPECT_EQ(dataDir(program), home + QStringLiteral("/data/velmora/") + program);
 }
 
 TEST(ProgramFolders, ProgramDirIsTheExecutableFolderInABuildTree) {

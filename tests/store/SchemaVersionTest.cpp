@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include "alarmdesk/store/ClockSchema.h"
 #include "alarmdesk/store/ClockStore.h"
@@ -170,4 +172,41 @@ TEST_F(SchemaVersionTest, ANewerFileIsRefusedAndNotTouched) {
     QTemporaryDir other;
     ASSERT_TRUE(store.OpenDatabase(other.path()));
     EXPECT_EQ(store.failureMessage(), ClockStore::openFailedMessage());
+}
+
+TEST_F(SchemaVersionTest, ANewerVersionOnlyInTheLogIsRefusedWithFileAndLogAsTheyWere) {
+    writeFile(ClockSchema::kVersion);
+    // A later program raised the version in write-ahead log mode; the change
+    // sits in the log, not yet folded into the file. The two are copied while
+    // the writer still holds them, so its own close cannot fold them.
+    QTemporaryDir copy;
+    const QString file = copy.filePath(ClockStore::fileName());
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("later"));
+        db.setDatabaseName(path());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode = WAL")));
+        EXPECT_TRUE(q.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")));
+        EXPECT_TRUE(
+            q.exec(QStringLiteral("PRAGMA user_version = %1").arg(ClockSchema::kVersion + 8)));
+        q.finish();
+        EXPECT_TRUE(QFile::copy(path(), file));
+        EXPECT_TRUE(QFile::copy(path() + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("later"));
+    const QByteArray before = fileBytes(file);
+    const QByteArray log = fileBytes(file + QStringLiteral("-wal"));
+    ASSERT_FALSE(log.isEmpty());
+    ASSERT_EQ(qFromBigEndian<qint32>(before.constData() + 60), ClockSchema::kVersion);
+
+    ClockStore store;
+    EXPECT_FALSE(store.OpenDatabase(copy.path()));
+    EXPECT_TRUE(store.failureMessage().contains(QString::number(ClockSchema::kVersion + 8)))
+        << store.failureMessage().toStdString();
+    store.Close();
+    EXPECT_EQ(fileBytes(file), before);
+    EXPECT_EQ(fileBytes(file + QStringLiteral("-wal")), log);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QtEndian>
+
 #include "UdpResponder.h"
 #include "alarmdesk/timesync/NtpPacket.h"
 
@@ -10,12 +12,22 @@ namespace {
 // 2024-01-01 00:00:00 UTC in NTP seconds (from 1900).
 constexpr quint32 kNtp2024 = 3913056000u;
 constexpr quint32 kUnix2024 = 1704067200u;
+constexpr quint64 kTransmit = 0x0123456789ABCDEFull;
 
-TEST(NtpPacketTest, RequestIsVersionOneClientModeAndZeroes) {
-    const QByteArray request = ntpRequest();
-    ASSERT_EQ(request.size(), 48);
-    EXPECT_EQ(quint8(request[0]), 0x0B);
-    EXPECT_EQ(request.mid(1), QByteArray(47, '\0'));
+// A reply to the request with kTransmit, checked without the build-day floor.
+ReplyCheck check(const QByteArray& reply, quint32 notBefore = 0) {
+    return checkNtpReply(UdpResponder::answering(reply, ntpRequest(kTransmit).datagram), kTransmit,
+                         notBefore);
+}
+
+TEST(NtpPacketTest, RequestIsVersionOneClientModeWithARandomTransmitTime) {
+    const NtpRequest request = ntpRequest();
+    ASSERT_EQ(request.datagram.size(), 48);
+    EXPECT_EQ(quint8(request.datagram[0]), 0x0B);
+    EXPECT_EQ(request.datagram.mid(1, 39), QByteArray(39, '\0'));
+    EXPECT_EQ(qFromBigEndian<quint64>(request.datagram.constData() + 40), request.transmit);
+    EXPECT_NE(request.transmit, 0u);
+    EXPECT_NE(ntpRequest().transmit, request.transmit);
 }
 
 TEST(NtpPacketTest, TransmitTimeBecomesUnixTimeWithItsFraction) {
@@ -34,11 +46,11 @@ TEST(NtpPacketTest, TransmitTimeBecomesUnixTimeWithItsFraction) {
         {5, 0, 2085978501u, 0, qint64(2085978501u) * 1000000},
     };
     for (const Case& c : cases) {
-        const ReplyCheck check = checkNtpReply(UdpResponder::reply(c.seconds, c.fraction));
-        ASSERT_TRUE(check.accepted) << check.reason.toStdString();
-        EXPECT_EQ(check.time.unixSeconds, c.unixSeconds);
-        EXPECT_EQ(check.time.milliseconds(), c.milliseconds);
-        EXPECT_EQ(check.time.microsecondsSinceEpoch(), c.microseconds);
+        const ReplyCheck result = check(UdpResponder::reply(c.seconds, c.fraction));
+        ASSERT_TRUE(result.accepted) << result.reason.toStdString();
+        EXPECT_EQ(result.time.unixSeconds, c.unixSeconds);
+        EXPECT_EQ(result.time.milliseconds(), c.milliseconds);
+        EXPECT_EQ(result.time.microsecondsSinceEpoch(), c.microseconds);
     }
 }
 
@@ -65,10 +77,56 @@ TEST(NtpPacketTest, OnlySoundServerRepliesAreAccepted) {
         {"version 1 reply", UdpResponder::reply(kNtp2024, 0, 8, 48, 0x0C), true},
     };
     for (const Case& c : cases) {
-        const ReplyCheck check = checkNtpReply(c.datagram);
-        EXPECT_EQ(check.accepted, c.accepted) << c.what;
-        EXPECT_EQ(check.reason.isEmpty(), c.accepted) << c.what;
+        const ReplyCheck result = check(c.datagram);
+        EXPECT_EQ(result.accepted, c.accepted) << c.what;
+        EXPECT_EQ(result.reason.isEmpty(), c.accepted) << c.what;
+        EXPECT_FALSE(result.stray) << c.what;
     }
+}
+
+TEST(NtpPacketTest, AReplyThatDoesNotEchoTheRequestIsAStray) {
+    const QByteArray reply = UdpResponder::reply(kNtp2024, 0);
+    struct Case {
+        const char* what;
+        QByteArray datagram;
+    };
+    const Case cases[] = {
+        {"no originate time", reply},
+        {"another request's", UdpResponder::answering(reply, ntpRequest(kTransmit + 1).datagram)},
+    };
+    for (const Case& c : cases) {
+        const ReplyCheck result = checkNtpReply(c.datagram, kTransmit, 0);
+        EXPECT_FALSE(result.accepted) << c.what;
+        EXPECT_TRUE(result.stray) << c.what;
+    }
+}
+
+TEST(NtpPacketTest, ATimeBeforeTheBuildDayIsRefused) {
+    const quint32 buildDay = buildDaySeconds();
+    EXPECT_GE(buildDay, kUnix2024);
+    struct Case {
+        const char* what;
+        qint64 unixSeconds;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"1970", 1, false},
+        {"2024", kUnix2024, false},
+        {"a second before the build day", qint64(buildDay) - 1, false},
+        {"the build day", buildDay, true},
+        {"2036 (after the era's roll-over)", 2085978501, true},
+        {"2104", 4233686400, true},
+    };
+    for (const Case& c : cases) {
+        const ReplyCheck result =
+            check(UdpResponder::reply(UdpResponder::ntpSeconds(c.unixSeconds), 0), buildDay);
+        EXPECT_EQ(result.accepted, c.accepted) << c.what;
+        EXPECT_EQ(result.reason.isEmpty(), c.accepted) << c.what;
+    }
+    // Without a floor given, the build day is the floor.
+    const QByteArray old =
+        UdpResponder::answering(UdpResponder::reply(kNtp2024, 0), ntpRequest(kTransmit).datagram);
+    EXPECT_FALSE(checkNtpReply(old, kTransmit).accepted);
 }
 
 }  // namespace

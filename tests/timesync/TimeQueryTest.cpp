@@ -14,6 +14,9 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kLoopback = QStringLiteral("127.0.0.1");
+// 2100-01-01 00:00:00 UTC in NTP seconds (mod 2^32): later than any build day.
+constexpr quint32 kNtp2100 = 2016466304u;
+constexpr quint32 kUnix2100 = 4102444800u;
 
 TEST(TimeQueryTest, ARealServerGivesItsTime) {
     ChronyServer chrony;
@@ -39,12 +42,42 @@ TEST(TimeQueryTest, AStoppedServerTimesOutAfterTheTimeOut) {
 }
 
 TEST(TimeQueryTest, SendsTheRequestAndReadsTheReply) {
-    UdpResponder server(UdpResponder::reply(3913056000u, 0x80000000u));
+    UdpResponder server(UdpResponder::reply(kNtp2100, 0x80000000u));
     const QueryResult result = queryTime({kLoopback, server.port()}, 2000ms);
     ASSERT_EQ(result.status, Status::Replied) << result.reason.toStdString();
-    EXPECT_EQ(result.time.unixSeconds, 1704067200u);
+    EXPECT_EQ(result.time.unixSeconds, kUnix2100);
     EXPECT_EQ(result.time.milliseconds(), 500);
-    EXPECT_EQ(server.lastRequest(), ntpRequest());
+    const QByteArray request = server.lastRequest();
+    ASSERT_EQ(request.size(), 48);
+    EXPECT_EQ(quint8(request[0]), 0x0B);
+}
+
+TEST(TimeQueryTest, StraysAreIgnoredUntilTheReplyOrTheTimeOut) {
+    {
+        UdpResponder server(UdpResponder::reply(kNtp2100, 0),
+                            UdpResponder::From::OtherPortThenServerPort);
+        const QueryResult result = queryTime({kLoopback, server.port()}, 2000ms);
+        EXPECT_EQ(result.status, Status::Replied) << result.reason.toStdString();
+    }
+    struct Case {
+        const char* what;
+        UdpResponder::From from;
+        UdpResponder::Echo echo;
+    };
+    const Case cases[] = {
+        {"only from another port", UdpResponder::From::OtherPort, UdpResponder::Echo::Request},
+        {"not echoing the request", UdpResponder::From::ServerPort, UdpResponder::Echo::Nothing},
+    };
+    for (const Case& c : cases) {
+        UdpResponder server(UdpResponder::reply(kNtp2100, 0), c.from, c.echo);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QueryResult result = queryTime({kLoopback, server.port()}, 1000ms);
+        EXPECT_EQ(result.status, Status::TimedOut) << c.what;
+        EXPECT_TRUE(result.reason.contains(QStringLiteral("忽略了1个无关的数据报")))
+            << c.what << result.reason.toStdString();
+        EXPECT_GE(elapsed.elapsed(), 900) << c.what;
+    }
 }
 
 TEST(TimeQueryTest, UnsoundRepliesAreRefused) {
@@ -54,9 +87,9 @@ TEST(TimeQueryTest, UnsoundRepliesAreRefused) {
         UdpResponder::From from;
     };
     const Case cases[] = {
-        {"from another port", UdpResponder::reply(3913056000u, 0), UdpResponder::From::OtherPort},
-        {"stratum 0", UdpResponder::reply(3913056000u, 0, 0), UdpResponder::From::ServerPort},
-        {"47 bytes", UdpResponder::reply(3913056000u, 0, 2, 47), UdpResponder::From::ServerPort},
+        {"stratum 0", UdpResponder::reply(kNtp2100, 0, 0), UdpResponder::From::ServerPort},
+        {"47 bytes", UdpResponder::reply(kNtp2100, 0, 2, 47), UdpResponder::From::ServerPort},
+        {"1970", UdpResponder::reply(2208988800u, 0), UdpResponder::From::ServerPort},
     };
     for (const Case& c : cases) {
         UdpResponder server(c.reply, c.from);

@@ -15,6 +15,9 @@ using Status = SyncOutcome::Status;
 
 namespace {
 
+// 2100-01-01 00:00:00 UTC in NTP seconds (mod 2^32): later than any build day.
+constexpr quint32 kNtp2100 = 2016466304u;
+
 TimeSync::Options options(quint16 port, std::shared_ptr<ClockSetter> setter) {
     TimeSync::Options o;
     o.server = {QStringLiteral("127.0.0.1"), port};
@@ -24,7 +27,7 @@ TimeSync::Options options(quint16 port, std::shared_ptr<ClockSetter> setter) {
 }
 
 TEST(TimeSyncTest, SetsTheClockToTheServersTimeOnAWorker) {
-    UdpResponder server(UdpResponder::reply(3913056000u, 0x80000000u));
+    UdpResponder server(UdpResponder::reply(kNtp2100, 0x80000000u));
     auto setter = std::make_shared<RecordingSetter>();
     TimeSync sync;
     std::optional<SyncOutcome> outcome;
@@ -33,13 +36,13 @@ TEST(TimeSyncTest, SetsTheClockToTheServersTimeOnAWorker) {
     EXPECT_FALSE(outcome.has_value());  // nothing happens on the caller's thread
     ASSERT_TRUE(velmora::test::waitUntil([&] { return outcome.has_value(); }));
     EXPECT_EQ(outcome->status, Status::Synced);
-    EXPECT_EQ(setter->calls(), std::vector<qint64>{1704067200500000});
+    EXPECT_EQ(setter->calls(), std::vector<qint64>{4102444800500000});
     EXPECT_TRUE(outcome->before.isValid());
     EXPECT_TRUE(outcome->after.isValid());
 }
 
 TEST(TimeSyncTest, NothingClaimsSuccessWhenTheSystemRefuses) {
-    UdpResponder server(UdpResponder::reply(3913056000u, 0));
+    UdpResponder server(UdpResponder::reply(kNtp2100, 0));
     auto setter = std::make_shared<RecordingSetter>(QStringLiteral("没有设置系统时间的权限"));
     const SyncOutcome outcome = TimeSync::run(options(server.port(), setter));
     EXPECT_EQ(outcome.status, Status::ClockRefused);
@@ -49,7 +52,7 @@ TEST(TimeSyncTest, NothingClaimsSuccessWhenTheSystemRefuses) {
 }
 
 TEST(TimeSyncTest, ARefusedReplyLeavesTheClockAlone) {
-    UdpResponder server(UdpResponder::reply(3913056000u, 0, 0));
+    UdpResponder server(UdpResponder::reply(kNtp2100, 0, 0));
     auto setter = std::make_shared<RecordingSetter>();
     const SyncOutcome outcome = TimeSync::run(options(server.port(), setter));
     EXPECT_EQ(outcome.status, Status::BadReply);
@@ -57,7 +60,7 @@ TEST(TimeSyncTest, ARefusedReplyLeavesTheClockAlone) {
 }
 
 TEST(TimeSyncTest, AnOutcomeAfterTheOwnerIsGoneIsDropped) {
-    UdpResponder server(UdpResponder::reply(3913056000u, 0));
+    UdpResponder server(UdpResponder::reply(kNtp2100, 0));
     auto setter = std::make_shared<RecordingSetter>();
     {
         TimeSync sync;

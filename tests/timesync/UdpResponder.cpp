@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <QtEndian>
 
+#include <cstring>
+
 namespace {
 
 int boundSocket(quint16& port) {
@@ -23,7 +25,8 @@ int boundSocket(quint16& port) {
 
 }  // namespace
 
-UdpResponder::UdpResponder(QByteArray reply, From from) : m_reply(std::move(reply)), m_from(from) {
+UdpResponder::UdpResponder(QByteArray reply, From from, Echo echo)
+    : m_reply(std::move(reply)), m_from(from), m_echo(echo) {
     m_socket = boundSocket(m_port);
     quint16 otherPort = 0;
     m_otherSocket = boundSocket(otherPort);
@@ -58,6 +61,17 @@ QByteArray UdpResponder::reply(quint32 ntpSeconds, quint32 fraction, int stratum
     return bytes;
 }
 
+QByteArray UdpResponder::answering(QByteArray reply, const QByteArray& request) {
+    if (reply.size() >= 32 && request.size() >= 48) {
+        std::memcpy(reply.data() + 24, request.constData() + 40, 8);
+    }
+    return reply;
+}
+
+quint32 UdpResponder::ntpSeconds(qint64 unixSeconds) {
+    return quint32(quint64(unixSeconds + 2208988800LL));
+}
+
 void UdpResponder::serve() {
     pollfd watched{m_socket, POLLIN, 0};
     while (!m_stop) {
@@ -78,8 +92,16 @@ void UdpResponder::serve() {
             ++m_requests;
             m_lastRequest = request;
         }
-        const int from = m_from == From::ServerPort ? m_socket : m_otherSocket;
-        sendto(from, m_reply.constData(), m_reply.size(), 0,
-               reinterpret_cast<const sockaddr*>(&client), length);
+        const QByteArray reply = m_echo == Echo::Request ? answering(m_reply, request) : m_reply;
+        const auto send = [&](int fd) {
+            sendto(fd, reply.constData(), reply.size(), 0,
+                   reinterpret_cast<const sockaddr*>(&client), length);
+        };
+        if (m_from != From::ServerPort) {
+            send(m_otherSocket);
+        }
+        if (m_from != From::OtherPort) {
+            send(m_socket);
+        }
     }
 }

@@ -27,9 +27,9 @@ using velmora::test::waitUntil;
 
 namespace {
 
-// 2024-01-01 00:00:00.5 UTC from the server.
-constexpr quint32 kNtpSeconds = 3913056000u;
-constexpr qint64 kServerMicroseconds = 1704067200500000;
+// 2100-01-01 00:00:00.5 UTC from the server: later than any build day.
+constexpr quint32 kNtpSeconds = 2016466304u;
+constexpr qint64 kServerMicroseconds = 4102444800500000;
 const QString kSection = QStringLiteral("TIME_UPDATE");
 
 quint16 closedUdpPort() {
@@ -125,13 +125,13 @@ TEST_F(TimingDlgTest, FailedManualSyncsSayWhyAndLeaveTheClock) {
              t.useServer(t.server->port());
          },
          QStringLiteral("时间服务器的应答无效"), false},
-        {"forged port",
+        {"only a forged port answers",
          [](TimingDlgTest& t) {
              t.server = std::make_unique<UdpResponder>(UdpResponder::reply(kNtpSeconds, 0),
                                                        UdpResponder::From::OtherPort);
              t.useServer(t.server->port());
          },
-         QStringLiteral("时间服务器的应答无效"), false},
+         QStringLiteral("连接超时"), false},
         {"refused by the system",
          [](TimingDlgTest& t) {
              t.server = std::make_unique<UdpResponder>(UdpResponder::reply(kNtpSeconds, 0));

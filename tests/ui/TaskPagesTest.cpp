@@ -759,6 +759,28 @@ TEST_F(TaskPagesTest, ClockDragsTheWindowAndOpensTheDateTimeSettings) {
     w.OnExit();
 }
 
+// The face sleeps between seconds: its hands move once a second, not in
+// frames.
+TEST_F(TaskPagesTest, ClockFaceRepaintsOnlyWhenASecondBegins) {
+    start();
+    AnalogClock* face = home().clockFace();
+    ASSERT_TRUE(face->isAnimating());
+    struct PaintCounter final : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    velmora::test::spinFor(100);
+    face->installEventFilter(&counter);
+    velmora::test::spinFor(2500);
+    face->removeEventFilter(&counter);
+    EXPECT_GE(counter.paints, 2);
+    EXPECT_LE(counter.paints, 4);
+    window->OnExit();
+}
+
 TEST_F(TaskPagesTest, AdPanelReloadsOnceANightAtTheDrawnMinute) {
     start();
     CFirstPageDlg& h = home();

@@ -215,6 +215,15 @@ TEST_F(WebPanelTest, PicturesComeOnlyFromTheWeb) {
     EXPECT_EQ(panel.currentAddress(), server.url("/ad.php"));
 }
 
+// Found by fuzzing: a GIF whose frame announces 1027x2 inside a screen
+// 57859 pixels wide decodes to the screen's size.
+TEST(WebImagesTest, APictureLargerThanItsAnnouncedSizeIsRefused) {
+    const QByteArray gif = QByteArray::fromHex(
+        "47494638396103e20200f00000ff00000000ff21f90400000000002c00000000030402000002018411"
+        "50003b");
+    EXPECT_TRUE(WebImages::decode(gif).isNull());
+}
+
 TEST_F(WebPanelTest, AddressWithBlanksMatchesItsEncodedForm) {
     server.setResponse("/ad/clock/first%20page.php", {200, kGoodPage});
     CADShowHDlg panel(QString::fromLatin1(velmora::platform::kAlarmProgram));

@@ -1,5 +1,7 @@
 #include "velreader/frame/ReaderStatusBar.h"
 
+#include "shared/platform/SecondTicker.h"
+
 #include <QLabel>
 #include <QProgressBar>
 
@@ -57,9 +59,9 @@ ReaderStatusBar::ReaderStatusBar(QWidget* parent)
 
     connect(this, &QStatusBar::messageChanged, this, &ReaderStatusBar::showPrompt);
 
-    m_clockTimer.setInterval(1000);
-    connect(&m_clockTimer, &QTimer::timeout, this, [this] { showTime(QTime::currentTime()); });
-    m_clockTimer.start();
+    // The clock moves on with every second's tick, never between them.
+    connect(&velmora::platform::SecondTicker::instance(), &velmora::platform::SecondTicker::tick,
+            this, [this] { showTime(QTime::currentTime()); });
     showTime(QTime::currentTime());
 }
 

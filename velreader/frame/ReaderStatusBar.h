@@ -2,7 +2,6 @@
 
 #include <QStatusBar>
 #include <QTime>
-#include <QTimer>
 
 class ElidedLabel;
 class QLabel;
@@ -38,5 +37,4 @@ private:
     QLabel* m_pPercent;
     QLabel* m_pFiller;
     QLabel* m_pClock;
-    QTimer m_clockTimer;
 };

@@ -1,5 +1,7 @@
 #include "alarmdesk/ui/main/CStatusHdlg.h"
 
+#include "shared/platform/SecondTicker.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -30,9 +32,9 @@ CStatusHdlg::CStatusHdlg(const Clock& clock, QWidget* parent) : QWidget(parent),
     m_version = addLabel("tdversion");
     m_version->setText(QStringLiteral("版本:") + velmora::web::GetFileVersionText());
 
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &CStatusHdlg::Refresh);
-    m_timer.start();
+    // The time moves on with every second's tick, never between them.
+    connect(&velmora::platform::SecondTicker::instance(), &velmora::platform::SecondTicker::tick,
+            this, &CStatusHdlg::Refresh);
     Refresh();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QTimer>
 #include <QWidget>
 
 class Clock;
@@ -34,7 +33,6 @@ private:
     QLabel* addLabel(const char* name);
 
     const Clock& m_clock;
-    QTimer m_timer;
     QLabel* m_date;
     QLabel* m_lunar;
     QLabel* m_week;

@@ -1,5 +1,7 @@
 #include "alarmdesk/ui/main/CalarmdeskDlg.h"
 
+#include "shared/platform/SecondTicker.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -105,8 +107,6 @@ CalarmdeskDlg::CalarmdeskDlg(Options options, QWidget* parent)
     m_startupTimer.setSingleShot(true);
     m_startupTimer.setInterval(TIMER_STARTUP_MS);
     connect(&m_startupTimer, &QTimer::timeout, this, &CalarmdeskDlg::FinishStartup);
-    m_chimeTimer.setInterval(TIMER_CHIME_MS);
-    connect(&m_chimeTimer, &QTimer::timeout, this, &CalarmdeskDlg::CheckHourlyChime);
     m_chimeVoiceTimer.setSingleShot(true);
     m_chimeVoiceTimer.setInterval(kChimeVoiceHoldMs);
     connect(&m_chimeVoiceTimer, &QTimer::timeout, this, [this] { m_soundPlayer.Stop(); });
@@ -304,7 +304,10 @@ void CalarmdeskDlg::FinishStartup() {
     m_startupTimer.stop();
     fillPageLists();
     releaseStartupMemory(m_clockManager.store());
-    m_chimeTimer.start();
+    // Checked with every second's tick, in the wake-up that moves the clocks.
+    m_chimeTick =
+        connect(&velmora::platform::SecondTicker::instance(),
+                &velmora::platform::SecondTicker::tick, this, &CalarmdeskDlg::CheckHourlyChime);
     if (!m_clockManager.LostTasks().empty()) {
         emit missedTasksPending();
     }
@@ -377,7 +380,8 @@ void CalarmdeskDlg::OnExit() {
     }
     m_bExited = true;
     m_startupTimer.stop();
-    m_chimeTimer.stop();
+    disconnect(m_chimeTick);
+    m_chimeTick = {};
     emit exitStep(ExitStep::ChimeStopped);
     // Stopped first, so no task fires while the list is emptied.
     if (m_scheduler) {

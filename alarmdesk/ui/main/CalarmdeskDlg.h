@@ -62,7 +62,6 @@ public:
     static constexpr int ID_CALENDAR = 2132;
 
     static constexpr int TIMER_STARTUP_MS = 50;
-    static constexpr int TIMER_CHIME_MS = 1000;
     static constexpr int kPageCount = 7;
     static constexpr int kWindowHeight = 374;
     static constexpr int kWindowWidth = 600;
@@ -148,7 +147,7 @@ public:
     // The time-sync window, made (hidden) by FinishStartup.
     CTimingDlg* timingDialog() const { return m_pTimingDlg.get(); }
     const QDateTime& startTime() const { return m_startTime; }
-    bool isChimeRunning() const { return m_chimeTimer.isActive(); }
+    bool isChimeRunning() const { return bool(m_chimeTick); }
     // The chime window of the last full hour while it is open.
     CShowZDDlg* chimeWindow() const;
     const velmora::platform::CSoundPlayer& chimeSound() const { return m_soundPlayer; }
@@ -225,7 +224,7 @@ private:
     QTimer m_chimeVoiceTimer;  // releases the audio output after the spoken hour
     QPointer<CShowZDDlg> m_pChimeDlg;
     QTimer m_startupTimer;
-    QTimer m_chimeTimer;
+    QMetaObject::Connection m_chimeTick;  // to the second ticker while running
     QRect m_wpSaved;
     bool m_bFirstShow = true;
     bool m_bStarted = false;

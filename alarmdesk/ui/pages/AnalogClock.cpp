@@ -8,6 +8,7 @@
 
 #include "alarmdesk/engine/Clock.h"
 #include "shared/controls/SkinPalette.h"
+#include "shared/platform/SecondTicker.h"
 
 using velmora::controls::SkinPalette;
 
@@ -25,35 +26,17 @@ void drawHand(QPainter& p, double degrees, double length, double tail, double wi
 }  // namespace
 
 AnalogClock::AnalogClock(const Clock& clock, QWidget* parent) : QWidget(parent), m_clock(clock) {
-    m_frame.setInterval(kFrameMs);
-    connect(&m_frame, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     setCursor(Qt::SizeAllCursor);
+    // Every pixel is painted here: nothing beneath needs repainting each second.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-QTime AnalogClock::shownTime() {
-    const QTime second = m_clock.now().time();
-    if (second != m_second || !m_sinceSecond.isValid()) {
-        m_second = second;
-        m_sinceSecond.start();
-    }
-    // A clock that stands still (a paused or hand-set one) never sweeps past
-    // its next second.
-    return m_second.addMSecs(int(std::min<qint64>(m_sinceSecond.elapsed(), 999)));
+QTime AnalogClock::shownTime() const {
+    return m_clock.now().time();
 }
 
-void AnalogClock::paintEvent(QPaintEvent*) {
+void AnalogClock::paintFace(QPainter& p, double r) const {
     const SkinPalette& skin = SkinPalette::skin();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), skin.m_clrFlashBack);
-
-    const double side = std::min(width(), height()) - 8.0;
-    if (side <= 0) {
-        return;
-    }
-    const double r = side / 2.0;
-    p.translate(width() / 2.0, height() / 2.0);
-
     QRadialGradient face(QPointF(-r / 3, -r / 3), r * 1.6);
     face.setColorAt(0, QColor(255, 255, 255));
     face.setColorAt(1, QColor(238, 232, 245));
@@ -69,9 +52,41 @@ void AnalogClock::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(0, -r * 0.88), QPointF(0, -r * (hour ? 0.74 : 0.82)));
         p.restore();
     }
+}
+
+void AnalogClock::paintEvent(QPaintEvent*) {
+    const SkinPalette& skin = SkinPalette::skin();
+    const double side = std::min(width(), height()) - 8.0;
+    const double r = side / 2.0;
+    // The face without its hands is drawn once per size and skin: each
+    // second then costs a copy and three lines.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    const QRgb colours[] = {skin.m_clrFlashBack.rgba(), skin.m_clrCaption.rgba()};
+    if (m_face.size() != pixels || m_faceColours[0] != colours[0] ||
+        m_faceColours[1] != colours[1]) {
+        m_face = QPixmap(pixels);
+        m_face.setDevicePixelRatio(ratio);
+        m_face.fill(skin.m_clrFlashBack);
+        m_faceColours[0] = colours[0];
+        m_faceColours[1] = colours[1];
+        if (side > 0) {
+            QPainter face(&m_face);
+            face.setRenderHint(QPainter::Antialiasing);
+            face.translate(width() / 2.0, height() / 2.0);
+            paintFace(face, r);
+        }
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_face);
+    if (side <= 0) {
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(width() / 2.0, height() / 2.0);
 
     const QTime t = shownTime();
-    const double seconds = t.second() + t.msec() / 1000.0;
+    const double seconds = t.second();
     const double minutes = t.minute() + seconds / 60.0;
     const double hours = t.hour() % 12 + minutes / 60.0;
     drawHand(p, hours * 30.0, r * 0.5, r * 0.1, r / 11, QColor(60, 40, 70));
@@ -84,12 +99,18 @@ void AnalogClock::paintEvent(QPaintEvent*) {
 
 void AnalogClock::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    m_frame.start();
+    update();
+    if (!m_tick) {
+        m_tick =
+            connect(&velmora::platform::SecondTicker::instance(),
+                    &velmora::platform::SecondTicker::tick, this, qOverload<>(&QWidget::update));
+    }
 }
 
 void AnalogClock::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    m_frame.stop();
+    disconnect(m_tick);
+    m_tick = {};
 }
 
 void AnalogClock::mousePressEvent(QMouseEvent* event) {

@@ -1,30 +1,28 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include <QPixmap>
 #include <QPoint>
 #include <QTime>
-#include <QTimer>
 #include <QWidget>
 
 #include "shared/controls/WindowDragger.h"
 
 class Clock;
 
-// The home page's clock face with hour, minute and a sweeping second hand.
-// Dragging it moves the window it sits in; a double click asks for the
-// desktop's date and time settings. It repaints only while shown.
+// The home page's clock face with hour, minute and second hands. The hands
+// move once a second, on the second's boundary, and only while shown: the
+// face is asleep in between. Dragging it moves the window it sits in; a double
+// click asks for the desktop's date and time settings.
 class AnalogClock final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AnalogClock)
 
 public:
-    static constexpr int kFrameMs = 50;
-
     explicit AnalogClock(const Clock& clock, QWidget* parent = nullptr);
 
-    // The time the hands show now, to the millisecond.
-    QTime shownTime();
-    bool isAnimating() const { return m_frame.isActive(); }
+    // The time the hands show now, in whole seconds.
+    QTime shownTime() const;
+    bool isAnimating() const { return bool(m_tick); }
 
 signals:
     void doubleClicked();
@@ -39,11 +37,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void paintFace(QPainter& p, double radius) const;
+
     const Clock& m_clock;
-    QTimer m_frame;
-    // The clock gives whole seconds; the sweep between them is measured here.
-    QTime m_second;
-    QElapsedTimer m_sinceSecond;
+    QMetaObject::Connection m_tick;
+    QPixmap m_face;              // the face without its hands, at the widget's size
+    QRgb m_faceColours[2] = {};  // to the second ticker while shown
     velmora::controls::WindowDragger m_dragger;
     bool m_bPressed = false;
     QPointF m_pressGlobal;
