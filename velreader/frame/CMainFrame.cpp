@@ -20,9 +20,11 @@
 #include "shared/web/MessageBox.h"
 #include "shared/web/SingleInstance.h"
 #include "shared/web/VersionCheck.h"
+#include "velreader/bookrack/BookmarkStore.h"
 #include "velreader/bookrack/CMainPageView.h"
 #include "velreader/bookrack/ReaderResources.h"
 #include "velreader/frame/ApplicationLook.h"
+#include "velreader/frame/BookmarkPane.h"
 #include "velreader/frame/CAboutDlg.h"
 #include "velreader/frame/CSettingsDlg.h"
 #include "velreader/frame/ChapterPane.h"
@@ -54,6 +56,8 @@ constexpr Prompt kPrompts[] = {
     {CVelReaderView::ID_OPEN_TXT, u"打开TXT"},
     {CVelReaderView::ID_EDIT_COPY, u"复制选定内容并将其放到剪贴板上"},
     {CMainFrame::ID_APP_ABOUT, u"显示程序信息、版本号和版权"},
+    {CMainFrame::ID_ADD_BOOKMARK, u"为视图顶端的这一行添加书签"},
+    {CMainFrame::ID_BOOKMARKS, u"显示或隐藏书签列表"},
 };
 
 // The commands that act on the reading view.
@@ -62,6 +66,7 @@ constexpr int kReadingCommands[] = {
     CVelReaderView::ID_AUTO_SCROLL,  CVelReaderView::ID_PREV_CHAPTER,
     CVelReaderView::ID_NEXT_CHAPTER, CVelReaderView::ID_OPEN_TXT,
     CVelReaderView::ID_EDIT_COPY,    CVelReaderView::ID_STOP_READING,
+    CMainFrame::ID_ADD_BOOKMARK,
 };
 
 QIcon programIcon() {
@@ -105,6 +110,7 @@ CMainFrame::CMainFrame(Options options, QWidget* parent)
     setStatusBar(m_pStatus);
     createTabs();
     createChapterPane();
+    createBookmarks();
     createToolBar();
     createTray();
     m_pView->setReadingStyle(ReadingSettings::load(m_options.settingsPath));
@@ -209,6 +215,55 @@ void CMainFrame::createChapterPane() {
     addDockWidget(Qt::LeftDockWidgetArea, m_pChapterPane);
 }
 
+void CMainFrame::createBookmarks() {
+    m_pBookmarks = std::make_unique<BookmarkStore>(BookmarkStore::pathBeside(m_options.rackPath));
+    const BookmarkStore::LoadState loaded = m_pBookmarks->load();
+    m_pPage->setBookmarkStore(m_pBookmarks.get());
+
+    m_pBookmarkDock = new QDockWidget(QStringLiteral("书签"), this);
+    m_pBookmarkDock->setObjectName(QStringLiteral("BookmarkDock"));
+    m_pBookmarkDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
+                                 QDockWidget::DockWidgetClosable);
+    m_pBookmarkPane = new BookmarkPane(*m_pBookmarks, *m_pView, m_pBookmarkDock);
+    m_pBookmarkDock->setWidget(m_pBookmarkPane);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pBookmarkDock);
+    // Shown when asked for, so the window looks as it always did until then.
+    m_pBookmarkDock->hide();
+    connect(m_pBookmarkPane, &BookmarkPane::noticeRequested, this,
+            [this](const QString& text) { MessageBox::inform(this, text); });
+
+    m_pAddBookmark = makeAction(ID_ADD_BOOKMARK, QStringLiteral("添加书签"), this);
+    m_pAddBookmark->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    connect(m_pAddBookmark, &QAction::triggered, this, &CMainFrame::OnAddBookmark);
+    QAction* toggle = m_pBookmarkDock->toggleViewAction();
+    toggle->setObjectName(QStringLiteral("id%1").arg(ID_BOOKMARKS));
+    toggle->setText(QStringLiteral("书签"));
+
+    // Told once the window is up; the rack and the reading go on regardless.
+    QString problem;
+    if (loaded == BookmarkStore::LoadState::Damaged) {
+        problem = m_pBookmarks->movedTo().isEmpty()
+                      ? QStringLiteral("书签文件已损坏，无法读取，书签暂不可用：\n") +
+                            m_pBookmarks->path()
+                      : QStringLiteral("书签文件已损坏，无法读取。原文件已改名保存为：\n") +
+                            m_pBookmarks->movedTo();
+    } else if (loaded == BookmarkStore::LoadState::Newer) {
+        problem = QStringLiteral("书签文件由较新版本的程序写入，本程序不会修改它：\n") +
+                  m_pBookmarks->path();
+    }
+    if (!problem.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this, problem] { MessageBox::inform(this, problem); }, Qt::QueuedConnection);
+    }
+}
+
+void CMainFrame::OnAddBookmark() {
+    if (m_pBookmarkPane->AddBookmark()) {
+        m_pBookmarkDock->show();
+        m_pStatus->showPrompt(QStringLiteral("已添加书签"));
+    }
+}
+
 void CMainFrame::createToolBar() {
     m_pToolBar = addToolBar(QStringLiteral("标准"));
     m_pToolBar->setObjectName(QStringLiteral("id129"));
@@ -227,6 +282,9 @@ void CMainFrame::createToolBar() {
         {0, {}},
         {ID_APP_ABOUT, QStyle::SP_MessageBoxInformation},
         {CVelReaderView::ID_EDIT_COPY, QStyle::SP_FileDialogDetailedView},
+        {0, {}},
+        {ID_ADD_BOOKMARK, QStyle::SP_DialogApplyButton},
+        {ID_BOOKMARKS, QStyle::SP_FileDialogContentsView},
     };
     for (const auto& button : buttons) {
         if (button.id == 0) {
@@ -279,6 +337,10 @@ QAction* CMainFrame::action(int commandId) const {
             return m_pCheckUpdate;
         case ID_SETTINGS:
             return m_pSettings;
+        case ID_ADD_BOOKMARK:
+            return m_pAddBookmark;
+        case ID_BOOKMARKS:
+            return m_pBookmarkDock ? m_pBookmarkDock->toggleViewAction() : nullptr;
         default:
             return m_pView ? m_pView->action(commandId) : nullptr;
     }

@@ -8,6 +8,8 @@
 
 #include "velreader/bookrack/BookRack.h"
 
+class BookmarkPane;
+class BookmarkStore;
 class ChapterPane;
 class CMainPageView;
 class CVelReaderView;
@@ -44,6 +46,8 @@ public:
     static constexpr int ID_APP_EXIT = 32789;
     static constexpr int ID_CHECK_UPDATE = 32791;
     static constexpr int ID_APP_ABOUT = 57664;
+    static constexpr int ID_ADD_BOOKMARK = 32795;  // Ctrl+D
+    static constexpr int ID_BOOKMARKS = 32796;     // shows or hides the "书签" pane
 
     struct Options {
         QString rackPath = BookRack::defaultPath();
@@ -63,6 +67,9 @@ public:
     QToolBar* standardBar() const { return m_pToolBar; }
     QDockWidget* chapterPane() const { return m_pChapterPane; }
     ChapterPane* chapterPaneContents() const { return m_pChapterContents; }
+    QDockWidget* bookmarkDock() const { return m_pBookmarkDock; }
+    BookmarkPane* bookmarkPane() const { return m_pBookmarkPane; }
+    BookmarkStore& bookmarks() const { return *m_pBookmarks; }
     NavigationPane* navigationPane() const { return m_pNavigation; }
     ReaderStatusBar* readerStatusBar() const { return m_pStatus; }
     QSystemTrayIcon* trayIcon() const { return m_pTray; }
@@ -112,6 +119,8 @@ private:
     void createChapterPane();
     void createToolBar();
     void createTray();
+    void createBookmarks();
+    void OnAddBookmark();
     void onTabChanged(int index);
     void updateTitle();
     void saveRack();
@@ -125,6 +134,10 @@ private:
     QTabWidget* m_pTabs = nullptr;
     QDockWidget* m_pChapterPane = nullptr;
     ChapterPane* m_pChapterContents = nullptr;
+    std::unique_ptr<BookmarkStore> m_pBookmarks;
+    QDockWidget* m_pBookmarkDock = nullptr;
+    BookmarkPane* m_pBookmarkPane = nullptr;
+    QAction* m_pAddBookmark = nullptr;
     NavigationPane* m_pNavigation = nullptr;
     QToolBar* m_pToolBar = nullptr;
     ReaderStatusBar* m_pStatus = nullptr;

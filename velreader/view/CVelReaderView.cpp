@@ -196,6 +196,7 @@ bool CVelReaderView::OpenBook(FileData& record) {
     m_bOpen = 1;
     UpdateProgress();
     emit bookNameChanged(record.name());
+    emit bookChanged();
     return true;
 }
 
@@ -228,6 +229,7 @@ void CVelReaderView::CloseBook() {
     emit captionChanged(QStringLiteral(" "));
     emit bookNameChanged(QStringLiteral(" "));
     emit progressChanged(QStringLiteral("0.0%"), 0);
+    emit bookChanged();
 }
 
 void CVelReaderView::clampCurrentChapter() {
@@ -845,6 +847,53 @@ void CVelReaderView::showMatch(qint32 byte, qsizetype length) {
         m_nMatchEnd = end;
         m_nMatchAnchor = selection.anchor();
         m_nMatchPosition = selection.position();
+    }
+    UpdateProgress();
+}
+
+qint32 CVelReaderView::topByte() const {
+    qint32 byte = byteOfChar(lines().startOf(firstVisibleLine()));
+    // A CR LF shows as one break: the character after it starts past the LF.
+    const QByteArray& text = m_doc.text().bytes();
+    if (byte > 0 && byte < text.size() && text[byte] == '\n' && text[byte - 1] == '\r') {
+        ++byte;
+    }
+    return byte;
+}
+
+QString CVelReaderView::lineText(qint32 byte, int maxChars) const {
+    const QByteArray& text = m_doc.text().bytes();
+    if (byte < 0 || byte >= text.size()) {
+        return {};
+    }
+    // Enough bytes for the characters wanted in any encoding width.
+    const QByteArrayView rest = QByteArrayView(text).sliced(byte);
+    const QByteArrayView head =
+        rest.first(std::min<qsizetype>(rest.size(), 4 * qsizetype(maxChars)));
+    QString shown = velmora::platform::fromGb18030(
+        velmora::platform::gb18030Prefix(head.toByteArray(), head.size()));
+    qsizetype lineEnd = 0;
+    while (lineEnd < shown.size() && shown[lineEnd] != u'\r' && shown[lineEnd] != u'\n') {
+        ++lineEnd;
+    }
+    return shown.first(lineEnd).trimmed().left(maxChars);
+}
+
+void CVelReaderView::GoToByte(qint32 byte) {
+    const std::vector<ChapterRec>& chapters = m_doc.chapters().chapters();
+    const auto after = std::upper_bound(chapters.begin(), chapters.end(), byte,
+                                        [](qint32 b, const ChapterRec& c) { return b < c.nStart; });
+    if (!book() || after == chapters.begin()) {
+        return;
+    }
+    const ChapterRec& chapter = *(after - 1);
+    {
+        const MovingGuard placing(*this);
+        ShowChapter(chapter.nIndex);
+        if (byte < shownFirstByte() || byte >= shownEndByte()) {
+            showPieces(m_pieces.pieceAt(byte));
+        }
+        scrollToLine(lines().lineOfPosition(charOfByte(byte)));
     }
     UpdateProgress();
 }

@@ -147,12 +147,23 @@ public:
     void scrollLines(int count) { scrollToLine(firstVisibleLine() + count); }
     // Lines that fit in the view.
     int linesPerPage() const;
+    // The book's byte that starts the line at the top of the view.
+    qint32 topByte() const;
+    // Up to `maxChars` characters of the book's text from `byte` to the end
+    // of its line, as the view shows them.
+    QString lineText(qint32 byte, int maxChars) const;
+    // Shows the chapter that holds the book's byte `byte` alone, with the
+    // line that holds it at the top.
+    void GoToByte(qint32 byte);
+
     // Runs `hook` once, right after the viewport next paints with a book
     // open: start-up measurements learn when the first page was drawn.
     void callAfterBookPainted(std::function<void()> hook) { m_afterBookPainted = std::move(hook); }
 
 signals:
     void bookNameChanged(const QString& name);
+    // A book was opened or closed.
+    void bookChanged();
     void progressChanged(const QString& text, int percent);
     // The reading tab's caption.
     void captionChanged(const QString& caption);
