@@ -1,7 +1,5 @@
 #include "velreader/bookrack/BookmarkStore.h"
 
-#include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +8,9 @@
 #include <QJsonObject>
 
 #include <algorithm>
+
+#include "velreader/bookrack/BookFile.h"
+#include "velreader/bookrack/DamagedFile.h"
 
 using velmora::platform::WriteResult;
 
@@ -69,7 +70,7 @@ BookmarkStore::LoadState BookmarkStore::load() {
         m_writable = false;
         return LoadState::Newer;
     }
-    moveAside();
+    m_movedTo = moveDamagedFileAside(m_path);
     return LoadState::Damaged;
 }
 
@@ -114,18 +115,6 @@ bool BookmarkStore::parse(const QByteArray& contents, bool& newer) {
     return true;
 }
 
-void BookmarkStore::moveAside() {
-    // Kept for the user (or a later version) to look at; never overwritten.
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = m_path + QStringLiteral(".damaged-") + stamp;
-    for (int n = 2; QFile::exists(target); ++n) {
-        target = m_path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
-    }
-    if (QFile::rename(m_path, target)) {
-        m_movedTo = target;
-    }
-}
-
 WriteResult BookmarkStore::save() const {
     if (!m_writable) {
         return {false, QStringLiteral("书签文件由较新的版本写入")};
@@ -151,18 +140,7 @@ WriteResult BookmarkStore::save() const {
 }
 
 QByteArray BookmarkStore::keyOfFile(const QString& path) {
-    if (!QFileInfo(path).isFile()) {
-        return {};
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    const QByteArray head = file.read(kKeyBytes);
-    if (file.error() != QFileDevice::NoError) {
-        return {};
-    }
-    return QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex();
+    return bookKeyOfFile(path);
 }
 
 BookmarkStore::Book* BookmarkStore::find(const QByteArray& key) {

@@ -23,17 +23,16 @@ struct Bookmark {
 
 // The bookmarks of every book, in a file of their own beside the bookrack
 // file (which keeps its fixed record layout). A book is known by a hash of
-// the first bytes of its file, not by its name or path: two books of the same
-// name never share bookmarks, a book moved to another folder keeps them, and
-// a web novel that grew by new chapters at its end still finds them.
+// the first bytes of its file (bookKeyOfFile), not by its name or path: two
+// books of the same name never share bookmarks, a book moved to another folder
+// keeps them, and a web novel that grew by new chapters at its end still finds
+// them.
 //
 // The file is JSON with a format name and a version; it is written whole,
 // through a temporary file, after every change.
 class BookmarkStore final {
 public:
     static constexpr int kVersion = 1;
-    // How much of the file's start makes its key.
-    static constexpr qint64 kKeyBytes = 64 * 1024;
 
     enum class LoadState {
         Missing,  // no file yet: no bookmarks
@@ -53,7 +52,8 @@ public:
     velmora::platform::WriteResult save() const;
     bool isWritable() const { return m_writable; }
 
-    // The key of the book file at `path`; empty when it cannot be read.
+    // The key of the book file at `path` (bookKeyOfFile); empty when it
+    // cannot be read.
     static QByteArray keyOfFile(const QString& path);
 
     // The book's bookmarks in text order.
@@ -77,7 +77,6 @@ private:
     Book* find(const QByteArray& key);
     const Book* find(const QByteArray& key, const QString& bookPath) const;
     bool parse(const QByteArray& contents, bool& newer);
-    void moveAside();
 
     QString m_path;
     QString m_movedTo;

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "velreader/view/CVelReaderView.h"
 
 BookmarkPane::BookmarkPane(BookmarkStore& store, CVelReaderView& view, QWidget* parent)
@@ -49,10 +51,13 @@ void BookmarkPane::onBookChanged() {
 void BookmarkPane::fill() {
     m_marks = m_store.marks(m_key);
     m_pList->clear();
-    const ChapterTable& chapters = m_view.bookDocument().chapters();
+    const std::vector<ChapterRec>& chapters = m_view.bookDocument().chapters().chapters();
     for (const Bookmark& mark : m_marks) {
-        const ChapterRec* chapter = chapters.FindChapterItem(mark.chapter);
-        const QString where = chapter ? chapter->titleText() : QString();
+        // The chapter that holds it now: the book may be cut by another rule.
+        const auto after =
+            std::upper_bound(chapters.begin(), chapters.end(), mark.byte,
+                             [](qint32 byte, const ChapterRec& c) { return byte < c.nStart; });
+        const QString where = after != chapters.begin() ? (after - 1)->titleText() : QString();
         // Plain text items: the words come from the book.
         auto* item = new QListWidgetItem(
             QStringLiteral("%1\n%2  %3").arg(mark.text, where, mark.time), m_pList);

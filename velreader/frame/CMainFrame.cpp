@@ -20,12 +20,15 @@
 #include "shared/web/MessageBox.h"
 #include "shared/web/SingleInstance.h"
 #include "shared/web/VersionCheck.h"
+#include "velreader/bookrack/BookFile.h"
 #include "velreader/bookrack/BookmarkStore.h"
 #include "velreader/bookrack/CMainPageView.h"
+#include "velreader/bookrack/ChapterRuleStore.h"
 #include "velreader/bookrack/ReaderResources.h"
 #include "velreader/frame/ApplicationLook.h"
 #include "velreader/frame/BookmarkPane.h"
 #include "velreader/frame/CAboutDlg.h"
+#include "velreader/frame/CChapterRuleDlg.h"
 #include "velreader/frame/CSettingsDlg.h"
 #include "velreader/frame/ChapterPane.h"
 #include "velreader/frame/NavigationPane.h"
@@ -58,6 +61,7 @@ constexpr Prompt kPrompts[] = {
     {CMainFrame::ID_APP_ABOUT, u"显示程序信息、版本号和版权"},
     {CMainFrame::ID_ADD_BOOKMARK, u"为视图顶端的这一行添加书签"},
     {CMainFrame::ID_BOOKMARKS, u"显示或隐藏书签列表"},
+    {CMainFrame::ID_CHAPTER_RULES, u"设置本书分章节的规则"},
 };
 
 // The commands that act on the reading view.
@@ -66,7 +70,7 @@ constexpr int kReadingCommands[] = {
     CVelReaderView::ID_AUTO_SCROLL,  CVelReaderView::ID_PREV_CHAPTER,
     CVelReaderView::ID_NEXT_CHAPTER, CVelReaderView::ID_OPEN_TXT,
     CVelReaderView::ID_EDIT_COPY,    CVelReaderView::ID_STOP_READING,
-    CMainFrame::ID_ADD_BOOKMARK,
+    CMainFrame::ID_ADD_BOOKMARK,     CMainFrame::ID_CHAPTER_RULES,
 };
 
 QIcon programIcon() {
@@ -111,6 +115,7 @@ CMainFrame::CMainFrame(Options options, QWidget* parent)
     createTabs();
     createChapterPane();
     createBookmarks();
+    createChapterRules();
     createToolBar();
     createTray();
     m_pView->setReadingStyle(ReadingSettings::load(m_options.settingsPath));
@@ -239,22 +244,70 @@ void CMainFrame::createBookmarks() {
     toggle->setObjectName(QStringLiteral("id%1").arg(ID_BOOKMARKS));
     toggle->setText(QStringLiteral("书签"));
 
-    // Told once the window is up; the rack and the reading go on regardless.
+    if (loaded == BookmarkStore::LoadState::Damaged || loaded == BookmarkStore::LoadState::Newer) {
+        reportUnreadable(QStringLiteral("书签"), m_pBookmarks->path(), m_pBookmarks->movedTo(),
+                         loaded == BookmarkStore::LoadState::Newer);
+    }
+}
+
+void CMainFrame::reportUnreadable(const QString& what, const QString& path, const QString& movedTo,
+                                  bool newer) {
     QString problem;
-    if (loaded == BookmarkStore::LoadState::Damaged) {
-        problem = m_pBookmarks->movedTo().isEmpty()
-                      ? QStringLiteral("书签文件已损坏，无法读取，书签暂不可用：\n") +
-                            m_pBookmarks->path()
-                      : QStringLiteral("书签文件已损坏，无法读取。原文件已改名保存为：\n") +
-                            m_pBookmarks->movedTo();
-    } else if (loaded == BookmarkStore::LoadState::Newer) {
-        problem = QStringLiteral("书签文件由较新版本的程序写入，本程序不会修改它：\n") +
-                  m_pBookmarks->path();
+    if (newer) {
+        problem =
+            QStringLiteral("%1文件由较新版本的程序写入，本程序不会修改它：\n%2").arg(what, path);
+    } else if (movedTo.isEmpty()) {
+        problem = QStringLiteral("%1文件已损坏，无法读取：\n%2").arg(what, path);
+    } else {
+        problem =
+            QStringLiteral("%1文件已损坏，无法读取。原文件已改名保存为：\n%2").arg(what, movedTo);
     }
-    if (!problem.isEmpty()) {
-        QMetaObject::invokeMethod(
-            this, [this, problem] { MessageBox::inform(this, problem); }, Qt::QueuedConnection);
+    // Told once the window is up; the rack and the reading go on regardless.
+    QMetaObject::invokeMethod(
+        this, [this, problem] { MessageBox::inform(this, problem); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::createChapterRules() {
+    m_pRules = std::make_unique<ChapterRuleStore>(ChapterRuleStore::pathBeside(m_options.rackPath));
+    const ChapterRuleStore::LoadState loaded = m_pRules->load();
+    if (loaded == ChapterRuleStore::LoadState::Damaged ||
+        loaded == ChapterRuleStore::LoadState::Newer) {
+        reportUnreadable(QStringLiteral("目录规则"), m_pRules->path(), m_pRules->movedTo(),
+                         loaded == ChapterRuleStore::LoadState::Newer);
     }
+    m_pView->setRuleLookup(
+        [this](const FileData& record) { return m_pRules->ruleFor(bookKeyOfFile(record.path())); });
+    m_pChapterRules = makeAction(ID_CHAPTER_RULES, QStringLiteral("目录规则…"), this);
+    m_pChapterRules->setIcon(StandardIcons::get(QStyle::SP_FileDialogListView));
+    connect(m_pChapterRules, &QAction::triggered, this, &CMainFrame::OnChapterRules);
+    m_pChapterContents->addCommand(m_pChapterRules);
+}
+
+void CMainFrame::OnChapterRules() {
+    const FileData* book = m_pView->book();
+    if (!book) {
+        return;
+    }
+    const QString path = book->path();
+    const QByteArray key = bookKeyOfFile(path);
+    const QString current = m_pRules->ruleFor(key);
+    CChapterRuleDlg dialog(m_pView->bookDocument().text(), current,
+                           !m_pRules->hasOwnRule(key) && !current.isEmpty(), m_pRules->rules(),
+                           this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.choice()) {
+        return;
+    }
+    const CChapterRuleDlg::Choice& choice = *dialog.choice();
+    if (choice.forEveryBook) {
+        m_pRules->setDefaultRule(choice.rule, key);
+    } else {
+        m_pRules->setBookRule(key, path, choice.rule);
+    }
+    if (const velmora::platform::WriteResult saved = m_pRules->save(); !saved) {
+        MessageBox::inform(
+            this, QStringLiteral("目录规则保存失败，下次打开时不会使用：\n") + saved.error);
+    }
+    m_pView->ApplyChapters(choice.chapters);
 }
 
 void CMainFrame::OnAddBookmark() {
@@ -339,6 +392,8 @@ QAction* CMainFrame::action(int commandId) const {
             return m_pSettings;
         case ID_ADD_BOOKMARK:
             return m_pAddBookmark;
+        case ID_CHAPTER_RULES:
+            return m_pChapterRules;
         case ID_BOOKMARKS:
             return m_pBookmarkDock ? m_pBookmarkDock->toggleViewAction() : nullptr;
         default:

@@ -10,6 +10,7 @@
 
 class BookmarkPane;
 class BookmarkStore;
+class ChapterRuleStore;
 class ChapterPane;
 class CMainPageView;
 class CVelReaderView;
@@ -46,8 +47,9 @@ public:
     static constexpr int ID_APP_EXIT = 32789;
     static constexpr int ID_CHECK_UPDATE = 32791;
     static constexpr int ID_APP_ABOUT = 57664;
-    static constexpr int ID_ADD_BOOKMARK = 32795;  // Ctrl+D
-    static constexpr int ID_BOOKMARKS = 32796;     // shows or hides the "书签" pane
+    static constexpr int ID_ADD_BOOKMARK = 32795;   // Ctrl+D
+    static constexpr int ID_BOOKMARKS = 32796;      // shows or hides the "书签" pane
+    static constexpr int ID_CHAPTER_RULES = 32797;  // "目录规则…"
 
     struct Options {
         QString rackPath = BookRack::defaultPath();
@@ -70,6 +72,7 @@ public:
     QDockWidget* bookmarkDock() const { return m_pBookmarkDock; }
     BookmarkPane* bookmarkPane() const { return m_pBookmarkPane; }
     BookmarkStore& bookmarks() const { return *m_pBookmarks; }
+    ChapterRuleStore& chapterRules() const { return *m_pRules; }
     NavigationPane* navigationPane() const { return m_pNavigation; }
     ReaderStatusBar* readerStatusBar() const { return m_pStatus; }
     QSystemTrayIcon* trayIcon() const { return m_pTray; }
@@ -106,6 +109,8 @@ public:
     void OnCheckUpdate();
     // "设置": the modal settings dialog of the reading view's style.
     void OnSettings();
+    // "目录规则…": how the open book is cut into chapters (a modal dialog).
+    void OnChapterRules();
     QString trayToolTip() const;
 
     // The toolbar's and panes' context menu, which also offers "设置".
@@ -121,6 +126,11 @@ private:
     void createTray();
     void createBookmarks();
     void OnAddBookmark();
+    void createChapterRules();
+    // Tells the user, once the window is up, about a file of ours that could
+    // not be read.
+    void reportUnreadable(const QString& what, const QString& path, const QString& movedTo,
+                          bool newer);
     void onTabChanged(int index);
     void updateTitle();
     void saveRack();
@@ -138,6 +148,8 @@ private:
     QDockWidget* m_pBookmarkDock = nullptr;
     BookmarkPane* m_pBookmarkPane = nullptr;
     QAction* m_pAddBookmark = nullptr;
+    std::unique_ptr<ChapterRuleStore> m_pRules;
+    QAction* m_pChapterRules = nullptr;
     NavigationPane* m_pNavigation = nullptr;
     QToolBar* m_pToolBar = nullptr;
     ReaderStatusBar* m_pStatus = nullptr;

@@ -21,6 +21,7 @@
 #include "shared/platform/Gb18030.h"
 #include "velreader/view/CViewTree.h"
 #include "velreader/view/DisplayText.h"
+#include "velreader/view/RuleScanner.h"
 #include "velreader/view/VisualLines.h"
 
 namespace {
@@ -175,6 +176,7 @@ bool CVelReaderView::OpenBook(FileData& record) {
         emit noticeRequested(result.error);
         return false;
     }
+    applyOwnRule(record);
     emit captionChanged(record.name());
     if (m_pTree) {
         m_pTree->Fill(record.name(), m_doc.chapters());
@@ -198,6 +200,41 @@ bool CVelReaderView::OpenBook(FileData& record) {
     emit bookNameChanged(record.name());
     emit bookChanged();
     return true;
+}
+
+void CVelReaderView::applyOwnRule(const FileData& record) {
+    const QString rule = m_ruleLookup ? m_ruleLookup(record) : QString();
+    if (rule.isEmpty()) {
+        return;
+    }
+    const RuleScanner::Result cut = RuleScanner::scan(
+        m_doc.text().bytes(), rule,
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenRuleMs));
+    if (cut.state == RuleScanner::State::Done) {
+        m_doc.setChapters(cut.table);
+        return;
+    }
+    // The book still opens, cut by the built-in rule.
+    emit noticeRequested(
+        cut.state == RuleScanner::State::Invalid
+            ? QStringLiteral("目录规则无效，本次按内置规则分章：\n%1").arg(cut.error)
+            : QStringLiteral("目录规则运行超时，本次按内置规则分章：\n%1").arg(rule));
+}
+
+void CVelReaderView::ApplyChapters(ChapterTable chapters) {
+    FileData* record = book();
+    if (!record) {
+        return;
+    }
+    const qint32 top = topByte();
+    StopAutoScroll();
+    m_doc.setChapters(std::move(chapters));
+    if (m_pTree) {
+        m_pTree->Fill(record->name(), m_doc.chapters());
+    }
+    record->nCurChapter = 1;
+    clampCurrentChapter();
+    GoToByte(top);
 }
 
 void CVelReaderView::StorePosition() {

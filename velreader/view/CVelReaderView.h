@@ -52,6 +52,11 @@ public:
     // Asks for the text to find, offering the last one; no value when the
     // user cancels.
     using FindPrompt = std::function<std::optional<QString>(QWidget* parent, const QString& last)>;
+    // The chapter rule of the user's own a book is cut by; empty for the
+    // built-in rule.
+    using RuleLookup = std::function<QString(const FileData& record)>;
+    // How long a rule of the user's own may take when a book opens.
+    static constexpr int kOpenRuleMs = 3000;
 
     // `tree` is the chapter pane's tree, kept in step with the open book; may
     // be null.
@@ -152,6 +157,10 @@ public:
     // Up to `maxChars` characters of the book's text from `byte` to the end
     // of its line, as the view shows them.
     QString lineText(qint32 byte, int maxChars) const;
+    // Cuts the open book by `rule` at every open from now on (see RuleLookup).
+    void setRuleLookup(RuleLookup lookup) { m_ruleLookup = std::move(lookup); }
+    // Replaces the open book's chapters; the line at the top stays there.
+    void ApplyChapters(ChapterTable chapters);
     // Shows the chapter that holds the book's byte `byte` alone, with the
     // line that holds it at the top.
     void GoToByte(qint32 byte);
@@ -230,6 +239,8 @@ private:
     int laidOutPieceOf(qint32 byte) const;
     void selectChapterItem(const ChapterRec& chapter);
     void clampCurrentChapter();
+    // Cuts the just opened book by its rule of the user's own, if any.
+    void applyOwnRule(const FileData& record);
     VisualLines lines() const;
 
     BookDocument m_doc;
@@ -269,4 +280,5 @@ private:
     int m_nMatchPosition = -1;
     QHash<int, QAction*> m_actions;
     std::function<void()> m_afterBookPainted;
+    RuleLookup m_ruleLookup;
 };
