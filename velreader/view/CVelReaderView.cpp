@@ -26,23 +26,6 @@
 
 namespace {
 
-// Character heights are given in twips (1/20 point).
-qreal twipsToPoints(int twips) {
-    return twips / 20.0;
-}
-
-// The classic serif face of Chinese text and the calligraphic face of titles,
-// with the CJK families a Linux desktop usually has.
-QFont bodyFont(int twips) {
-    QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                      QStringLiteral("Source Han Serif SC"), QStringLiteral("AR PL UMing CN"),
-                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("serif")});
-    font.setPointSizeF(twipsToPoints(twips));
-    font.setBold(true);
-    return font;
-}
-
 QStringList titleFamilies() {
     return {QStringLiteral("LiSu"), QStringLiteral("AR PL UKai CN"),
             QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
@@ -77,7 +60,7 @@ CVelReaderView::CVelReaderView(CViewTree* tree, QWidget* parent)
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     applyStyleColours();
-    document()->setDefaultFont(bodyFont(m_style.fontSize * m_style.fontSize));
+    document()->setDefaultFont(m_style.bodyFont());
 
     m_searchTimer.setInterval(0);
     connect(&m_searchTimer, &QTimer::timeout, this, &CVelReaderView::runSearchStep);
@@ -398,7 +381,7 @@ void CVelReaderView::formatShownText() {
     }
     const int twips = m_style.fontSize * m_style.fontSize;
     QTextCharFormat title;
-    QFont face = bodyFont(twips);
+    QFont face = m_style.bodyFont();
     face.setFamilies(titleFamilies());
     title.setFont(face, QTextCharFormat::FontPropertiesSpecifiedOnly);
     title.setForeground(m_style.colours().title);
@@ -429,7 +412,7 @@ void CVelReaderView::setReadingStyle(const ReadingStyle& wanted) {
     applyStyleColours();
     {
         const MovingGuard placing(*this);
-        document()->setDefaultFont(bodyFont(m_style.fontSize * m_style.fontSize));
+        document()->setDefaultFont(m_style.bodyFont());
         if (book() && m_pieces.count() > 0) {
             // Laid out again from the bytes: the pieces and their characters
             // stay the same, only the formats change.

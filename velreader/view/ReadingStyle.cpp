@@ -24,3 +24,22 @@ ReadingStyle ReadingStyle::bounded() const {
     }
     return style;
 }
+
+QFont ReadingStyle::bodyFont() const {
+    QStringList families = {QStringLiteral("SimSun"),
+                            QStringLiteral("Noto Serif CJK SC"),
+                            QStringLiteral("Source Han Serif SC"),
+                            QStringLiteral("AR PL UMing CN"),
+                            QStringLiteral("Noto Sans CJK SC"),
+                            QStringLiteral("serif")};
+    if (!fontFamily.isEmpty()) {
+        // The classic faces stay behind it for characters it lacks.
+        families.prepend(fontFamily);
+    }
+    QFont font;
+    font.setFamilies(families);
+    // Character heights are squares of the size, in twips (1/20 point).
+    font.setPointSizeF(fontSize * fontSize / 20.0);
+    font.setBold(true);
+    return font;
+}
