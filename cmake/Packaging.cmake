@@ -70,11 +70,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELMORA_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the programs load at run time that no binary links: the Chinese font,
-# Qt's own Chinese texts, the SQLite driver and the sound mixer (opened with
-# the first sound). The X11 platform plugin ships in libqt6gui6, which the
-# binaries link (so shlibdeps adds it).
+# Qt's own Chinese texts, the SQLite driver, the sound mixer (opened with
+# the first sound) and OpenCC's dictionaries for the reader's
+# Simplified/Traditional display. The X11 platform plugin ships in libqt6gui6,
+# which the binaries link (so shlibdeps adds it).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n, libqt6sql6-sqlite, libsdl2-mixer-2.0-0")
+  "fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n, libqt6sql6-sqlite, libsdl2-mixer-2.0-0, libopencc-data")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

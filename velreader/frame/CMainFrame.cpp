@@ -1,6 +1,7 @@
 #include "velreader/frame/CMainFrame.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "shared/platform/GlobalHotKey.h"
+#include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/platform/UnixSignalWatcher.h"
 #include "shared/web/MessageBox.h"
@@ -38,6 +40,7 @@
 #include "velreader/frame/WindowPlacement.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
+#include "velreader/view/ScriptConverter.h"
 
 using velmora::web::MessageBox;
 
@@ -62,6 +65,7 @@ constexpr Prompt kPrompts[] = {
     {CMainFrame::ID_ADD_BOOKMARK, u"为视图顶端的这一行添加书签"},
     {CMainFrame::ID_BOOKMARKS, u"显示或隐藏书签列表"},
     {CMainFrame::ID_CHAPTER_RULES, u"设置本书分章节的规则"},
+    {CMainFrame::ID_CONVERSION, u"以简体或繁体显示本书"},
 };
 
 // The commands that act on the reading view.
@@ -71,6 +75,7 @@ constexpr int kReadingCommands[] = {
     CVelReaderView::ID_NEXT_CHAPTER, CVelReaderView::ID_OPEN_TXT,
     CVelReaderView::ID_EDIT_COPY,    CVelReaderView::ID_STOP_READING,
     CMainFrame::ID_ADD_BOOKMARK,     CMainFrame::ID_CHAPTER_RULES,
+    CMainFrame::ID_CONVERSION,
 };
 
 QIcon programIcon() {
@@ -116,6 +121,7 @@ CMainFrame::CMainFrame(Options options, QWidget* parent)
     createChapterPane();
     createBookmarks();
     createChapterRules();
+    createConversion();
     createToolBar();
     createTray();
     m_pView->setReadingStyle(ReadingSettings::load(m_options.settingsPath));
@@ -283,6 +289,77 @@ void CMainFrame::createChapterRules() {
     m_pChapterContents->addCommand(m_pChapterRules);
 }
 
+namespace {
+// The per-user settings section of each book's script, by book key.
+const QString kConversionSection = QStringLiteral("velReaderDisplay");
+}  // namespace
+
+void CMainFrame::createConversion() {
+    m_pView->setConversionLookup([this](const FileData& record) {
+        const QByteArray key = bookKeyOfFile(record.path());
+        return key.isEmpty() ? QString()
+                             : velmora::platform::IniFile(m_options.settingsPath)
+                                   .value(kConversionSection, QString::fromLatin1(key));
+    });
+    m_pConversion = makeAction(ID_CONVERSION, QStringLiteral("简繁"), this);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("ConversionMenu"));
+    auto* group = new QActionGroup(menu);
+    const auto addEntry = [&](const QString& text, const QString& config) {
+        QAction* entry = menu->addAction(text);
+        entry->setCheckable(true);
+        entry->setData(config);
+        group->addAction(entry);
+        connect(entry, &QAction::triggered, this, [this, config] { chooseConversion(config); });
+    };
+    addEntry(QStringLiteral("原文（不转换）"), QString());
+    menu->addSeparator();
+    const std::vector<ScriptConverter::Target> targets = ScriptConverter::targets();
+    for (const ScriptConverter::Target& target : targets) {
+        addEntry(target.name, target.config);
+    }
+    if (targets.empty()) {
+        menu->addAction(QStringLiteral("未安装简繁转换数据（OpenCC）"))->setEnabled(false);
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        const QString current = m_pView->conversion();
+        for (QAction* entry : menu->actions()) {
+            if (entry->isCheckable()) {
+                entry->setChecked(entry->data().toString() == current);
+            }
+        }
+    });
+    m_pConversion->setMenu(menu);
+}
+
+QMenu* CMainFrame::conversionMenu() const {
+    return m_pConversion->menu();
+}
+
+void CMainFrame::chooseConversion(const QString& config) {
+    const FileData* book = m_pView->book();
+    if (!book) {
+        return;
+    }
+    if (!m_pView->setConversion(config)) {
+        MessageBox::inform(this, QStringLiteral("无法加载简繁转换数据：") + config);
+        return;
+    }
+    const QByteArray key = bookKeyOfFile(book->path());
+    if (key.isEmpty()) {
+        return;
+    }
+    velmora::platform::IniFile settings(m_options.settingsPath);
+    if (config.isEmpty()) {
+        settings.remove(kConversionSection, QString::fromLatin1(key));
+    } else {
+        settings.setValue(kConversionSection, QString::fromLatin1(key), config);
+    }
+    if (const velmora::platform::WriteResult saved = settings.save(); !saved) {
+        MessageBox::inform(this, QStringLiteral("设置保存失败：\n") + saved.error);
+    }
+}
+
 void CMainFrame::OnChapterRules() {
     const FileData* book = m_pView->book();
     if (!book) {
@@ -338,6 +415,7 @@ void CMainFrame::createToolBar() {
         {0, {}},
         {ID_ADD_BOOKMARK, QStyle::SP_DialogApplyButton},
         {ID_BOOKMARKS, QStyle::SP_FileDialogContentsView},
+        {ID_CONVERSION, QStyle::SP_BrowserReload},
     };
     for (const auto& button : buttons) {
         if (button.id == 0) {
@@ -347,6 +425,10 @@ void CMainFrame::createToolBar() {
         QAction* command = action(button.id);
         command->setIcon(StandardIcons::get(button.icon));
         m_pToolBar->addAction(command);
+    }
+    // The script button is its menu.
+    if (auto* button = qobject_cast<QToolButton*>(m_pToolBar->widgetForAction(m_pConversion))) {
+        button->setPopupMode(QToolButton::InstantPopup);
     }
     // Short button texts for the commands whose menu texts carry a shortcut.
     action(CVelReaderView::ID_EDIT_COPY)->setIconText(QStringLiteral("复制"));
@@ -394,6 +476,8 @@ QAction* CMainFrame::action(int commandId) const {
             return m_pAddBookmark;
         case ID_CHAPTER_RULES:
             return m_pChapterRules;
+        case ID_CONVERSION:
+            return m_pConversion;
         case ID_BOOKMARKS:
             return m_pBookmarkDock ? m_pBookmarkDock->toggleViewAction() : nullptr;
         default:

@@ -50,6 +50,7 @@ public:
     static constexpr int ID_ADD_BOOKMARK = 32795;   // Ctrl+D
     static constexpr int ID_BOOKMARKS = 32796;      // shows or hides the "书签" pane
     static constexpr int ID_CHAPTER_RULES = 32797;  // "目录规则…"
+    static constexpr int ID_CONVERSION = 32798;     // "简繁": the open book's script
 
     struct Options {
         QString rackPath = BookRack::defaultPath();
@@ -111,6 +112,8 @@ public:
     void OnSettings();
     // "目录规则…": how the open book is cut into chapters (a modal dialog).
     void OnChapterRules();
+    // The conversion menu's entries: "原文" and each installed target.
+    QMenu* conversionMenu() const;
     QString trayToolTip() const;
 
     // The toolbar's and panes' context menu, which also offers "设置".
@@ -127,6 +130,10 @@ private:
     void createBookmarks();
     void OnAddBookmark();
     void createChapterRules();
+    void createConversion();
+    // Shows the open book through `config` (empty: as written) and keeps the
+    // choice for the book.
+    void chooseConversion(const QString& config);
     // Tells the user, once the window is up, about a file of ours that could
     // not be read.
     void reportUnreadable(const QString& what, const QString& path, const QString& movedTo,
@@ -150,6 +157,7 @@ private:
     QAction* m_pAddBookmark = nullptr;
     std::unique_ptr<ChapterRuleStore> m_pRules;
     QAction* m_pChapterRules = nullptr;
+    QAction* m_pConversion = nullptr;
     NavigationPane* m_pNavigation = nullptr;
     QToolBar* m_pToolBar = nullptr;
     ReaderStatusBar* m_pStatus = nullptr;

@@ -22,6 +22,7 @@
 #include "velreader/view/CViewTree.h"
 #include "velreader/view/DisplayText.h"
 #include "velreader/view/RuleScanner.h"
+#include "velreader/view/ScriptConverter.h"
 #include "velreader/view/VisualLines.h"
 
 namespace {
@@ -62,6 +63,8 @@ CVelReaderView::CVelReaderView(CViewTree* tree, QWidget* parent)
     applyStyleColours();
     document()->setDefaultFont(m_style.bodyFont());
 
+    m_retitleTimer.setInterval(0);
+    connect(&m_retitleTimer, &QTimer::timeout, this, &CVelReaderView::retitleSome);
     m_searchTimer.setInterval(0);
     connect(&m_searchTimer, &QTimer::timeout, this, &CVelReaderView::runSearchStep);
     m_scrollTimer.setInterval(m_nScrollPeriod);
@@ -160,9 +163,13 @@ bool CVelReaderView::OpenBook(FileData& record) {
         return false;
     }
     applyOwnRule(record);
+    const QString config = m_conversionLookup ? m_conversionLookup(record) : QString();
+    m_converter = config.isEmpty() ? nullptr : ScriptConverter::open(config);
+    m_convertedPieces.clear();
     emit captionChanged(record.name());
     if (m_pTree) {
         m_pTree->Fill(record.name(), m_doc.chapters());
+        retitleTree();
     }
     clampCurrentChapter();
     // The position is counted in lines of the view's own width: bring the
@@ -204,6 +211,97 @@ void CVelReaderView::applyOwnRule(const FileData& record) {
             : QStringLiteral("目录规则运行超时，本次按内置规则分章：\n%1").arg(rule));
 }
 
+QString CVelReaderView::convertedPiece(qint32 first, qint32 end, const QString& text) {
+    // Moving along a long chapter lays out two of its three pieces again.
+    const auto key = std::make_pair(first, end);
+    const auto kept = std::ranges::find(m_convertedPieces, key, &ConvertedPiece::bytes);
+    if (kept != m_convertedPieces.end()) {
+        return kept->text;
+    }
+    QString converted = m_converter->convert(text);
+    if (m_convertedPieces.size() >= 2 * kLaidOutPieces) {
+        m_convertedPieces.erase(m_convertedPieces.begin());
+    }
+    m_convertedPieces.push_back({key, converted});
+    return converted;
+}
+
+QString CVelReaderView::conversion() const {
+    return m_converter ? m_converter->config() : QString();
+}
+
+QString CVelReaderView::displayed(const QString& text) const {
+    return m_converter ? m_converter->convert(text) : text;
+}
+
+void CVelReaderView::retitleTree() {
+    m_nRetitled = 0;
+    m_retitleTimer.stop();
+    if (m_pTree && m_converter) {
+        // Thousands of titles take a while to convert: a batch at a time
+        // from the event loop, so the first page is shown first.
+        m_retitleTimer.start();
+    }
+}
+
+void CVelReaderView::retitleSome() {
+    const std::vector<ChapterRec>& chapters = m_doc.chapters().chapters();
+    if (!m_pTree || !m_converter || m_nRetitled >= static_cast<int>(chapters.size())) {
+        m_retitleTimer.stop();
+        return;
+    }
+    constexpr int kBatch = 400;
+    const auto first = chapters.begin() + m_nRetitled;
+    const auto last = first + std::min<qsizetype>(kBatch, chapters.end() - first);
+    // One conversion for the batch; no title holds a line break.
+    const QString batch = ChapterRec::titleTexts({first, last}).join(u'\n');
+    m_pTree->setTitles(m_converter->convert(batch).split(u'\n'), m_nRetitled);
+    m_nRetitled += static_cast<int>(last - first);
+}
+
+void CVelReaderView::finishTreeTitles() {
+    while (m_retitleTimer.isActive()) {
+        retitleSome();
+    }
+}
+
+bool CVelReaderView::setConversion(const QString& config) {
+    std::shared_ptr<ScriptConverter> converter;
+    if (!config.isEmpty()) {
+        converter = ScriptConverter::open(config);
+        if (!converter) {
+            return false;
+        }
+    }
+    if (converter == m_converter) {
+        return true;
+    }
+    m_converter = std::move(converter);
+    m_convertedPieces.clear();
+    FileData* record = book();
+    if (!record) {
+        return true;
+    }
+    if (m_pTree) {
+        // Titles as written, then in the new script.
+        m_pTree->setTitles(ChapterRec::titleTexts(m_doc.chapters().chapters()));
+        retitleTree();
+    }
+    if (const ChapterRec* chapter = m_doc.chapters().FindChapterItem(record->nCurChapter)) {
+        emit captionChanged(displayed(chapter->titleText()));
+    }
+    if (m_pieces.count() > 0) {
+        // The same pieces and characters: only the glyphs change, and the
+        // character at the top stays there.
+        const int topChar = lines().startOf(firstVisibleLine());
+        const MovingGuard placing(*this);
+        showPieces(m_nFirstPiece == 0 ? 0 : m_nFirstPiece + 1);
+        scrollToLine(lines().lineOfPosition(topChar));
+    }
+    UpdateProgress();
+    return true;
+}
+
 void CVelReaderView::ApplyChapters(ChapterTable chapters) {
     FileData* record = book();
     if (!record) {
@@ -214,6 +312,7 @@ void CVelReaderView::ApplyChapters(ChapterTable chapters) {
     m_doc.setChapters(std::move(chapters));
     if (m_pTree) {
         m_pTree->Fill(record->name(), m_doc.chapters());
+        retitleTree();
     }
     record->nCurChapter = 1;
     clampCurrentChapter();
@@ -236,6 +335,10 @@ void CVelReaderView::CloseBook() {
         m_doc.CloseBook();
         m_bOpen = 0;
     }
+    m_converter.reset();
+    m_convertedPieces.clear();
+    m_pendingFinds.clear();
+    m_retitleTimer.stop();
     m_shown = {};
     m_nTitleStart = -1;
     m_nTitleLength = 0;
@@ -346,9 +449,13 @@ void CVelReaderView::showPieces(int piece) {
         const qint32 from = m_pieces.start(k);
         const QByteArrayView bytes = text.sliced(from, m_pieces.end(k) - from);
         const bool hasTitle = m_nTitleByte >= from && m_nTitleByte < m_pieces.end(k);
-        const DisplayText part = DisplayText::make(bytes, hasTitle ? m_nTitleByte - from : 0,
-                                                   hasTitle ? m_nTitleBytes : 0);
+        DisplayText part = DisplayText::make(bytes, hasTitle ? m_nTitleByte - from : 0,
+                                             hasTitle ? m_nTitleBytes : 0);
         m_pieceChars.push_back(static_cast<int>(shown.size()));
+        if (m_converter) {
+            // Each line keeps its length, so the offsets below still hold.
+            part.text = convertedPiece(from, m_pieces.end(k), part.text);
+        }
         if (hasTitle) {
             m_nTitleStart = static_cast<int>(shown.size() + part.titleStart);
             titleLength = part.titleLength;
@@ -516,7 +623,7 @@ void CVelReaderView::setPieceSizes(qsizetype wholeBytes, qsizetype pieceBytes) {
 }
 
 void CVelReaderView::selectChapterItem(const ChapterRec& chapter) {
-    emit captionChanged(chapter.titleText());
+    emit captionChanged(displayed(chapter.titleText()));
     if (!m_pTree) {
         return;
     }
@@ -770,10 +877,26 @@ void CVelReaderView::OnEditRepeat() {
 void CVelReaderView::FindNext(const QString& text) {
     cancelSearch();
     m_strFind = text;
+    m_pendingFinds.clear();
+    if (m_converter) {
+        // What is shown may be written otherwise in the book: look for the
+        // text as the book's own script writes it, then as typed.
+        if (const std::shared_ptr<ScriptConverter> back =
+                ScriptConverter::open(ScriptConverter::reverseOf(m_converter->config()))) {
+            m_pendingFinds.append(back->convertFreely(text));
+        }
+    }
+    if (!m_pendingFinds.contains(text)) {
+        m_pendingFinds.append(text);
+    }
+    startSearch(m_pendingFinds.takeFirst());
+}
+
+void CVelReaderView::startSearch(const QString& text) {
     const ChapterTable& chapters = m_doc.chapters();
     const QByteArray pattern = velmora::platform::toGb18030(text);
     if (!book() || chapters.isEmpty()) {
-        emit noticeRequested(QStringLiteral("找不到“%1”").arg(text));
+        emit noticeRequested(QStringLiteral("找不到“%1”").arg(m_strFind));
         return;
     }
     m_search = BookSearch(m_doc.text(), pattern, chapters.chapters().front().nStart,
@@ -783,7 +906,7 @@ void CVelReaderView::FindNext(const QString& text) {
         return;
     }
     // A large book: show how far the search got and let the user stop it.
-    m_pSearchProgress = new QProgressDialog(QStringLiteral("正在查找“%1”……").arg(text),
+    m_pSearchProgress = new QProgressDialog(QStringLiteral("正在查找“%1”……").arg(m_strFind),
                                             QStringLiteral("取消"), 0, 100, this);
     m_pSearchProgress->setObjectName(QStringLiteral("SearchProgress"));
     m_pSearchProgress->setWindowTitle(QStringLiteral("查找"));
@@ -823,6 +946,10 @@ void CVelReaderView::finishSearch(bool found) {
     const qint32 byte = m_search.found();
     const qsizetype length = m_search.foundLength();
     cancelSearch();
+    if (!found && !m_pendingFinds.isEmpty()) {
+        startSearch(m_pendingFinds.takeFirst());
+        return;
+    }
     if (found) {
         showMatch(byte, length);
     } else {
@@ -896,7 +1023,7 @@ QString CVelReaderView::lineText(qint32 byte, int maxChars) const {
     while (lineEnd < shown.size() && shown[lineEnd] != u'\r' && shown[lineEnd] != u'\n') {
         ++lineEnd;
     }
-    return shown.first(lineEnd).trimmed().left(maxChars);
+    return displayed(shown.first(lineEnd).trimmed().left(maxChars));
 }
 
 void CVelReaderView::GoToByte(qint32 byte) {

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "velreader/view/TextPieces.h"
 
 class CViewTree;
+class ScriptConverter;
 class QAction;
 class QMenu;
 class QProgressDialog;
@@ -55,6 +57,9 @@ public:
     // The chapter rule of the user's own a book is cut by; empty for the
     // built-in rule.
     using RuleLookup = std::function<QString(const FileData& record)>;
+    // The OpenCC configuration a book is shown through; empty to show it as
+    // written.
+    using ConversionLookup = std::function<QString(const FileData& record)>;
     // How long a rule of the user's own may take when a book opens.
     static constexpr int kOpenRuleMs = 3000;
 
@@ -157,6 +162,17 @@ public:
     // Up to `maxChars` characters of the book's text from `byte` to the end
     // of its line, as the view shows them.
     QString lineText(qint32 byte, int maxChars) const;
+    // Shows every book opened from now on through its conversion.
+    void setConversionLookup(ConversionLookup lookup) { m_conversionLookup = std::move(lookup); }
+    // Shows the open book through the OpenCC configuration `config` (empty:
+    // as written); the line at the top stays there. False when the
+    // configuration cannot be opened (the book stays as it was shown).
+    bool setConversion(const QString& config);
+    // The configuration the open book is shown through; empty when none.
+    QString conversion() const;
+    // `text` as the open book shows it.
+    QString displayed(const QString& text) const;
+
     // Cuts the open book by `rule` at every open from now on (see RuleLookup).
     void setRuleLookup(RuleLookup lookup) { m_ruleLookup = std::move(lookup); }
     // Replaces the open book's chapters; the line at the top stays there.
@@ -164,6 +180,9 @@ public:
     // Shows the chapter that holds the book's byte `byte` alone, with the
     // line that holds it at the top.
     void GoToByte(qint32 byte);
+
+    // Converts the chapter tree's remaining titles now.
+    void finishTreeTitles();
 
     // Runs `hook` once, right after the viewport next paints with a book
     // open: start-up measurements learn when the first page was drawn.
@@ -238,6 +257,12 @@ private:
     qint32 byteOfChar(int position) const;
     int laidOutPieceOf(qint32 byte) const;
     void selectChapterItem(const ChapterRec& chapter);
+    // The shown text of the piece of bytes [first, end), `text` converted.
+    QString convertedPiece(qint32 first, qint32 end, const QString& text);
+    // The chapter tree's titles in the shown script, a batch at a time.
+    void retitleTree();
+    void retitleSome();
+    void startSearch(const QString& text);
     void clampCurrentChapter();
     // Cuts the just opened book by its rule of the user's own, if any.
     void applyOwnRule(const FileData& record);
@@ -281,4 +306,17 @@ private:
     QHash<int, QAction*> m_actions;
     std::function<void()> m_afterBookPainted;
     RuleLookup m_ruleLookup;
+    ConversionLookup m_conversionLookup;
+    std::shared_ptr<ScriptConverter> m_converter;
+    // The last pieces converted, by their bytes of the book.
+    struct ConvertedPiece {
+        std::pair<qint32, qint32> bytes;
+        QString text;
+    };
+    std::vector<ConvertedPiece> m_convertedPieces;
+    QTimer m_retitleTimer;
+    int m_nRetitled = 0;  // chapter titles shown converted so far
+    // Texts still to look for when the current one is not found (the typed
+    // text after its form in the book's own script).
+    QStringList m_pendingFinds;
 };
