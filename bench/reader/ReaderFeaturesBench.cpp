@@ -7,9 +7,14 @@
 // chapter shown in pieces. Offscreen, with private data folders.
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -25,11 +30,32 @@
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/ChapterScanner.h"
 #include "velreader/view/DisplayText.h"
+#include "velreader/view/ReadAloud.h"
 #include "velreader/view/ScriptConverter.h"
+#include "velreader/view/SpeechDispatcherBackend.h"
 
 namespace {
 
 enum Feature { kBookmarks = 1, kRule = 2, kTraditional = 4 };
+
+// Says nothing; notes when the first sentence was handed over.
+class SilentSpeech final : public SpeechBackend {
+public:
+    static inline QElapsedTimer* clock = nullptr;
+    static inline qint64 queuedAt = -1;
+
+    bool open(QString&) override { return true; }
+    int speak(const QString&) override {
+        if (queuedAt < 0 && clock) {
+            queuedAt = clock->nsecsElapsed();
+        }
+        return 1;
+    }
+    void cancel() override {}
+    void pause() override {}
+    void resume() override {}
+    void setRate(int) override {}
+};
 
 struct Reader {
     QTemporaryDir dir;
@@ -52,6 +78,7 @@ struct Reader {
         options.settingsPath = settingsPath;
         options.versionCheck = false;
         options.hotKey = false;
+        options.speechBackend = [] { return std::make_unique<SilentSpeech>(); };
         frame = std::make_unique<CMainFrame>(options);
         frame->resize(1000, 700);
         frame->show();
@@ -175,6 +202,78 @@ void BM_ConvertLaidOutPieces(benchmark::State& state) {
     convertTimed(state, DisplayText::make(bytes, 0, 0).text);
 }
 BENCHMARK(BM_ConvertLaidOutPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// "朗读" clicked to the first sentence handed to the speech service, with the
+// book open in the middle of a chapter (the service itself stood in for).
+void BM_ReadAloudStartToFirstSentenceQueued(benchmark::State& state) {
+    Reader& r = reader();
+    r.use(0);
+    emit r.frame->bookrack()->continueReading(r.recordId);
+    r.frame->readingView()->ShowChapter(2500);
+    r.frame->readingView()->scrollLines(10);
+    QAction* readAloud = r.frame->action(CMainFrame::ID_READ_ALOUD);
+    QElapsedTimer clock;
+    SilentSpeech::clock = &clock;
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        r.frame->StopReadingAloud();
+        r.frame->readingView()->ShowChapter(2500);
+        r.frame->readingView()->scrollLines(10);
+        QCoreApplication::processEvents();
+        SilentSpeech::queuedAt = -1;
+        state.ResumeTiming();
+        clock.start();
+        readAloud->trigger();
+        state.PauseTiming();
+        worst = std::max(worst, SilentSpeech::queuedAt / 1e6);
+        state.ResumeTiming();
+    }
+    r.frame->StopReadingAloud();
+    state.counters["max_ms_to_queued"] = worst;
+}
+BENCHMARK(BM_ReadAloudStartToFirstSentenceQueued)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The real service's part on the first click: connecting to a running
+// speech-dispatcher and queueing a sentence. The service is started for the
+// run (on the private runtime folder) and ended after it.
+void BM_SpeechServiceConnectAndQueue(benchmark::State& state) {
+    const QString folder =
+        qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/speech-dispatcher");
+    const QString socket = folder + QStringLiteral("/speechd.sock");
+    QDir().mkpath(folder);
+    QProcess server;
+    server.start(QStringLiteral("/usr/bin/speech-dispatcher"),
+                 {QStringLiteral("-s"), QStringLiteral("-c"), QStringLiteral("unix_socket"),
+                  QStringLiteral("-S"), socket});
+    if (!server.waitForStarted(5000)) {
+        state.SkipWithError("speech-dispatcher cannot be started");
+        return;
+    }
+    for (int k = 0; k < 100 && !QFile::exists(socket); ++k) {
+        QThread::msleep(50);
+    }
+    for (auto _ : state) {
+        SpeechDispatcherBackend backend;
+        QString reason;
+        if (!backend.open(reason) || backend.speak(QStringLiteral("第一句。")) < 0) {
+            state.SkipWithError("the service refused");
+            break;
+        }
+        state.PauseTiming();
+        backend.cancel();
+        state.ResumeTiming();
+    }
+    server.terminate();
+    if (!server.waitForFinished(2000)) {
+        server.kill();
+        server.waitForFinished(2000);
+    }
+}
+BENCHMARK(BM_SpeechServiceConnectAndQueue)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace
 

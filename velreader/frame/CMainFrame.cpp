@@ -40,7 +40,9 @@
 #include "velreader/frame/WindowPlacement.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
+#include "velreader/view/ReadAloud.h"
 #include "velreader/view/ScriptConverter.h"
+#include "velreader/view/SpeechDispatcherBackend.h"
 
 using velmora::web::MessageBox;
 
@@ -66,6 +68,8 @@ constexpr Prompt kPrompts[] = {
     {CMainFrame::ID_BOOKMARKS, u"显示或隐藏书签列表"},
     {CMainFrame::ID_CHAPTER_RULES, u"设置本书分章节的规则"},
     {CMainFrame::ID_CONVERSION, u"以简体或繁体显示本书"},
+    {CMainFrame::ID_READ_ALOUD, u"从视图顶端的这一行开始朗读，再点一次暂停"},
+    {CMainFrame::ID_STOP_ALOUD, u"停止朗读"},
 };
 
 // The commands that act on the reading view.
@@ -75,7 +79,7 @@ constexpr int kReadingCommands[] = {
     CVelReaderView::ID_NEXT_CHAPTER, CVelReaderView::ID_OPEN_TXT,
     CVelReaderView::ID_EDIT_COPY,    CVelReaderView::ID_STOP_READING,
     CMainFrame::ID_ADD_BOOKMARK,     CMainFrame::ID_CHAPTER_RULES,
-    CMainFrame::ID_CONVERSION,
+    CMainFrame::ID_CONVERSION,       CMainFrame::ID_READ_ALOUD,
 };
 
 QIcon programIcon() {
@@ -122,6 +126,7 @@ CMainFrame::CMainFrame(Options options, QWidget* parent)
     createBookmarks();
     createChapterRules();
     createConversion();
+    createReadAloud();
     createToolBar();
     createTray();
     m_pView->setReadingStyle(ReadingSettings::load(m_options.settingsPath));
@@ -147,6 +152,7 @@ CMainFrame::~CMainFrame() {
     // The reading view stores the open book's position in its record before
     // the bookrack writes its file and frees the records.
     disconnect(m_pTabs, nullptr, this, nullptr);
+    m_pReadAloud.reset();  // stops reading while the view is there
     delete std::exchange(m_pView, nullptr);
     delete std::exchange(m_pPage, nullptr);
 }
@@ -332,6 +338,77 @@ void CMainFrame::createConversion() {
     m_pConversion->setMenu(menu);
 }
 
+void CMainFrame::createReadAloud() {
+    std::unique_ptr<SpeechBackend> backend = m_options.speechBackend
+                                                 ? m_options.speechBackend()
+                                                 : std::make_unique<SpeechDispatcherBackend>();
+    m_pReadAloud = std::make_unique<ReadAloud>(std::move(backend));
+    m_pReadAloudAction = makeAction(ID_READ_ALOUD, QStringLiteral("朗读"), this);
+    connect(m_pReadAloudAction, &QAction::triggered, this, &CMainFrame::OnReadAloud);
+    m_pStopAloud = makeAction(ID_STOP_ALOUD, QStringLiteral("停止朗读"), this);
+    m_pStopAloud->setEnabled(false);
+    connect(m_pStopAloud, &QAction::triggered, this, &CMainFrame::StopReadingAloud);
+
+    m_pSpeedMenu = new QMenu(this);
+    m_pSpeedMenu->setObjectName(QStringLiteral("ReadAloudMenu"));
+    m_pSpeedMenu->addAction(m_pStopAloud);
+    m_pSpeedMenu->addSeparator();
+    auto* speeds = new QActionGroup(m_pSpeedMenu);
+    const char16_t* names[] = {u"语速：很慢", u"语速：慢", u"语速：正常", u"语速：快",
+                               u"语速：很快"};
+    for (size_t k = 0; k < std::size(ReadAloud::kRates); ++k) {
+        QAction* speed = m_pSpeedMenu->addAction(QString::fromUtf16(names[k]));
+        speed->setCheckable(true);
+        speed->setChecked(ReadAloud::kRates[k] == 0);
+        speeds->addAction(speed);
+        const int rate = ReadAloud::kRates[k];
+        connect(speed, &QAction::triggered, this, [this, rate] { m_pReadAloud->setRate(rate); });
+    }
+    m_pReadAloudAction->setMenu(m_pSpeedMenu);
+
+    connect(m_pReadAloud.get(), &ReadAloud::sentenceStarted, m_pView, &CVelReaderView::ShowSpoken);
+    connect(m_pReadAloud.get(), &ReadAloud::stateChanged, this, [this](ReadAloud::State state) {
+        m_pStopAloud->setEnabled(state != ReadAloud::State::Stopped);
+        m_pReadAloudAction->setText(state == ReadAloud::State::Playing ? QStringLiteral("暂停朗读")
+                                    : state == ReadAloud::State::Paused ? QStringLiteral("继续朗读")
+                                                                        : QStringLiteral("朗读"));
+        if (state == ReadAloud::State::Stopped) {
+            m_pView->clearSpoken();
+        }
+    });
+    // Another book, or none: the reading of this one ends where it is.
+    connect(m_pView, &CVelReaderView::bookChanged, m_pReadAloud.get(), &ReadAloud::stop);
+}
+
+void CMainFrame::OnReadAloud() {
+    switch (m_pReadAloud->state()) {
+        case ReadAloud::State::Playing:
+            m_pReadAloud->pause();
+            return;
+        case ReadAloud::State::Paused:
+            m_pReadAloud->resume();
+            return;
+        case ReadAloud::State::Stopped:
+            break;
+    }
+    if (!m_pView->book()) {
+        return;
+    }
+    QString reason;
+    if (!m_pReadAloud->play(m_pView->bookDocument().text(), m_pView->topByte(), reason)) {
+        MessageBox::inform(this, QStringLiteral("无法朗读：") + reason);
+    }
+}
+
+void CMainFrame::StopReadingAloud() {
+    if (m_pReadAloud->state() == ReadAloud::State::Stopped) {
+        return;
+    }
+    const qint32 reached = m_pReadAloud->reached();
+    m_pReadAloud->stop();
+    m_pView->GoToByte(reached);
+}
+
 QMenu* CMainFrame::conversionMenu() const {
     return m_pConversion->menu();
 }
@@ -416,6 +493,7 @@ void CMainFrame::createToolBar() {
         {ID_ADD_BOOKMARK, QStyle::SP_DialogApplyButton},
         {ID_BOOKMARKS, QStyle::SP_FileDialogContentsView},
         {ID_CONVERSION, QStyle::SP_BrowserReload},
+        {ID_READ_ALOUD, QStyle::SP_MediaVolume},
     };
     for (const auto& button : buttons) {
         if (button.id == 0) {
@@ -478,6 +556,10 @@ QAction* CMainFrame::action(int commandId) const {
             return m_pChapterRules;
         case ID_CONVERSION:
             return m_pConversion;
+        case ID_READ_ALOUD:
+            return m_pReadAloudAction;
+        case ID_STOP_ALOUD:
+            return m_pStopAloud;
         case ID_BOOKMARKS:
             return m_pBookmarkDock ? m_pBookmarkDock->toggleViewAction() : nullptr;
         default:
@@ -573,6 +655,8 @@ void CMainFrame::OnAppExit() {
     }
     m_bExit = true;
     WindowPlacement::store(m_options.settingsPath, *this);
+    // The sentence reached is where the reading goes on next time.
+    StopReadingAloud();
     m_pView->CloseBook();
     saveRack();
     m_pTray->hide();

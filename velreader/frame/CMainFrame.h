@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 #include "velreader/bookrack/BookRack.h"
@@ -11,6 +12,8 @@
 class BookmarkPane;
 class BookmarkStore;
 class ChapterRuleStore;
+class ReadAloud;
+class SpeechBackend;
 class ChapterPane;
 class CMainPageView;
 class CVelReaderView;
@@ -51,12 +54,16 @@ public:
     static constexpr int ID_BOOKMARKS = 32796;      // shows or hides the "书签" pane
     static constexpr int ID_CHAPTER_RULES = 32797;  // "目录规则…"
     static constexpr int ID_CONVERSION = 32798;     // "简繁": the open book's script
+    static constexpr int ID_READ_ALOUD = 32799;     // "朗读": play, pause, go on
+    static constexpr int ID_STOP_ALOUD = 32800;     // "停止朗读"
 
     struct Options {
         QString rackPath = BookRack::defaultPath();
         QString settingsPath;  // per-user settings; the reader's profile.ini when empty
         bool versionCheck = true;
         bool hotKey = true;
+        // What reads aloud; speech-dispatcher unless given.
+        std::function<std::unique_ptr<SpeechBackend>()> speechBackend;
     };
 
     CMainFrame();
@@ -114,6 +121,14 @@ public:
     void OnChapterRules();
     // The conversion menu's entries: "原文" and each installed target.
     QMenu* conversionMenu() const;
+    ReadAloud& readAloud() const { return *m_pReadAloud; }
+    // "朗读": starts reading from the top line, pauses, goes on.
+    void OnReadAloud();
+    // Stops reading aloud; the sentence reached becomes the top line, the
+    // reading position.
+    void StopReadingAloud();
+    // The speed menu of "朗读".
+    QMenu* speedMenu() const { return m_pSpeedMenu; }
     QString trayToolTip() const;
 
     // The toolbar's and panes' context menu, which also offers "设置".
@@ -131,6 +146,7 @@ private:
     void OnAddBookmark();
     void createChapterRules();
     void createConversion();
+    void createReadAloud();
     // Shows the open book through `config` (empty: as written) and keeps the
     // choice for the book.
     void chooseConversion(const QString& config);
@@ -158,6 +174,10 @@ private:
     std::unique_ptr<ChapterRuleStore> m_pRules;
     QAction* m_pChapterRules = nullptr;
     QAction* m_pConversion = nullptr;
+    std::unique_ptr<ReadAloud> m_pReadAloud;
+    QAction* m_pReadAloudAction = nullptr;
+    QAction* m_pStopAloud = nullptr;
+    QMenu* m_pSpeedMenu = nullptr;
     NavigationPane* m_pNavigation = nullptr;
     QToolBar* m_pToolBar = nullptr;
     ReaderStatusBar* m_pStatus = nullptr;

@@ -226,6 +226,57 @@ QString CVelReaderView::convertedPiece(qint32 first, qint32 end, const QString& 
     return converted;
 }
 
+void CVelReaderView::ShowSpoken(qint32 first, qint32 end) {
+    FileData* record = book();
+    if (!record) {
+        return;
+    }
+    m_nSpokenFirst = first;
+    m_nSpokenEnd = end;
+    const bool laidOut =
+        m_pieces.count() > 0 && first >= shownFirstByte() && first < shownEndByte();
+    if (!laidOut) {
+        // Runs on into the next chapter (or into the next pieces of a long one).
+        GoToByte(first);
+    }
+    applySpoken();
+    // Kept in view: a sentence that starts or ends off the page brings its
+    // first line to the top.
+    const VisualLines all = lines();
+    const int top = firstVisibleLine();
+    const int firstLine = all.lineOfPosition(charOfByte(first));
+    const int lastLine = all.lineOfPosition(std::max(charOfByte(end) - 1, charOfByte(first)));
+    const int lastShown = all.lastLineEndingBy(verticalScrollBar()->value() + viewport()->height());
+    if (firstLine < top || lastLine > lastShown) {
+        scrollToLine(firstLine);
+    }
+}
+
+void CVelReaderView::clearSpoken() {
+    m_nSpokenFirst = m_nSpokenEnd = -1;
+    setExtraSelections({});
+}
+
+void CVelReaderView::applySpoken() {
+    if (m_nSpokenFirst < 0 || m_pieceChars.empty() || m_nSpokenFirst >= shownEndByte() ||
+        m_nSpokenEnd <= shownFirstByte()) {
+        setExtraSelections({});
+        return;
+    }
+    QTextEdit::ExtraSelection spoken;
+    spoken.cursor = QTextCursor(document());
+    spoken.cursor.setPosition(charOfByte(std::max(m_nSpokenFirst, shownFirstByte())));
+    spoken.cursor.setPosition(charOfByte(std::min(m_nSpokenEnd, shownEndByte())),
+                              QTextCursor::KeepAnchor);
+    spoken.format.setBackground(m_style.colours().spoken);
+    setExtraSelections({spoken});
+}
+
+QString CVelReaderView::spokenText() const {
+    const QList<QTextEdit::ExtraSelection> marked = extraSelections();
+    return marked.isEmpty() ? QString() : marked.first().cursor.selectedText();
+}
+
 QString CVelReaderView::conversion() const {
     return m_converter ? m_converter->config() : QString();
 }
@@ -339,6 +390,8 @@ void CVelReaderView::CloseBook() {
     m_convertedPieces.clear();
     m_pendingFinds.clear();
     m_retitleTimer.stop();
+    m_nSpokenFirst = m_nSpokenEnd = -1;
+    setExtraSelections({});
     m_shown = {};
     m_nTitleStart = -1;
     m_nTitleLength = 0;
@@ -472,6 +525,7 @@ void CVelReaderView::showPieces(int piece) {
     document()->documentLayout()->documentSize();
     m_nTitleLength = static_cast<int>(titleLength);
     formatShownText();
+    applySpoken();
 }
 
 void CVelReaderView::formatShownText() {

@@ -181,6 +181,15 @@ public:
     // line that holds it at the top.
     void GoToByte(qint32 byte);
 
+    // Marks the book's bytes [first, end) as being read aloud: shows the
+    // chapter that holds them (on into the next chapter) and keeps them in
+    // view.
+    void ShowSpoken(qint32 first, qint32 end);
+    void clearSpoken();
+    // The marked bytes' characters in the laid-out text, for tests; empty
+    // when nothing is marked.
+    QString spokenText() const;
+
     // Converts the chapter tree's remaining titles now.
     void finishTreeTitles();
 
@@ -259,6 +268,8 @@ private:
     void selectChapterItem(const ChapterRec& chapter);
     // The shown text of the piece of bytes [first, end), `text` converted.
     QString convertedPiece(qint32 first, qint32 end, const QString& text);
+    // Marks the spoken sentence in the laid-out text, if it is there.
+    void applySpoken();
     // The chapter tree's titles in the shown script, a batch at a time.
     void retitleTree();
     void retitleSome();
@@ -316,6 +327,9 @@ private:
     std::vector<ConvertedPiece> m_convertedPieces;
     QTimer m_retitleTimer;
     int m_nRetitled = 0;  // chapter titles shown converted so far
+    // The bytes being read aloud; first < 0 when none.
+    qint32 m_nSpokenFirst = -1;
+    qint32 m_nSpokenEnd = -1;
     // Texts still to look for when the current one is not found (the typed
     // text after its form in the book's own script).
     QStringList m_pendingFinds;

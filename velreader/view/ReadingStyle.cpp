@@ -5,13 +5,15 @@
 ReadingStyle::Colours ReadingStyle::colours() const {
     switch (scheme) {
         case Scheme::Sepia:
-            return {QColor(244, 236, 216), QColor(91, 70, 54), QColor(59, 42, 26)};
+            return {QColor(244, 236, 216), QColor(91, 70, 54), QColor(59, 42, 26),
+                    QColor(236, 206, 140)};
         case Scheme::Night:
-            return {QColor(30, 32, 36), QColor(168, 178, 189), QColor(224, 196, 140)};
+            return {QColor(30, 32, 36), QColor(168, 178, 189), QColor(224, 196, 140),
+                    QColor(70, 76, 44)};
         case Scheme::Classic:
             break;
     }
-    return {QColor(239, 250, 254), QColor(0, 128, 192), QColor(Qt::black)};
+    return {QColor(239, 250, 254), QColor(0, 128, 192), QColor(Qt::black), QColor(255, 236, 150)};
 }
 
 ReadingStyle ReadingStyle::bounded() const {

@@ -23,6 +23,7 @@ struct ReadingStyle {
         QColor background;
         QColor text;
         QColor title;
+        QColor spoken;  // behind the sentence read aloud
     };
 
     int fontSize = kDefaultFontSize;
