@@ -120,6 +120,23 @@ TEST_F(BookmarkFrameTest, AMarkDeepInAChapterShownInPiecesIsFoundAgain) {
     EXPECT_EQ(topLine(), marked);
 }
 
+TEST_F(BookmarkFrameTest, AMarkOnAWrappedLineStartsOnACharacter) {
+    // Paragraphs several lines long: most lines start inside one.
+    const QString paragraph = QStringLiteral("长段落里的文字，").repeated(40);
+    QString book = QStringLiteral("\r\n第1章 长\r\n");
+    for (int k = 0; k < 30; ++k) {
+        book += paragraph + QStringLiteral("\r\n");
+    }
+    ASSERT_TRUE(open(writeBook(QStringLiteral("长段.txt"), book.toUtf8())));
+    for (int line = 1; line < 12; ++line) {
+        view()->scrollToLine(line);
+        const QString top = topLine();
+        ASSERT_FALSE(top.isEmpty());
+        EXPECT_TRUE(paragraph.contains(top) || top == QStringLiteral("第1章 长"))
+            << "line " << line << ": " << top.toStdString();
+    }
+}
+
 TEST_F(BookmarkFrameTest, DeletingAMarkAndRemovingTheBookAsksBeforeDroppingTheRest) {
     const QString path = writeBook(QStringLiteral("书.txt"), bookBytes(3, 60));
     ASSERT_TRUE(open(path));

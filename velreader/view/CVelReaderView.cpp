@@ -1138,5 +1138,17 @@ qint32 CVelReaderView::byteOfChar(int position) const {
             high = middle;
         }
     }
-    return low;
+    // A lead byte cut from its character shows as one character too, so the
+    // search may stop inside a character: go on to the next boundary,
+    // walking from the last line break (never part of a longer character).
+    const qint32 start = m_pieces.start(piece);
+    qint32 boundary = start;
+    if (const void* lineEnd = memrchr(text.data() + start, '\n', size_t(low - start))) {
+        boundary = static_cast<qint32>(static_cast<const char*>(lineEnd) - text.data()) + 1;
+    }
+    while (boundary < low) {
+        boundary +=
+            velmora::platform::gb18030CharLength(text.data(), m_pieces.end(piece), boundary);
+    }
+    return boundary;
 }
