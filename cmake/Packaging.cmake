@@ -70,12 +70,15 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELMORA_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the programs load at run time that no binary links: the Chinese font,
-# Qt's own Chinese texts, the SQLite driver and the sound mixer (opened with
-# the first sound). The X11 platform plugin ships in libqt6gui6, which the
-# binaries link (so shlibdeps adds it).
+# Qt's own Chinese texts, the SQLite driver, the sound mixer (opened with
+# the first sound) and OpenCC's dictionaries for the reader's
+# Simplified/Traditional display. The X11 platform plugin ships in libqt6gui6,
+# which the binaries link (so shlibdeps adds it).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n, libqt6sql6-sqlite, libsdl2-mixer-2.0-0")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+  "fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n, libqt6sql6-sqlite, libsdl2-mixer-2.0-0, libopencc-data")
+# The reader's "朗读" talks to the desktop's speech service with its Mandarin
+# voice; without it the command says so and the reader works as before.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, speech-dispatcher, speech-dispatcher-espeak-ng")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

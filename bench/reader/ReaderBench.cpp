@@ -12,6 +12,7 @@
 #include "velreader/view/BookLoader.h"
 #include "velreader/view/ChapterScanner.h"
 #include "velreader/view/Gb18030Encoder.h"
+#include "velreader/view/RuleScanner.h"
 
 namespace {
 
@@ -121,6 +122,32 @@ void BM_ScanChapters(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * loaded.text.bytes().size());
 }
 BENCHMARK(BM_ScanChapters)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A rule a user would write for this book, through the same scan a user's
+// rule gets (compared with BM_ScanChapters, the built-in rule).
+void scanWithRule(benchmark::State& state, const QString& rule) {
+    const BookLoadResult loaded = BookLoader::load(books().gbPath);
+    qsizetype chapters = 0;
+    for (auto _ : state) {
+        const RuleScanner::Result result = RuleScanner::scan(
+            loaded.text.bytes(), rule, std::chrono::steady_clock::now() + std::chrono::minutes(1));
+        chapters = result.table.count();
+        benchmark::DoNotOptimize(chapters);
+    }
+    state.counters["chapters"] = static_cast<double>(chapters);
+    state.SetBytesProcessed(state.iterations() * loaded.text.bytes().size());
+}
+// Anchored with a plain first character: most lines are passed over unread.
+void BM_ScanChaptersUserRule(benchmark::State& state) {
+    scanWithRule(state, QStringLiteral("^第[0-9零一二三四五六七八九十百千]+章 "));
+}
+BENCHMARK(BM_ScanChaptersUserRule)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every line up to a title's length is decoded and matched.
+void BM_ScanChaptersUserRuleUnanchored(benchmark::State& state) {
+    scanWithRule(state, QStringLiteral("\\s*第[0-9零一二三四五六七八九十百千]+章 "));
+}
+BENCHMARK(BM_ScanChaptersUserRuleUnanchored)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kRackBooks = 10000;
 

@@ -150,11 +150,14 @@ TEST_F(ReaderFrameTest, StartsOnTheBookrackWithTheReadingCommandsOff) {
     for (QAction* item : m_frame->standardBar()->actions()) {
         buttons.append(item->isSeparator() ? QStringLiteral("-") : item->objectName());
     }
-    EXPECT_EQ(buttons, (QStringList{QStringLiteral("id32778"), QStringLiteral("id32776"),
-                                    QStringLiteral("id32774"), QStringLiteral("id32781"),
-                                    QStringLiteral("-"), QStringLiteral("id32782"),
-                                    QStringLiteral("id32772"), QStringLiteral("-"),
-                                    QStringLiteral("id57664"), QStringLiteral("id57634")}));
+    EXPECT_EQ(
+        buttons,
+        (QStringList{QStringLiteral("id32778"), QStringLiteral("id32776"),
+                     QStringLiteral("id32774"), QStringLiteral("id32781"), QStringLiteral("-"),
+                     QStringLiteral("id32782"), QStringLiteral("id32772"), QStringLiteral("-"),
+                     QStringLiteral("id57664"), QStringLiteral("id57634"), QStringLiteral("-"),
+                     QStringLiteral("id32795"), QStringLiteral("id32796"),
+                     QStringLiteral("id32798"), QStringLiteral("id32799")}));
     EXPECT_EQ(command(CVelReaderView::ID_NEXT_PAGE)->statusTip(), QStringLiteral("点击查看下一页"));
     EXPECT_FALSE(command(CVelReaderView::ID_NEXT_PAGE)->isEnabled());
     EXPECT_TRUE(command(CMainFrame::ID_APP_ABOUT)->isEnabled());
@@ -597,7 +600,8 @@ TEST_F(ReaderFrameTest, SettingsApplyAtOnceAreStoredAndComeBackAfterARestart) {
             auto* spacing = dialog.findChild<QComboBox*>(QStringLiteral("LineSpacing"));
             spacing->setCurrentIndex(spacing->findData(150));
             // Applied while the dialog is open.
-            EXPECT_EQ(view()->readingStyle(), (ReadingStyle{21, ReadingStyle::Scheme::Night, 150}));
+            EXPECT_EQ(view()->readingStyle(),
+                      (ReadingStyle{21, ReadingStyle::Scheme::Night, 150, {}}));
             EXPECT_EQ(view()->palette().color(QPalette::Base), QColor(30, 32, 36));
         },
         QStringLiteral("id1"));
@@ -623,8 +627,44 @@ TEST_F(ReaderFrameTest, SettingsApplyAtOnceAreStoredAndComeBackAfterARestart) {
     EXPECT_EQ(storedSetting(QStringLiteral("FontSize")), 20);
 
     startFrame();
-    EXPECT_EQ(view()->readingStyle(), (ReadingStyle{20, ReadingStyle::Scheme::Night, 150}));
+    EXPECT_EQ(view()->readingStyle(), (ReadingStyle{20, ReadingStyle::Scheme::Night, 150, {}}));
     EXPECT_EQ(view()->palette().color(QPalette::Base), QColor(30, 32, 36));
+}
+
+TEST_F(ReaderFrameTest, TheBodysFontFamilyIsOneWithChineseCharactersAndLastsAcrossStarts) {
+    importAndContinue(writeBook(QStringLiteral("书.txt"), 2, 30));
+    const QFont classic = ReadingStyle().bodyFont();
+    EXPECT_EQ(view()->document()->defaultFont(), classic);
+    const QString chosen = QStringLiteral("Noto Sans CJK SC");
+    withSettingsDialog(
+        [&](CSettingsDlg& dialog) {
+            auto* families = dialog.findChild<QComboBox*>(QStringLiteral("FontFamily"));
+            ASSERT_NE(families, nullptr);
+            EXPECT_EQ(families->currentData().toString(), QString());  // the classic face
+            EXPECT_GE(families->findData(QStringLiteral("Noto Serif CJK SC")), 0);
+            EXPECT_LT(families->findData(QStringLiteral("DejaVu Sans")), 0);  // no Chinese
+            families->setCurrentIndex(families->findData(chosen));
+            EXPECT_EQ(view()->document()->defaultFont().families().first(), chosen);
+        },
+        QStringLiteral("id1"));
+    EXPECT_EQ(velmora::platform::IniFile(settingsPath())
+                  .value(QStringLiteral("velReader"), QStringLiteral("FontFamily")),
+              chosen);
+
+    startFrame();
+    EXPECT_EQ(view()->readingStyle().fontFamily, chosen);
+    EXPECT_EQ(view()->document()->defaultFont().families().first(), chosen);
+    EXPECT_EQ(view()->document()->defaultFont().pointSizeF(), classic.pointSizeF());
+
+    // Back to the classic face: the look and the settings file as before.
+    withSettingsDialog(
+        [&](CSettingsDlg& dialog) {
+            dialog.findChild<QComboBox*>(QStringLiteral("FontFamily"))->setCurrentIndex(0);
+        },
+        QStringLiteral("id1"));
+    EXPECT_EQ(view()->document()->defaultFont(), classic);
+    EXPECT_FALSE(velmora::platform::IniFile(settingsPath())
+                     .contains(QStringLiteral("velReader"), QStringLiteral("FontFamily")));
 }
 
 TEST_F(ReaderFrameTest, TheWindowsPlaceAndPaneLayoutComeBackAfterExit) {

@@ -736,7 +736,7 @@ TEST_F(ReadingViewTest, SchemesAndLineSpacingApplyAtOnceToTheShownText) {
     const VisualLines spaced(*m_view->document());
     EXPECT_GT(spaced.topOf(2) - spaced.topOf(1), singleHeight * 1.3);
     // Values out of range are brought into it.
-    m_view->setReadingStyle({1, ReadingStyle::Scheme::Classic, 999});
+    m_view->setReadingStyle({1, ReadingStyle::Scheme::Classic, 999, {}});
     EXPECT_EQ(m_view->readingStyle().fontSize, ReadingStyle::kMinFontSize);
     EXPECT_EQ(m_view->readingStyle().lineSpacing, ReadingStyle::kMaxLineSpacing);
 }

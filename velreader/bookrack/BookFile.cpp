@@ -1,5 +1,6 @@
 #include "velreader/bookrack/BookFile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,4 +15,19 @@ bool canOpenBookFile(const QString& path) {
 
 QString cannotOpenBookFile(const QString& path) {
     return QStringLiteral("无法打开文件，请检查文件是否存在？\r\n") + path;
+}
+
+QByteArray bookKeyOfFile(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray head = file.read(kBookKeyBytes);
+    if (file.error() != QFileDevice::NoError) {
+        return {};
+    }
+    return QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex();
 }

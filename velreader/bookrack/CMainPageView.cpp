@@ -14,6 +14,7 @@
 #include "shared/web/MessageBox.h"
 #include "shared/web/ServerAddresses.h"
 #include "velreader/bookrack/BookFile.h"
+#include "velreader/bookrack/BookmarkStore.h"
 #include "velreader/bookrack/ImportFolder.h"
 #include "velreader/bookrack/ReaderResources.h"
 
@@ -180,9 +181,27 @@ void CMainPageView::OnButtonClick(int nItem) {
                              QString())) {
             return;
         }
+        const QString name = record->name();
+        const QString path = record->path();
         // Exactly this row's record: another one may carry the same path.
         m_pList->DeleteItem(nItem);
         m_rack.remove(id);
+        offerToDropBookmarks(name, path);
+    }
+}
+
+void CMainPageView::offerToDropBookmarks(const QString& name, const QString& path) {
+    if (!m_pBookmarks || !m_pBookmarks->isWritable()) {
+        return;
+    }
+    const QByteArray key = BookmarkStore::keyOfFile(path);
+    if (!m_pBookmarks->hasMarks(key, path) ||
+        !MessageBox::ask(this, QStringLiteral("是否同时删除《%1》的书签？").arg(name), QString())) {
+        return;
+    }
+    m_pBookmarks->removeBook(key, path);
+    if (const velmora::platform::WriteResult saved = m_pBookmarks->save(); !saved) {
+        MessageBox::inform(this, QStringLiteral("书签保存失败：\n") + saved.error);
     }
 }
 

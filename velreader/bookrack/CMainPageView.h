@@ -13,6 +13,8 @@
 #include "shared/web/CADShowHDlg.h"
 #include "velreader/bookrack/BookRack.h"
 
+class BookmarkStore;
+
 namespace velmora::controls {
 class CListCtrlCn;
 }
@@ -60,6 +62,9 @@ public:
 
     // Who knows the open book, so that it cannot be removed while open.
     void setOpenBookQuery(std::function<const FileData*()> query) { m_openBook = std::move(query); }
+    // The bookmarks kept beside the bookrack: removing a book offers to drop
+    // its bookmarks too. May be null (none are kept).
+    void setBookmarkStore(BookmarkStore* store) { m_pBookmarks = store; }
     // Replaces the file dialog (tests): the function returns the chosen path
     // or nothing when the user cancels.
     void setFileChooser(std::function<std::optional<QString>()> chooser) {
@@ -80,6 +85,8 @@ private:
     // The ID the row carries; 0 (no record) for a row that does not exist.
     BookRack::RecordId idOfRow(int nItem) const;
     std::optional<QString> chooseFile();
+    // Asks whether the removed book's bookmarks go too, when it has any.
+    void offerToDropBookmarks(const QString& name, const QString& path);
 
     BookRack m_rack;
     QPushButton* m_pImport;
@@ -88,5 +95,6 @@ private:
     QTimer m_panelTimer;
     int m_nReloadMinute = -1;  // drawn on the first tick
     std::function<const FileData*()> m_openBook;
+    BookmarkStore* m_pBookmarks = nullptr;
     std::function<std::optional<QString>()> m_chooseFile;
 };

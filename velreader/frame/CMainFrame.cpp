@@ -1,6 +1,7 @@
 #include "velreader/frame/CMainFrame.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -16,15 +17,21 @@
 
 #include "shared/controls/OwnedModal.h"
 #include "shared/platform/GlobalHotKey.h"
+#include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/platform/UnixSignalWatcher.h"
 #include "shared/web/MessageBox.h"
 #include "shared/web/SingleInstance.h"
 #include "shared/web/VersionCheck.h"
+#include "velreader/bookrack/BookFile.h"
+#include "velreader/bookrack/BookmarkStore.h"
 #include "velreader/bookrack/CMainPageView.h"
+#include "velreader/bookrack/ChapterRuleStore.h"
 #include "velreader/bookrack/ReaderResources.h"
 #include "velreader/frame/ApplicationLook.h"
+#include "velreader/frame/BookmarkPane.h"
 #include "velreader/frame/CAboutDlg.h"
+#include "velreader/frame/CChapterRuleDlg.h"
 #include "velreader/frame/CSettingsDlg.h"
 #include "velreader/frame/ChapterPane.h"
 #include "velreader/frame/NavigationPane.h"
@@ -34,6 +41,9 @@
 #include "velreader/frame/WindowPlacement.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
+#include "velreader/view/ReadAloud.h"
+#include "velreader/view/ScriptConverter.h"
+#include "velreader/view/SpeechDispatcherBackend.h"
 
 using velmora::web::MessageBox;
 
@@ -55,6 +65,12 @@ constexpr Prompt kPrompts[] = {
     {CVelReaderView::ID_OPEN_TXT, u"打开TXT"},
     {CVelReaderView::ID_EDIT_COPY, u"复制选定内容并将其放到剪贴板上"},
     {CMainFrame::ID_APP_ABOUT, u"显示程序信息、版本号和版权"},
+    {CMainFrame::ID_ADD_BOOKMARK, u"为视图顶端的这一行添加书签"},
+    {CMainFrame::ID_BOOKMARKS, u"显示或隐藏书签列表"},
+    {CMainFrame::ID_CHAPTER_RULES, u"设置本书分章节的规则"},
+    {CMainFrame::ID_CONVERSION, u"以简体或繁体显示本书"},
+    {CMainFrame::ID_READ_ALOUD, u"从视图顶端的这一行开始朗读，再点一次暂停"},
+    {CMainFrame::ID_STOP_ALOUD, u"停止朗读"},
 };
 
 // The commands that act on the reading view.
@@ -63,6 +79,8 @@ constexpr int kReadingCommands[] = {
     CVelReaderView::ID_AUTO_SCROLL,  CVelReaderView::ID_PREV_CHAPTER,
     CVelReaderView::ID_NEXT_CHAPTER, CVelReaderView::ID_OPEN_TXT,
     CVelReaderView::ID_EDIT_COPY,    CVelReaderView::ID_STOP_READING,
+    CMainFrame::ID_ADD_BOOKMARK,     CMainFrame::ID_CHAPTER_RULES,
+    CMainFrame::ID_CONVERSION,       CMainFrame::ID_READ_ALOUD,
 };
 
 QIcon programIcon() {
@@ -106,6 +124,10 @@ CMainFrame::CMainFrame(Options options, QWidget* parent)
     setStatusBar(m_pStatus);
     createTabs();
     createChapterPane();
+    createBookmarks();
+    createChapterRules();
+    createConversion();
+    createReadAloud();
     createToolBar();
     createTray();
     m_pView->setReadingStyle(ReadingSettings::load(m_options.settingsPath));
@@ -131,6 +153,7 @@ CMainFrame::~CMainFrame() {
     // The reading view stores the open book's position in its record before
     // the bookrack writes its file and frees the records.
     disconnect(m_pTabs, nullptr, this, nullptr);
+    m_pReadAloud.reset();  // stops reading while the view is there
     delete std::exchange(m_pView, nullptr);
     delete std::exchange(m_pPage, nullptr);
 }
@@ -210,6 +233,245 @@ void CMainFrame::createChapterPane() {
     addDockWidget(Qt::LeftDockWidgetArea, m_pChapterPane);
 }
 
+void CMainFrame::createBookmarks() {
+    m_pBookmarks = std::make_unique<BookmarkStore>(BookmarkStore::pathBeside(m_options.rackPath));
+    const BookmarkStore::LoadState loaded = m_pBookmarks->load();
+    m_pPage->setBookmarkStore(m_pBookmarks.get());
+
+    m_pBookmarkDock = new QDockWidget(QStringLiteral("书签"), this);
+    m_pBookmarkDock->setObjectName(QStringLiteral("BookmarkDock"));
+    m_pBookmarkDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
+                                 QDockWidget::DockWidgetClosable);
+    m_pBookmarkPane = new BookmarkPane(*m_pBookmarks, *m_pView, m_pBookmarkDock);
+    m_pBookmarkDock->setWidget(m_pBookmarkPane);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pBookmarkDock);
+    // Shown when asked for, so the window looks as it always did until then.
+    m_pBookmarkDock->hide();
+    connect(m_pBookmarkPane, &BookmarkPane::noticeRequested, this,
+            [this](const QString& text) { MessageBox::inform(this, text); });
+
+    m_pAddBookmark = makeAction(ID_ADD_BOOKMARK, QStringLiteral("添加书签"), this);
+    m_pAddBookmark->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    connect(m_pAddBookmark, &QAction::triggered, this, &CMainFrame::OnAddBookmark);
+    QAction* toggle = m_pBookmarkDock->toggleViewAction();
+    toggle->setObjectName(QStringLiteral("id%1").arg(ID_BOOKMARKS));
+    toggle->setText(QStringLiteral("书签"));
+
+    if (loaded == BookmarkStore::LoadState::Damaged || loaded == BookmarkStore::LoadState::Newer) {
+        reportUnreadable(QStringLiteral("书签"), m_pBookmarks->path(), m_pBookmarks->movedTo(),
+                         loaded == BookmarkStore::LoadState::Newer);
+    }
+}
+
+void CMainFrame::reportUnreadable(const QString& what, const QString& path, const QString& movedTo,
+                                  bool newer) {
+    QString problem;
+    if (newer) {
+        problem =
+            QStringLiteral("%1文件由较新版本的程序写入，本程序不会修改它：\n%2").arg(what, path);
+    } else if (movedTo.isEmpty()) {
+        problem = QStringLiteral("%1文件已损坏，无法读取：\n%2").arg(what, path);
+    } else {
+        problem =
+            QStringLiteral("%1文件已损坏，无法读取。原文件已改名保存为：\n%2").arg(what, movedTo);
+    }
+    // Told once the window is up; the rack and the reading go on regardless.
+    QMetaObject::invokeMethod(
+        this, [this, problem] { MessageBox::inform(this, problem); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::createChapterRules() {
+    m_pRules = std::make_unique<ChapterRuleStore>(ChapterRuleStore::pathBeside(m_options.rackPath));
+    const ChapterRuleStore::LoadState loaded = m_pRules->load();
+    if (loaded == ChapterRuleStore::LoadState::Damaged ||
+        loaded == ChapterRuleStore::LoadState::Newer) {
+        reportUnreadable(QStringLiteral("目录规则"), m_pRules->path(), m_pRules->movedTo(),
+                         loaded == ChapterRuleStore::LoadState::Newer);
+    }
+    m_pView->setRuleLookup(
+        [this](const FileData& record) { return m_pRules->ruleFor(bookKeyOfFile(record.path())); });
+    m_pChapterRules = makeAction(ID_CHAPTER_RULES, QStringLiteral("目录规则…"), this);
+    m_pChapterRules->setIcon(StandardIcons::get(QStyle::SP_FileDialogListView));
+    connect(m_pChapterRules, &QAction::triggered, this, &CMainFrame::OnChapterRules);
+    m_pChapterContents->addCommand(m_pChapterRules);
+}
+
+namespace {
+// The per-user settings section of each book's script, by book key.
+const QString kConversionSection = QStringLiteral("velReaderDisplay");
+}  // namespace
+
+void CMainFrame::createConversion() {
+    m_pView->setConversionLookup([this](const FileData& record) {
+        const QByteArray key = bookKeyOfFile(record.path());
+        return key.isEmpty() ? QString()
+                             : velmora::platform::IniFile(m_options.settingsPath)
+                                   .value(kConversionSection, QString::fromLatin1(key));
+    });
+    m_pConversion = makeAction(ID_CONVERSION, QStringLiteral("简繁"), this);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("ConversionMenu"));
+    auto* group = new QActionGroup(menu);
+    const auto addEntry = [&](const QString& text, const QString& config) {
+        QAction* entry = menu->addAction(text);
+        entry->setCheckable(true);
+        entry->setData(config);
+        group->addAction(entry);
+        connect(entry, &QAction::triggered, this, [this, config] { chooseConversion(config); });
+    };
+    addEntry(QStringLiteral("原文（不转换）"), QString());
+    menu->addSeparator();
+    const std::vector<ScriptConverter::Target> targets = ScriptConverter::targets();
+    for (const ScriptConverter::Target& target : targets) {
+        addEntry(target.name, target.config);
+    }
+    if (targets.empty()) {
+        menu->addAction(QStringLiteral("未安装简繁转换数据（OpenCC）"))->setEnabled(false);
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        const QString current = m_pView->conversion();
+        for (QAction* entry : menu->actions()) {
+            if (entry->isCheckable()) {
+                entry->setChecked(entry->data().toString() == current);
+            }
+        }
+    });
+    m_pConversion->setMenu(menu);
+}
+
+void CMainFrame::createReadAloud() {
+    std::unique_ptr<SpeechBackend> backend = m_options.speechBackend
+                                                 ? m_options.speechBackend()
+                                                 : std::make_unique<SpeechDispatcherBackend>();
+    m_pReadAloud = std::make_unique<ReadAloud>(std::move(backend));
+    m_pReadAloudAction = makeAction(ID_READ_ALOUD, QStringLiteral("朗读"), this);
+    connect(m_pReadAloudAction, &QAction::triggered, this, &CMainFrame::OnReadAloud);
+    m_pStopAloud = makeAction(ID_STOP_ALOUD, QStringLiteral("停止朗读"), this);
+    m_pStopAloud->setEnabled(false);
+    connect(m_pStopAloud, &QAction::triggered, this, &CMainFrame::StopReadingAloud);
+
+    m_pSpeedMenu = new QMenu(this);
+    m_pSpeedMenu->setObjectName(QStringLiteral("ReadAloudMenu"));
+    m_pSpeedMenu->addAction(m_pStopAloud);
+    m_pSpeedMenu->addSeparator();
+    auto* speeds = new QActionGroup(m_pSpeedMenu);
+    const char16_t* names[] = {u"语速：很慢", u"语速：慢", u"语速：正常", u"语速：快",
+                               u"语速：很快"};
+    for (size_t k = 0; k < std::size(ReadAloud::kRates); ++k) {
+        QAction* speed = m_pSpeedMenu->addAction(QString::fromUtf16(names[k]));
+        speed->setCheckable(true);
+        speed->setChecked(ReadAloud::kRates[k] == 0);
+        speeds->addAction(speed);
+        const int rate = ReadAloud::kRates[k];
+        connect(speed, &QAction::triggered, this, [this, rate] { m_pReadAloud->setRate(rate); });
+    }
+    m_pReadAloudAction->setMenu(m_pSpeedMenu);
+
+    connect(m_pReadAloud.get(), &ReadAloud::sentenceStarted, m_pView, &CVelReaderView::ShowSpoken);
+    connect(m_pReadAloud.get(), &ReadAloud::stateChanged, this, [this](ReadAloud::State state) {
+        m_pStopAloud->setEnabled(state != ReadAloud::State::Stopped);
+        m_pReadAloudAction->setText(state == ReadAloud::State::Playing ? QStringLiteral("暂停朗读")
+                                    : state == ReadAloud::State::Paused ? QStringLiteral("继续朗读")
+                                                                        : QStringLiteral("朗读"));
+        if (state == ReadAloud::State::Stopped) {
+            m_pView->clearSpoken();
+        }
+    });
+    // Another book, or none: the reading of this one ends where it is.
+    connect(m_pView, &CVelReaderView::bookChanged, m_pReadAloud.get(), &ReadAloud::stop);
+}
+
+void CMainFrame::OnReadAloud() {
+    switch (m_pReadAloud->state()) {
+        case ReadAloud::State::Playing:
+            m_pReadAloud->pause();
+            return;
+        case ReadAloud::State::Paused:
+            m_pReadAloud->resume();
+            return;
+        case ReadAloud::State::Stopped:
+            break;
+    }
+    if (!m_pView->book()) {
+        return;
+    }
+    QString reason;
+    if (!m_pReadAloud->play(m_pView->bookDocument().text(), m_pView->topByte(), reason)) {
+        MessageBox::inform(this, QStringLiteral("无法朗读：") + reason);
+    }
+}
+
+void CMainFrame::StopReadingAloud() {
+    if (m_pReadAloud->state() == ReadAloud::State::Stopped) {
+        return;
+    }
+    const qint32 reached = m_pReadAloud->reached();
+    m_pReadAloud->stop();
+    m_pView->GoToByte(reached);
+}
+
+QMenu* CMainFrame::conversionMenu() const {
+    return m_pConversion->menu();
+}
+
+void CMainFrame::chooseConversion(const QString& config) {
+    const FileData* book = m_pView->book();
+    if (!book) {
+        return;
+    }
+    if (!m_pView->setConversion(config)) {
+        MessageBox::inform(this, QStringLiteral("无法加载简繁转换数据：") + config);
+        return;
+    }
+    const QByteArray key = bookKeyOfFile(book->path());
+    if (key.isEmpty()) {
+        return;
+    }
+    velmora::platform::IniFile settings(m_options.settingsPath);
+    if (config.isEmpty()) {
+        settings.remove(kConversionSection, QString::fromLatin1(key));
+    } else {
+        settings.setValue(kConversionSection, QString::fromLatin1(key), config);
+    }
+    if (const velmora::platform::WriteResult saved = settings.save(); !saved) {
+        MessageBox::inform(this, QStringLiteral("设置保存失败：\n") + saved.error);
+    }
+}
+
+void CMainFrame::OnChapterRules() {
+    const FileData* book = m_pView->book();
+    if (!book) {
+        return;
+    }
+    const QString path = book->path();
+    const QByteArray key = bookKeyOfFile(path);
+    const QString current = m_pRules->ruleFor(key);
+    CChapterRuleDlg dialog(m_pView->bookDocument().text(), current,
+                           !m_pRules->hasOwnRule(key) && !current.isEmpty(), m_pRules->rules(),
+                           this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.choice()) {
+        return;
+    }
+    const CChapterRuleDlg::Choice& choice = *dialog.choice();
+    if (choice.forEveryBook) {
+        m_pRules->setDefaultRule(choice.rule, key);
+    } else {
+        m_pRules->setBookRule(key, path, choice.rule);
+    }
+    if (const velmora::platform::WriteResult saved = m_pRules->save(); !saved) {
+        MessageBox::inform(
+            this, QStringLiteral("目录规则保存失败，下次打开时不会使用：\n") + saved.error);
+    }
+    m_pView->ApplyChapters(choice.chapters);
+}
+
+void CMainFrame::OnAddBookmark() {
+    if (m_pBookmarkPane->AddBookmark()) {
+        m_pBookmarkDock->show();
+        m_pStatus->showPrompt(QStringLiteral("已添加书签"));
+    }
+}
+
 void CMainFrame::createToolBar() {
     m_pToolBar = addToolBar(QStringLiteral("标准"));
     m_pToolBar->setObjectName(QStringLiteral("id129"));
@@ -228,6 +490,11 @@ void CMainFrame::createToolBar() {
         {0, {}},
         {ID_APP_ABOUT, QStyle::SP_MessageBoxInformation},
         {CVelReaderView::ID_EDIT_COPY, QStyle::SP_FileDialogDetailedView},
+        {0, {}},
+        {ID_ADD_BOOKMARK, QStyle::SP_DialogApplyButton},
+        {ID_BOOKMARKS, QStyle::SP_FileDialogContentsView},
+        {ID_CONVERSION, QStyle::SP_BrowserReload},
+        {ID_READ_ALOUD, QStyle::SP_MediaVolume},
     };
     for (const auto& button : buttons) {
         if (button.id == 0) {
@@ -237,6 +504,10 @@ void CMainFrame::createToolBar() {
         QAction* command = action(button.id);
         command->setIcon(StandardIcons::get(button.icon));
         m_pToolBar->addAction(command);
+    }
+    // The script button is its menu.
+    if (auto* button = qobject_cast<QToolButton*>(m_pToolBar->widgetForAction(m_pConversion))) {
+        button->setPopupMode(QToolButton::InstantPopup);
     }
     // Short button texts for the commands whose menu texts carry a shortcut.
     action(CVelReaderView::ID_EDIT_COPY)->setIconText(QStringLiteral("复制"));
@@ -280,6 +551,18 @@ QAction* CMainFrame::action(int commandId) const {
             return m_pCheckUpdate;
         case ID_SETTINGS:
             return m_pSettings;
+        case ID_ADD_BOOKMARK:
+            return m_pAddBookmark;
+        case ID_CHAPTER_RULES:
+            return m_pChapterRules;
+        case ID_CONVERSION:
+            return m_pConversion;
+        case ID_READ_ALOUD:
+            return m_pReadAloudAction;
+        case ID_STOP_ALOUD:
+            return m_pStopAloud;
+        case ID_BOOKMARKS:
+            return m_pBookmarkDock ? m_pBookmarkDock->toggleViewAction() : nullptr;
         default:
             return m_pView ? m_pView->action(commandId) : nullptr;
     }
@@ -373,6 +656,8 @@ void CMainFrame::OnAppExit() {
     }
     m_bExit = true;
     WindowPlacement::store(m_options.settingsPath, *this);
+    // The sentence reached is where the reading goes on next time.
+    StopReadingAloud();
     m_pView->CloseBook();
     saveRack();
     m_pTray->hide();

@@ -4,10 +4,16 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 #include "velreader/bookrack/BookRack.h"
 
+class BookmarkPane;
+class BookmarkStore;
+class ChapterRuleStore;
+class ReadAloud;
+class SpeechBackend;
 class ChapterPane;
 class CMainPageView;
 class CVelReaderView;
@@ -44,12 +50,20 @@ public:
     static constexpr int ID_APP_EXIT = 32789;
     static constexpr int ID_CHECK_UPDATE = 32791;
     static constexpr int ID_APP_ABOUT = 57664;
+    static constexpr int ID_ADD_BOOKMARK = 32795;   // Ctrl+D
+    static constexpr int ID_BOOKMARKS = 32796;      // shows or hides the "书签" pane
+    static constexpr int ID_CHAPTER_RULES = 32797;  // "目录规则…"
+    static constexpr int ID_CONVERSION = 32798;     // "简繁": the open book's script
+    static constexpr int ID_READ_ALOUD = 32799;     // "朗读": play, pause, go on
+    static constexpr int ID_STOP_ALOUD = 32800;     // "停止朗读"
 
     struct Options {
         QString rackPath = BookRack::defaultPath();
         QString settingsPath;  // per-user settings; the reader's profile.ini when empty
         bool versionCheck = true;
         bool hotKey = true;
+        // What reads aloud; speech-dispatcher unless given.
+        std::function<std::unique_ptr<SpeechBackend>()> speechBackend;
     };
 
     CMainFrame();
@@ -63,6 +77,10 @@ public:
     QToolBar* standardBar() const { return m_pToolBar; }
     QDockWidget* chapterPane() const { return m_pChapterPane; }
     ChapterPane* chapterPaneContents() const { return m_pChapterContents; }
+    QDockWidget* bookmarkDock() const { return m_pBookmarkDock; }
+    BookmarkPane* bookmarkPane() const { return m_pBookmarkPane; }
+    BookmarkStore& bookmarks() const { return *m_pBookmarks; }
+    ChapterRuleStore& chapterRules() const { return *m_pRules; }
     NavigationPane* navigationPane() const { return m_pNavigation; }
     ReaderStatusBar* readerStatusBar() const { return m_pStatus; }
     QSystemTrayIcon* trayIcon() const { return m_pTray; }
@@ -99,6 +117,18 @@ public:
     void OnCheckUpdate();
     // "设置": the modal settings dialog of the reading view's style.
     void OnSettings();
+    // "目录规则…": how the open book is cut into chapters (a modal dialog).
+    void OnChapterRules();
+    // The conversion menu's entries: "原文" and each installed target.
+    QMenu* conversionMenu() const;
+    ReadAloud& readAloud() const { return *m_pReadAloud; }
+    // "朗读": starts reading from the top line, pauses, goes on.
+    void OnReadAloud();
+    // Stops reading aloud; the sentence reached becomes the top line, the
+    // reading position.
+    void StopReadingAloud();
+    // The speed menu of "朗读".
+    QMenu* speedMenu() const { return m_pSpeedMenu; }
     QString trayToolTip() const;
 
     // The toolbar's and panes' context menu, which also offers "设置".
@@ -112,6 +142,18 @@ private:
     void createChapterPane();
     void createToolBar();
     void createTray();
+    void createBookmarks();
+    void OnAddBookmark();
+    void createChapterRules();
+    void createConversion();
+    void createReadAloud();
+    // Shows the open book through `config` (empty: as written) and keeps the
+    // choice for the book.
+    void chooseConversion(const QString& config);
+    // Tells the user, once the window is up, about a file of ours that could
+    // not be read.
+    void reportUnreadable(const QString& what, const QString& path, const QString& movedTo,
+                          bool newer);
     void onTabChanged(int index);
     void updateTitle();
     void saveRack();
@@ -125,6 +167,17 @@ private:
     QTabWidget* m_pTabs = nullptr;
     QDockWidget* m_pChapterPane = nullptr;
     ChapterPane* m_pChapterContents = nullptr;
+    std::unique_ptr<BookmarkStore> m_pBookmarks;
+    QDockWidget* m_pBookmarkDock = nullptr;
+    BookmarkPane* m_pBookmarkPane = nullptr;
+    QAction* m_pAddBookmark = nullptr;
+    std::unique_ptr<ChapterRuleStore> m_pRules;
+    QAction* m_pChapterRules = nullptr;
+    QAction* m_pConversion = nullptr;
+    std::unique_ptr<ReadAloud> m_pReadAloud;
+    QAction* m_pReadAloudAction = nullptr;
+    QAction* m_pStopAloud = nullptr;
+    QMenu* m_pSpeedMenu = nullptr;
     NavigationPane* m_pNavigation = nullptr;
     QToolBar* m_pToolBar = nullptr;
     ReaderStatusBar* m_pStatus = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
@@ -33,6 +34,22 @@ CSettingsDlg::CSettingsDlg(const ReadingStyle& style, Apply apply, QWidget* pare
     area->setObjectName(QStringLiteral("SettingsArea"));
     area->setFrameShape(QFrame::StyledPanel);
     auto* form = new QFormLayout(area);
+
+    m_pFontFamily = new QComboBox(area);
+    m_pFontFamily->setObjectName(QStringLiteral("FontFamily"));
+    m_pFontFamily->addItem(QStringLiteral("默认（宋体）"), QString());
+    QStringList families = chineseFamilies();
+    if (!style.fontFamily.isEmpty() && !families.contains(style.fontFamily)) {
+        // A stored face that is no longer installed stays selectable.
+        families.prepend(style.fontFamily);
+    }
+    for (const QString& family : families) {
+        m_pFontFamily->addItem(family, family);
+        // Each name in its own face, so the list shows what it gives.
+        m_pFontFamily->setItemData(m_pFontFamily->count() - 1, QFont(family), Qt::FontRole);
+    }
+    m_pFontFamily->setCurrentIndex(m_pFontFamily->findData(style.fontFamily));
+    form->addRow(QStringLiteral("字体："), m_pFontFamily);
 
     m_pFontSize = new QSpinBox(area);
     m_pFontSize->setObjectName(QStringLiteral("FontSize"));
@@ -72,6 +89,7 @@ CSettingsDlg::CSettingsDlg(const ReadingStyle& style, Apply apply, QWidget* pare
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
+    connect(m_pFontFamily, &QComboBox::currentIndexChanged, this, &CSettingsDlg::changed);
     connect(m_pFontSize, &QSpinBox::valueChanged, this, &CSettingsDlg::changed);
     connect(m_pScheme, &QComboBox::currentIndexChanged, this, &CSettingsDlg::changed);
     connect(m_pLineSpacing, &QComboBox::currentIndexChanged, this, &CSettingsDlg::changed);
@@ -82,6 +100,7 @@ ReadingStyle CSettingsDlg::style() const {
     style.fontSize = m_pFontSize->value();
     style.scheme = static_cast<ReadingStyle::Scheme>(m_pScheme->currentData().toInt());
     style.lineSpacing = m_pLineSpacing->currentData().toInt();
+    style.fontFamily = m_pFontFamily->currentData().toString();
     return style;
 }
 
@@ -96,4 +115,17 @@ void CSettingsDlg::reject() {
         m_apply(m_initial);
     }
     QDialog::reject();
+}
+
+QStringList CSettingsDlg::chineseFamilies() {
+    QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    for (const QString& family : QFontDatabase::families(QFontDatabase::TraditionalChinese)) {
+        if (!families.contains(family)) {
+            families.append(family);
+        }
+    }
+    // Private faces of the system (names starting with a dot) are no choice.
+    families.removeIf([](const QString& family) { return family.startsWith(u'.'); });
+    families.sort(Qt::CaseInsensitive);
+    return families;
 }

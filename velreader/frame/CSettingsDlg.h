@@ -9,8 +9,9 @@
 class QComboBox;
 class QSpinBox;
 
-// The reader's settings dialog: the reading view's character size, colour
-// scheme and line spacing. Every change is applied at once through `apply`;
+// The reader's settings dialog: the reading view's font family (the fonts
+// installed with Chinese characters), character size, colour scheme and line
+// spacing. Every change is applied at once through `apply`;
 // Cancel applies the style the dialog started with again.
 class CSettingsDlg final : public QDialog {
     Q_OBJECT
@@ -23,6 +24,9 @@ public:
 
     // The style the controls show.
     ReadingStyle style() const;
+    // The installed families that have Chinese characters, as fontconfig
+    // reports them through Qt's font database.
+    static QStringList chineseFamilies();
 
     void reject() override;
 
@@ -31,6 +35,7 @@ private:
 
     ReadingStyle m_initial;
     Apply m_apply;
+    QComboBox* m_pFontFamily = nullptr;
     QSpinBox* m_pFontSize = nullptr;
     QComboBox* m_pScheme = nullptr;
     QComboBox* m_pLineSpacing = nullptr;

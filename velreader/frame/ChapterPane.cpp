@@ -36,7 +36,7 @@ ChapterPane::ChapterPane(CViewTree* tree, QWidget* parent) : QWidget(parent), m_
         m_pSortGroup->addAction(item);
     }
 
-    auto* bar = new QToolBar(this);
+    auto* bar = m_pBar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("id171"));
     bar->setIconSize(QSize(16, 16));
     m_pSortButton = new QToolButton(bar);
@@ -65,6 +65,10 @@ ChapterPane::ChapterPane(CViewTree* tree, QWidget* parent) : QWidget(parent), m_
     layout->setSpacing(0);
     layout->addWidget(bar);
     layout->addWidget(m_pTree, 1);
+}
+
+void ChapterPane::addCommand(QAction* command) {
+    m_pBar->addAction(command);
 }
 
 QAction* ChapterPane::currentSort() const {

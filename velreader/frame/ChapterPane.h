@@ -6,6 +6,7 @@ class CViewTree;
 class QAction;
 class QActionGroup;
 class QMenu;
+class QToolBar;
 class QToolButton;
 
 // The contents of the chapter pane: a small toolbar above the chapter tree.
@@ -30,6 +31,8 @@ public:
     QToolButton* sortButton() const { return m_pSortButton; }
     // The marked sort entry.
     QAction* currentSort() const;
+    // Adds a button for `command` to the pane's toolbar.
+    void addCommand(QAction* command);
 
 private:
     void onSortChosen(QAction* entry);
@@ -38,4 +41,5 @@ private:
     QActionGroup* m_pSortGroup = nullptr;
     QMenu* m_pSortMenu = nullptr;
     QToolButton* m_pSortButton = nullptr;
+    QToolBar* m_pBar = nullptr;
 };

@@ -8,6 +8,7 @@ const QString kSection = QStringLiteral("velReader");
 const QString kFontSize = QStringLiteral("FontSize");
 const QString kScheme = QStringLiteral("ColorScheme");
 const QString kLineSpacing = QStringLiteral("LineSpacing");
+const QString kFontFamily = QStringLiteral("FontFamily");
 
 }  // namespace
 
@@ -18,6 +19,7 @@ ReadingStyle ReadingSettings::load(const QString& settingsPath) {
     style.scheme = static_cast<ReadingStyle::Scheme>(settings.intValue(kSection, kScheme, 0));
     style.lineSpacing =
         settings.intValue(kSection, kLineSpacing, ReadingStyle::kDefaultLineSpacing);
+    style.fontFamily = settings.value(kSection, kFontFamily);
     return style.bounded();
 }
 
@@ -26,5 +28,11 @@ bool ReadingSettings::store(const QString& settingsPath, const ReadingStyle& sty
     settings.setValue(kSection, kFontSize, style.fontSize);
     settings.setValue(kSection, kScheme, static_cast<int>(style.scheme));
     settings.setValue(kSection, kLineSpacing, style.lineSpacing);
+    // The default face leaves no key, so the file stays as it was.
+    if (style.fontFamily.isEmpty()) {
+        settings.remove(kSection, kFontFamily);
+    } else {
+        settings.setValue(kSection, kFontFamily, style.fontFamily);
+    }
     return settings.save().ok;
 }

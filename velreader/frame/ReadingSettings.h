@@ -5,9 +5,9 @@
 #include "velreader/view/ReadingStyle.h"
 
 // The reading view's style in the per-user settings, section [velReader]:
-// FontSize, ColorScheme (0 classic, 1 sepia, 2 night) and LineSpacing (per
-// cent). Missing or out-of-range values give the defaults or the nearest
-// allowed value.
+// FontSize, ColorScheme (0 classic, 1 sepia, 2 night), LineSpacing (per
+// cent) and FontFamily (absent for the classic face). Missing or out-of-range values give the
+// defaults or the nearest allowed value.
 class ReadingSettings final {
 public:
     static ReadingStyle load(const QString& settingsPath);

@@ -21,3 +21,10 @@ void BookDocument::CloseBook() {
     m_text = BookText();
     m_chapters.clear();
 }
+
+void BookDocument::setChapters(ChapterTable chapters) {
+    m_chapters = std::move(chapters);
+    if (m_pFile) {
+        m_pFile->nChapterCount = static_cast<qint32>(m_chapters.count());
+    }
+}

@@ -24,6 +24,9 @@ public:
     // open and the record is unchanged.
     OpenResult OpenBook(FileData& record);
     void CloseBook();
+    // Replaces the chapters of the open book (a rule of the user's own cut
+    // it) and stores their number in the record.
+    void setChapters(ChapterTable chapters);
 
     bool isOpen() const { return m_pFile != nullptr; }
     FileData* record() const { return m_pFile; }

@@ -21,26 +21,11 @@
 #include "shared/platform/Gb18030.h"
 #include "velreader/view/CViewTree.h"
 #include "velreader/view/DisplayText.h"
+#include "velreader/view/RuleScanner.h"
+#include "velreader/view/ScriptConverter.h"
 #include "velreader/view/VisualLines.h"
 
 namespace {
-
-// Character heights are given in twips (1/20 point).
-qreal twipsToPoints(int twips) {
-    return twips / 20.0;
-}
-
-// The classic serif face of Chinese text and the calligraphic face of titles,
-// with the CJK families a Linux desktop usually has.
-QFont bodyFont(int twips) {
-    QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                      QStringLiteral("Source Han Serif SC"), QStringLiteral("AR PL UMing CN"),
-                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("serif")});
-    font.setPointSizeF(twipsToPoints(twips));
-    font.setBold(true);
-    return font;
-}
 
 QStringList titleFamilies() {
     return {QStringLiteral("LiSu"), QStringLiteral("AR PL UKai CN"),
@@ -76,8 +61,10 @@ CVelReaderView::CVelReaderView(CViewTree* tree, QWidget* parent)
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     applyStyleColours();
-    document()->setDefaultFont(bodyFont(m_style.fontSize * m_style.fontSize));
+    document()->setDefaultFont(m_style.bodyFont());
 
+    m_retitleTimer.setInterval(0);
+    connect(&m_retitleTimer, &QTimer::timeout, this, &CVelReaderView::retitleSome);
     m_searchTimer.setInterval(0);
     connect(&m_searchTimer, &QTimer::timeout, this, &CVelReaderView::runSearchStep);
     m_scrollTimer.setInterval(m_nScrollPeriod);
@@ -175,9 +162,14 @@ bool CVelReaderView::OpenBook(FileData& record) {
         emit noticeRequested(result.error);
         return false;
     }
+    applyOwnRule(record);
+    const QString config = m_conversionLookup ? m_conversionLookup(record) : QString();
+    m_converter = config.isEmpty() ? nullptr : ScriptConverter::open(config);
+    m_convertedPieces.clear();
     emit captionChanged(record.name());
     if (m_pTree) {
         m_pTree->Fill(record.name(), m_doc.chapters());
+        retitleTree();
     }
     clampCurrentChapter();
     // The position is counted in lines of the view's own width: bring the
@@ -196,7 +188,186 @@ bool CVelReaderView::OpenBook(FileData& record) {
     m_bOpen = 1;
     UpdateProgress();
     emit bookNameChanged(record.name());
+    emit bookChanged();
     return true;
+}
+
+void CVelReaderView::applyOwnRule(const FileData& record) {
+    const QString rule = m_ruleLookup ? m_ruleLookup(record) : QString();
+    if (rule.isEmpty()) {
+        return;
+    }
+    const RuleScanner::Result cut = RuleScanner::scan(
+        m_doc.text().bytes(), rule,
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenRuleMs));
+    if (cut.state == RuleScanner::State::Done) {
+        m_doc.setChapters(cut.table);
+        return;
+    }
+    // The book still opens, cut by the built-in rule.
+    emit noticeRequested(
+        cut.state == RuleScanner::State::Invalid
+            ? QStringLiteral("目录规则无效，本次按内置规则分章：\n%1").arg(cut.error)
+            : QStringLiteral("目录规则运行超时，本次按内置规则分章：\n%1").arg(rule));
+}
+
+QString CVelReaderView::convertedPiece(qint32 first, qint32 end, const QString& text) {
+    // Moving along a long chapter lays out two of its three pieces again.
+    const auto key = std::make_pair(first, end);
+    const auto kept = std::ranges::find(m_convertedPieces, key, &ConvertedPiece::bytes);
+    if (kept != m_convertedPieces.end()) {
+        return kept->text;
+    }
+    QString converted = m_converter->convert(text);
+    if (m_convertedPieces.size() >= 2 * kLaidOutPieces) {
+        m_convertedPieces.erase(m_convertedPieces.begin());
+    }
+    m_convertedPieces.push_back({key, converted});
+    return converted;
+}
+
+void CVelReaderView::ShowSpoken(qint32 first, qint32 end) {
+    FileData* record = book();
+    if (!record) {
+        return;
+    }
+    m_nSpokenFirst = first;
+    m_nSpokenEnd = end;
+    const bool laidOut =
+        m_pieces.count() > 0 && first >= shownFirstByte() && first < shownEndByte();
+    if (!laidOut) {
+        // Runs on into the next chapter (or into the next pieces of a long one).
+        GoToByte(first);
+    }
+    applySpoken();
+    // Kept in view: a sentence that starts or ends off the page brings its
+    // first line to the top.
+    const VisualLines all = lines();
+    const int top = firstVisibleLine();
+    const int firstLine = all.lineOfPosition(charOfByte(first));
+    const int lastLine = all.lineOfPosition(std::max(charOfByte(end) - 1, charOfByte(first)));
+    const int lastShown = all.lastLineEndingBy(verticalScrollBar()->value() + viewport()->height());
+    if (firstLine < top || lastLine > lastShown) {
+        scrollToLine(firstLine);
+    }
+}
+
+void CVelReaderView::clearSpoken() {
+    m_nSpokenFirst = m_nSpokenEnd = -1;
+    setExtraSelections({});
+}
+
+void CVelReaderView::applySpoken() {
+    if (m_nSpokenFirst < 0 || m_pieceChars.empty() || m_nSpokenFirst >= shownEndByte() ||
+        m_nSpokenEnd <= shownFirstByte()) {
+        setExtraSelections({});
+        return;
+    }
+    QTextEdit::ExtraSelection spoken;
+    spoken.cursor = QTextCursor(document());
+    spoken.cursor.setPosition(charOfByte(std::max(m_nSpokenFirst, shownFirstByte())));
+    spoken.cursor.setPosition(charOfByte(std::min(m_nSpokenEnd, shownEndByte())),
+                              QTextCursor::KeepAnchor);
+    spoken.format.setBackground(m_style.colours().spoken);
+    setExtraSelections({spoken});
+}
+
+QString CVelReaderView::spokenText() const {
+    const QList<QTextEdit::ExtraSelection> marked = extraSelections();
+    return marked.isEmpty() ? QString() : marked.first().cursor.selectedText();
+}
+
+QString CVelReaderView::conversion() const {
+    return m_converter ? m_converter->config() : QString();
+}
+
+QString CVelReaderView::displayed(const QString& text) const {
+    return m_converter ? m_converter->convert(text) : text;
+}
+
+void CVelReaderView::retitleTree() {
+    m_nRetitled = 0;
+    m_retitleTimer.stop();
+    if (m_pTree && m_converter) {
+        // Thousands of titles take a while to convert: a batch at a time
+        // from the event loop, so the first page is shown first.
+        m_retitleTimer.start();
+    }
+}
+
+void CVelReaderView::retitleSome() {
+    const std::vector<ChapterRec>& chapters = m_doc.chapters().chapters();
+    if (!m_pTree || !m_converter || m_nRetitled >= static_cast<int>(chapters.size())) {
+        m_retitleTimer.stop();
+        return;
+    }
+    constexpr int kBatch = 400;
+    const auto first = chapters.begin() + m_nRetitled;
+    const auto last = first + std::min<qsizetype>(kBatch, chapters.end() - first);
+    // One conversion for the batch; no title holds a line break.
+    const QString batch = ChapterRec::titleTexts({first, last}).join(u'\n');
+    m_pTree->setTitles(m_converter->convert(batch).split(u'\n'), m_nRetitled);
+    m_nRetitled += static_cast<int>(last - first);
+}
+
+void CVelReaderView::finishTreeTitles() {
+    while (m_retitleTimer.isActive()) {
+        retitleSome();
+    }
+}
+
+bool CVelReaderView::setConversion(const QString& config) {
+    std::shared_ptr<ScriptConverter> converter;
+    if (!config.isEmpty()) {
+        converter = ScriptConverter::open(config);
+        if (!converter) {
+            return false;
+        }
+    }
+    if (converter == m_converter) {
+        return true;
+    }
+    m_converter = std::move(converter);
+    m_convertedPieces.clear();
+    FileData* record = book();
+    if (!record) {
+        return true;
+    }
+    if (m_pTree) {
+        // Titles as written, then in the new script.
+        m_pTree->setTitles(ChapterRec::titleTexts(m_doc.chapters().chapters()));
+        retitleTree();
+    }
+    if (const ChapterRec* chapter = m_doc.chapters().FindChapterItem(record->nCurChapter)) {
+        emit captionChanged(displayed(chapter->titleText()));
+    }
+    if (m_pieces.count() > 0) {
+        // The same pieces and characters: only the glyphs change, and the
+        // character at the top stays there.
+        const int topChar = lines().startOf(firstVisibleLine());
+        const MovingGuard placing(*this);
+        showPieces(m_nFirstPiece == 0 ? 0 : m_nFirstPiece + 1);
+        scrollToLine(lines().lineOfPosition(topChar));
+    }
+    UpdateProgress();
+    return true;
+}
+
+void CVelReaderView::ApplyChapters(ChapterTable chapters) {
+    FileData* record = book();
+    if (!record) {
+        return;
+    }
+    const qint32 top = topByte();
+    StopAutoScroll();
+    m_doc.setChapters(std::move(chapters));
+    if (m_pTree) {
+        m_pTree->Fill(record->name(), m_doc.chapters());
+        retitleTree();
+    }
+    record->nCurChapter = 1;
+    clampCurrentChapter();
+    GoToByte(top);
 }
 
 void CVelReaderView::StorePosition() {
@@ -215,6 +386,12 @@ void CVelReaderView::CloseBook() {
         m_doc.CloseBook();
         m_bOpen = 0;
     }
+    m_converter.reset();
+    m_convertedPieces.clear();
+    m_pendingFinds.clear();
+    m_retitleTimer.stop();
+    m_nSpokenFirst = m_nSpokenEnd = -1;
+    setExtraSelections({});
     m_shown = {};
     m_nTitleStart = -1;
     m_nTitleLength = 0;
@@ -228,6 +405,7 @@ void CVelReaderView::CloseBook() {
     emit captionChanged(QStringLiteral(" "));
     emit bookNameChanged(QStringLiteral(" "));
     emit progressChanged(QStringLiteral("0.0%"), 0);
+    emit bookChanged();
 }
 
 void CVelReaderView::clampCurrentChapter() {
@@ -324,9 +502,13 @@ void CVelReaderView::showPieces(int piece) {
         const qint32 from = m_pieces.start(k);
         const QByteArrayView bytes = text.sliced(from, m_pieces.end(k) - from);
         const bool hasTitle = m_nTitleByte >= from && m_nTitleByte < m_pieces.end(k);
-        const DisplayText part = DisplayText::make(bytes, hasTitle ? m_nTitleByte - from : 0,
-                                                   hasTitle ? m_nTitleBytes : 0);
+        DisplayText part = DisplayText::make(bytes, hasTitle ? m_nTitleByte - from : 0,
+                                             hasTitle ? m_nTitleBytes : 0);
         m_pieceChars.push_back(static_cast<int>(shown.size()));
+        if (m_converter) {
+            // Each line keeps its length, so the offsets below still hold.
+            part.text = convertedPiece(from, m_pieces.end(k), part.text);
+        }
         if (hasTitle) {
             m_nTitleStart = static_cast<int>(shown.size() + part.titleStart);
             titleLength = part.titleLength;
@@ -343,6 +525,7 @@ void CVelReaderView::showPieces(int piece) {
     document()->documentLayout()->documentSize();
     m_nTitleLength = static_cast<int>(titleLength);
     formatShownText();
+    applySpoken();
 }
 
 void CVelReaderView::formatShownText() {
@@ -359,7 +542,7 @@ void CVelReaderView::formatShownText() {
     }
     const int twips = m_style.fontSize * m_style.fontSize;
     QTextCharFormat title;
-    QFont face = bodyFont(twips);
+    QFont face = m_style.bodyFont();
     face.setFamilies(titleFamilies());
     title.setFont(face, QTextCharFormat::FontPropertiesSpecifiedOnly);
     title.setForeground(m_style.colours().title);
@@ -390,7 +573,7 @@ void CVelReaderView::setReadingStyle(const ReadingStyle& wanted) {
     applyStyleColours();
     {
         const MovingGuard placing(*this);
-        document()->setDefaultFont(bodyFont(m_style.fontSize * m_style.fontSize));
+        document()->setDefaultFont(m_style.bodyFont());
         if (book() && m_pieces.count() > 0) {
             // Laid out again from the bytes: the pieces and their characters
             // stay the same, only the formats change.
@@ -494,7 +677,7 @@ void CVelReaderView::setPieceSizes(qsizetype wholeBytes, qsizetype pieceBytes) {
 }
 
 void CVelReaderView::selectChapterItem(const ChapterRec& chapter) {
-    emit captionChanged(chapter.titleText());
+    emit captionChanged(displayed(chapter.titleText()));
     if (!m_pTree) {
         return;
     }
@@ -751,10 +934,26 @@ void CVelReaderView::OnEditRepeat() {
 void CVelReaderView::FindNext(const QString& text) {
     cancelSearch();
     m_strFind = text;
+    m_pendingFinds.clear();
+    if (m_converter) {
+        // What is shown may be written otherwise in the book: look for the
+        // text as the book's own script writes it, then as typed.
+        if (const std::shared_ptr<ScriptConverter> back =
+                ScriptConverter::open(ScriptConverter::reverseOf(m_converter->config()))) {
+            m_pendingFinds.append(back->convertFreely(text));
+        }
+    }
+    if (!m_pendingFinds.contains(text)) {
+        m_pendingFinds.append(text);
+    }
+    startSearch(m_pendingFinds.takeFirst());
+}
+
+void CVelReaderView::startSearch(const QString& text) {
     const ChapterTable& chapters = m_doc.chapters();
     const QByteArray pattern = velmora::platform::toGb18030(text);
     if (!book() || chapters.isEmpty()) {
-        emit noticeRequested(QStringLiteral("找不到“%1”").arg(text));
+        emit noticeRequested(QStringLiteral("找不到“%1”").arg(m_strFind));
         return;
     }
     m_search = BookSearch(m_doc.text(), pattern, chapters.chapters().front().nStart,
@@ -764,7 +963,7 @@ void CVelReaderView::FindNext(const QString& text) {
         return;
     }
     // A large book: show how far the search got and let the user stop it.
-    m_pSearchProgress = new QProgressDialog(QStringLiteral("正在查找“%1”……").arg(text),
+    m_pSearchProgress = new QProgressDialog(QStringLiteral("正在查找“%1”……").arg(m_strFind),
                                             QStringLiteral("取消"), 0, 100, this);
     m_pSearchProgress->setObjectName(QStringLiteral("SearchProgress"));
     m_pSearchProgress->setWindowTitle(QStringLiteral("查找"));
@@ -804,6 +1003,10 @@ void CVelReaderView::finishSearch(bool found) {
     const qint32 byte = m_search.found();
     const qsizetype length = m_search.foundLength();
     cancelSearch();
+    if (!found && !m_pendingFinds.isEmpty()) {
+        startSearch(m_pendingFinds.takeFirst());
+        return;
+    }
     if (found) {
         showMatch(byte, length);
     } else {
@@ -852,6 +1055,53 @@ void CVelReaderView::showMatch(qint32 byte, qsizetype length) {
     UpdateProgress();
 }
 
+qint32 CVelReaderView::topByte() const {
+    qint32 byte = byteOfChar(lines().startOf(firstVisibleLine()));
+    // A CR LF shows as one break: the character after it starts past the LF.
+    const QByteArray& text = m_doc.text().bytes();
+    if (byte > 0 && byte < text.size() && text[byte] == '\n' && text[byte - 1] == '\r') {
+        ++byte;
+    }
+    return byte;
+}
+
+QString CVelReaderView::lineText(qint32 byte, int maxChars) const {
+    const QByteArray& text = m_doc.text().bytes();
+    if (byte < 0 || byte >= text.size()) {
+        return {};
+    }
+    // Enough bytes for the characters wanted in any encoding width.
+    const QByteArrayView rest = QByteArrayView(text).sliced(byte);
+    const QByteArrayView head =
+        rest.first(std::min<qsizetype>(rest.size(), 4 * qsizetype(maxChars)));
+    QString shown = velmora::platform::fromGb18030(
+        velmora::platform::gb18030Prefix(head.toByteArray(), head.size()));
+    qsizetype lineEnd = 0;
+    while (lineEnd < shown.size() && shown[lineEnd] != u'\r' && shown[lineEnd] != u'\n') {
+        ++lineEnd;
+    }
+    return displayed(shown.first(lineEnd).trimmed().left(maxChars));
+}
+
+void CVelReaderView::GoToByte(qint32 byte) {
+    const std::vector<ChapterRec>& chapters = m_doc.chapters().chapters();
+    const auto after = std::upper_bound(chapters.begin(), chapters.end(), byte,
+                                        [](qint32 b, const ChapterRec& c) { return b < c.nStart; });
+    if (!book() || after == chapters.begin()) {
+        return;
+    }
+    const ChapterRec& chapter = *(after - 1);
+    {
+        const MovingGuard placing(*this);
+        ShowChapter(chapter.nIndex);
+        if (byte < shownFirstByte() || byte >= shownEndByte()) {
+            showPieces(m_pieces.pieceAt(byte));
+        }
+        scrollToLine(lines().lineOfPosition(charOfByte(byte)));
+    }
+    UpdateProgress();
+}
+
 int CVelReaderView::laidOutPieceOf(qint32 byte) const {
     const int last = m_nFirstPiece + static_cast<int>(m_pieceChars.size()) - 1;
     return std::clamp(m_pieces.pieceAt(byte), m_nFirstPiece, std::max(last, m_nFirstPiece));
@@ -891,5 +1141,17 @@ qint32 CVelReaderView::byteOfChar(int position) const {
             high = middle;
         }
     }
-    return low;
+    // A lead byte cut from its character shows as one character too, so the
+    // search may stop inside a character: go on to the next boundary,
+    // walking from the last line break (never part of a longer character).
+    const qint32 start = m_pieces.start(piece);
+    qint32 boundary = start;
+    if (const void* lineEnd = memrchr(text.data() + start, '\n', size_t(low - start))) {
+        boundary = static_cast<qint32>(static_cast<const char*>(lineEnd) - text.data()) + 1;
+    }
+    while (boundary < low) {
+        boundary +=
+            velmora::platform::gb18030CharLength(text.data(), m_pieces.end(piece), boundary);
+    }
+    return boundary;
 }

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "velreader/view/TextPieces.h"
 
 class CViewTree;
+class ScriptConverter;
 class QAction;
 class QMenu;
 class QProgressDialog;
@@ -52,6 +54,14 @@ public:
     // Asks for the text to find, offering the last one; no value when the
     // user cancels.
     using FindPrompt = std::function<std::optional<QString>(QWidget* parent, const QString& last)>;
+    // The chapter rule of the user's own a book is cut by; empty for the
+    // built-in rule.
+    using RuleLookup = std::function<QString(const FileData& record)>;
+    // The OpenCC configuration a book is shown through; empty to show it as
+    // written.
+    using ConversionLookup = std::function<QString(const FileData& record)>;
+    // How long a rule of the user's own may take when a book opens.
+    static constexpr int kOpenRuleMs = 3000;
 
     // `tree` is the chapter pane's tree, kept in step with the open book; may
     // be null.
@@ -147,12 +157,50 @@ public:
     void scrollLines(int count) { scrollToLine(firstVisibleLine() + count); }
     // Lines that fit in the view.
     int linesPerPage() const;
+    // The book's byte that starts the line at the top of the view.
+    qint32 topByte() const;
+    // Up to `maxChars` characters of the book's text from `byte` to the end
+    // of its line, as the view shows them.
+    QString lineText(qint32 byte, int maxChars) const;
+    // Shows every book opened from now on through its conversion.
+    void setConversionLookup(ConversionLookup lookup) { m_conversionLookup = std::move(lookup); }
+    // Shows the open book through the OpenCC configuration `config` (empty:
+    // as written); the line at the top stays there. False when the
+    // configuration cannot be opened (the book stays as it was shown).
+    bool setConversion(const QString& config);
+    // The configuration the open book is shown through; empty when none.
+    QString conversion() const;
+    // `text` as the open book shows it.
+    QString displayed(const QString& text) const;
+
+    // Cuts the open book by `rule` at every open from now on (see RuleLookup).
+    void setRuleLookup(RuleLookup lookup) { m_ruleLookup = std::move(lookup); }
+    // Replaces the open book's chapters; the line at the top stays there.
+    void ApplyChapters(ChapterTable chapters);
+    // Shows the chapter that holds the book's byte `byte` alone, with the
+    // line that holds it at the top.
+    void GoToByte(qint32 byte);
+
+    // Marks the book's bytes [first, end) as being read aloud: shows the
+    // chapter that holds them (on into the next chapter) and keeps them in
+    // view.
+    void ShowSpoken(qint32 first, qint32 end);
+    void clearSpoken();
+    // The marked bytes' characters in the laid-out text, for tests; empty
+    // when nothing is marked.
+    QString spokenText() const;
+
+    // Converts the chapter tree's remaining titles now.
+    void finishTreeTitles();
+
     // Runs `hook` once, right after the viewport next paints with a book
     // open: start-up measurements learn when the first page was drawn.
     void callAfterBookPainted(std::function<void()> hook) { m_afterBookPainted = std::move(hook); }
 
 signals:
     void bookNameChanged(const QString& name);
+    // A book was opened or closed.
+    void bookChanged();
     void progressChanged(const QString& text, int percent);
     // The reading tab's caption.
     void captionChanged(const QString& caption);
@@ -218,7 +266,17 @@ private:
     qint32 byteOfChar(int position) const;
     int laidOutPieceOf(qint32 byte) const;
     void selectChapterItem(const ChapterRec& chapter);
+    // The shown text of the piece of bytes [first, end), `text` converted.
+    QString convertedPiece(qint32 first, qint32 end, const QString& text);
+    // Marks the spoken sentence in the laid-out text, if it is there.
+    void applySpoken();
+    // The chapter tree's titles in the shown script, a batch at a time.
+    void retitleTree();
+    void retitleSome();
+    void startSearch(const QString& text);
     void clampCurrentChapter();
+    // Cuts the just opened book by its rule of the user's own, if any.
+    void applyOwnRule(const FileData& record);
     VisualLines lines() const;
 
     BookDocument m_doc;
@@ -258,4 +316,21 @@ private:
     int m_nMatchPosition = -1;
     QHash<int, QAction*> m_actions;
     std::function<void()> m_afterBookPainted;
+    RuleLookup m_ruleLookup;
+    ConversionLookup m_conversionLookup;
+    std::shared_ptr<ScriptConverter> m_converter;
+    // The last pieces converted, by their bytes of the book.
+    struct ConvertedPiece {
+        std::pair<qint32, qint32> bytes;
+        QString text;
+    };
+    std::vector<ConvertedPiece> m_convertedPieces;
+    QTimer m_retitleTimer;
+    int m_nRetitled = 0;  // chapter titles shown converted so far
+    // The bytes being read aloud; first < 0 when none.
+    qint32 m_nSpokenFirst = -1;
+    qint32 m_nSpokenEnd = -1;
+    // Texts still to look for when the current one is not found (the typed
+    // text after its form in the book's own script).
+    QStringList m_pendingFinds;
 };

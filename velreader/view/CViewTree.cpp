@@ -47,6 +47,13 @@ void CViewTree::Fill(const QString& bookName, const ChapterTable& chapters) {
     root->setExpanded(true);
 }
 
+void CViewTree::setTitles(const QStringList& titles, int first) {
+    QTreeWidgetItem* root = topLevelItem(0);
+    for (int k = 0; root && first + k < root->childCount() && k < titles.size(); ++k) {
+        root->child(first + k)->setText(0, titles.at(k));
+    }
+}
+
 void CViewTree::DeleteAllItems() {
     clear();
 }

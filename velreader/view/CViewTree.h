@@ -20,6 +20,9 @@ public:
 
     void Fill(const QString& bookName, const ChapterTable& chapters);
     void DeleteAllItems();
+    // Shows `titles` on the chapter items from the `first`-th on, in order
+    // (the same chapters in another script).
+    void setTitles(const QStringList& titles, int first = 0);
 
     // The first child of the root whose chapter number is `nIndex`, or null.
     QTreeWidgetItem* FindChapterItem(qint32 nIndex) const;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QString>
 
 // How the reading view shows text: the character size, the colours and the
 // space between lines. The default is the view's classic look.
@@ -21,11 +23,15 @@ struct ReadingStyle {
         QColor background;
         QColor text;
         QColor title;
+        QColor spoken;  // behind the sentence read aloud
     };
 
     int fontSize = kDefaultFontSize;
     Scheme scheme = Scheme::Classic;
     int lineSpacing = kDefaultLineSpacing;
+    // The body's font family; empty for the classic serif face (with the CJK
+    // families a Linux desktop usually has in its place).
+    QString fontFamily;
 
     bool operator==(const ReadingStyle&) const = default;
 
@@ -34,4 +40,6 @@ struct ReadingStyle {
     // may come from an older or hand-edited file).
     ReadingStyle bounded() const;
     bool isDefaultSpacing() const { return lineSpacing == kDefaultLineSpacing; }
+    // The body's font at the style's size: bold, the chosen family first.
+    QFont bodyFont() const;
 };

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include <functional>
+#include <memory>
+
+#include "support/Wait.h"
+#include "velreader/frame/CChapterRuleDlg.h"
+#include "velreader/frame/CMainFrame.h"
+#include "velreader/view/CVelReaderView.h"
+#include "velreader/view/CViewTree.h"
+
+using velmora::test::waitUntil;
+
+namespace {
+
+// A book whose chapters start with "【n】", which the built-in rule misses;
+// each body line ends in `padding` letters.
+QByteArray bracketBook(int chapters, int lines, int padding = 0) {
+    QString text = QStringLiteral("书名：括号记\r\n");
+    for (int c = 1; c <= chapters; ++c) {
+        text += QStringLiteral("【%1】第%1段旅程\r\n").arg(c);
+        for (int l = 1; l <= lines; ++l) {
+            text += QStringLiteral("正文%1-%2，路还很长。").arg(c).arg(l) + QString(padding, u'x') +
+                    QStringLiteral("\r\n");
+        }
+    }
+    return text.toUtf8();
+}
+
+class ChapterRuleFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        startFrame();
+    }
+
+    void startFrame() {
+        m_frame.reset();
+        CMainFrame::Options options;
+        options.rackPath = m_dir.filePath(QStringLiteral("bookrack.rack"));
+        options.settingsPath = m_dir.filePath(QStringLiteral("profile.ini"));
+        options.versionCheck = false;
+        options.hotKey = false;
+        m_frame = std::make_unique<CMainFrame>(options);
+        m_frame->resize(1000, 700);
+        m_frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    }
+
+    QString writeBook(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    // Opens "目录规则…", runs `inside` on the dialog while it is shown.
+    void withRuleDialog(const std::function<void(CChapterRuleDlg&)>& inside) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<CChapterRuleDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            inside(*dialog);
+            ran = true;
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        });
+        QAction* command = m_frame->action(CMainFrame::ID_CHAPTER_RULES);
+        ASSERT_TRUE(command->isEnabled());
+        command->trigger();
+        EXPECT_TRUE(ran);
+    }
+
+    static void preview(CChapterRuleDlg& dialog, const QString& rule) {
+        dialog.ruleBox()->setCurrentText(rule);
+        dialog.previewButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !dialog.isPreviewing(); }, 10000));
+    }
+
+    QStringList treeTitles() const {
+        QStringList titles;
+        const QTreeWidgetItem* root = m_frame->chapterTree()->topLevelItem(0);
+        for (int k = 0; root && k < root->childCount(); ++k) {
+            titles.append(root->child(k)->text(0));
+        }
+        return titles;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+TEST_F(ChapterRuleFrameTest, APreviewedRuleCutsTheBookNowAndAtEveryOpen) {
+    const QString path = writeBook(QStringLiteral("括号.txt"), bracketBook(30, 20));
+    ASSERT_TRUE(m_frame->OpenFile(path));
+    ASSERT_EQ(m_frame->readingView()->book()->nChapterCount, 1);
+
+    withRuleDialog([&](CChapterRuleDlg& dialog) {
+        preview(dialog, QStringLiteral("^第.+章"));
+        EXPECT_EQ(dialog.warning()->text(), QStringLiteral("这条规则在本书中找不到任何章节标题。"));
+        preview(dialog, QStringLiteral("^【\\d+】"));
+        EXPECT_TRUE(dialog.summary()->text().startsWith(QStringLiteral("共 31 章。最长的一章：")));
+        EXPECT_TRUE(dialog.warning()->text().isEmpty());
+        EXPECT_TRUE(dialog.titles()->toPlainText().startsWith(
+            QStringLiteral("书名：括号记\n【1】第1段旅程\n【2】第2段旅程\n")));
+        // Changing the text after the preview needs a new one.
+        dialog.ruleBox()->setCurrentText(QStringLiteral("^【\\d+"));
+        EXPECT_FALSE(dialog.applyButton()->isEnabled());
+        dialog.ruleBox()->setCurrentText(QStringLiteral("^【\\d+】"));
+        ASSERT_TRUE(dialog.applyButton()->isEnabled());
+        dialog.applyButton()->click();
+    });
+    EXPECT_EQ(m_frame->readingView()->book()->nChapterCount, 31);
+    ASSERT_EQ(treeTitles().size(), 31);
+    EXPECT_EQ(treeTitles().at(5), QStringLiteral("【5】第5段旅程"));
+
+    // The next start opens it cut the same way; another book keeps the built-in rule.
+    startFrame();
+    ASSERT_TRUE(m_frame->OpenFile(path));
+    EXPECT_EQ(m_frame->readingView()->book()->nChapterCount, 31);
+    const QString other = writeBook(QStringLiteral("另一本.txt"), bracketBook(5, 5));
+    ASSERT_TRUE(m_frame->OpenFile(other));
+    EXPECT_EQ(m_frame->readingView()->book()->nChapterCount, 1);
+}
+
+TEST_F(ChapterRuleFrameTest, ARuleForEveryBookAndARunawayRuleThatIsStopped) {
+    const QString first = writeBook(QStringLiteral("一.txt"), bracketBook(4, 100, 60));
+    const QString second = writeBook(QStringLiteral("二.txt"), bracketBook(6, 5));
+    ASSERT_TRUE(m_frame->OpenFile(first));
+    withRuleDialog([&](CChapterRuleDlg& dialog) {
+        EXPECT_EQ(dialog.ruleBox()->currentText(), QStringLiteral("（内置规则）"));
+        dialog.ruleBox()->setCurrentText(QStringLiteral("第(章"));
+        EXPECT_TRUE(dialog.warning()->text().startsWith(QStringLiteral("规则有误")));
+        EXPECT_FALSE(dialog.previewButton()->isEnabled());
+
+        // Every line makes this one backtrack for as long as the engine lets it.
+        dialog.setPreviewLimit(300);
+        preview(dialog, QStringLiteral("^(.|..|.+)+\\d$"));
+        EXPECT_TRUE(dialog.warning()->text().startsWith(QStringLiteral("规则运行超过")));
+        EXPECT_FALSE(dialog.applyButton()->isEnabled());
+
+        dialog.everyBookButton()->setChecked(true);
+        preview(dialog, QStringLiteral("^【\\d+】"));
+        dialog.applyButton()->click();
+    });
+    EXPECT_EQ(m_frame->readingView()->book()->nChapterCount, 5);
+    ASSERT_TRUE(m_frame->OpenFile(second));
+    EXPECT_EQ(m_frame->readingView()->book()->nChapterCount, 7);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "velreader/bookrack/ChapterRuleStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+#include "velreader/bookrack/DamagedFile.h"
+
+namespace {
+
+const QString kFormat = QStringLiteral("velReader chapter rules");
+const QString kFormatKey = QStringLiteral("format");
+const QString kVersionKey = QStringLiteral("version");
+const QString kRulesKey = QStringLiteral("rules");
+const QString kDefaultKey = QStringLiteral("default");
+const QString kBooksKey = QStringLiteral("books");
+const QString kKeyKey = QStringLiteral("key");
+const QString kPathKey = QStringLiteral("path");
+const QString kRuleKey = QStringLiteral("rule");
+
+// Rules written so far that the list keeps.
+constexpr qsizetype kRememberedRules = 20;
+
+}  // namespace
+
+ChapterRuleStore::ChapterRuleStore(QString path) : m_path(std::move(path)) {}
+
+QString ChapterRuleStore::pathBeside(const QString& rackPath) {
+    return QFileInfo(rackPath).dir().filePath(QStringLiteral("chapter-rules.json"));
+}
+
+ChapterRuleStore::LoadState ChapterRuleStore::load() {
+    m_rules.clear();
+    m_default.clear();
+    m_books.clear();
+    m_movedTo.clear();
+    m_writable = true;
+    QFile file(m_path);
+    if (!file.exists()) {
+        return LoadState::Missing;
+    }
+    QByteArray contents;
+    if (file.open(QIODevice::ReadOnly)) {
+        contents = file.readAll();
+    }
+    bool newer = false;
+    if (file.error() == QFileDevice::NoError && parse(contents, newer)) {
+        return LoadState::Loaded;
+    }
+    m_rules.clear();
+    m_default.clear();
+    m_books.clear();
+    if (newer) {
+        m_writable = false;
+        return LoadState::Newer;
+    }
+    m_movedTo = moveDamagedFileAside(m_path);
+    return LoadState::Damaged;
+}
+
+bool ChapterRuleStore::parse(const QByteArray& contents, bool& newer) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(contents, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return false;
+    }
+    const QJsonObject root = document.object();
+    if (root.value(kFormatKey).toString() != kFormat || !root.value(kVersionKey).isDouble()) {
+        return false;
+    }
+    if (root.value(kVersionKey).toDouble() > kVersion) {
+        newer = true;
+        return false;
+    }
+    if (!root.value(kRulesKey).isArray() || !root.value(kBooksKey).isArray() ||
+        !root.value(kDefaultKey).isString()) {
+        return false;
+    }
+    for (const QJsonValue& rule : root.value(kRulesKey).toArray()) {
+        if (!rule.isString()) {
+            return false;
+        }
+        m_rules.append(rule.toString());
+    }
+    m_default = root.value(kDefaultKey).toString();
+    for (const QJsonValue& value : root.value(kBooksKey).toArray()) {
+        const QJsonObject book = value.toObject();
+        if (!value.isObject() || !book.value(kKeyKey).isString() ||
+            !book.value(kRuleKey).isString()) {
+            return false;
+        }
+        m_books.push_back({book.value(kKeyKey).toString().toLatin1(),
+                           book.value(kPathKey).toString(), book.value(kRuleKey).toString()});
+    }
+    return true;
+}
+
+velmora::platform::WriteResult ChapterRuleStore::save() const {
+    if (!m_writable) {
+        return {false, QStringLiteral("目录规则文件由较新的版本写入")};
+    }
+    QJsonArray books;
+    for (const Book& book : m_books) {
+        books.append(QJsonObject{{kKeyKey, QString::fromLatin1(book.key)},
+                                 {kPathKey, book.path},
+                                 {kRuleKey, book.rule}});
+    }
+    const QJsonObject root{{kFormatKey, kFormat},
+                           {kVersionKey, kVersion},
+                           {kRulesKey, QJsonArray::fromStringList(m_rules)},
+                           {kDefaultKey, m_default},
+                           {kBooksKey, books}};
+    return velmora::platform::writeFileAtomically(
+        m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+}
+
+void ChapterRuleStore::remember(const QString& rule) {
+    if (rule.isEmpty()) {
+        return;
+    }
+    m_rules.removeAll(rule);
+    m_rules.prepend(rule);
+    while (m_rules.size() > kRememberedRules) {
+        m_rules.removeLast();
+    }
+}
+
+QString ChapterRuleStore::ruleFor(const QByteArray& key) const {
+    const auto it = std::ranges::find(m_books, key, &Book::key);
+    return !key.isEmpty() && it != m_books.end() ? it->rule : m_default;
+}
+
+bool ChapterRuleStore::hasOwnRule(const QByteArray& key) const {
+    return !key.isEmpty() && std::ranges::find(m_books, key, &Book::key) != m_books.end();
+}
+
+void ChapterRuleStore::setBookRule(const QByteArray& key, const QString& bookPath,
+                                   const QString& rule) {
+    if (key.isEmpty()) {
+        return;
+    }
+    const auto it = std::ranges::find(m_books, key, &Book::key);
+    if (it != m_books.end()) {
+        it->path = bookPath;
+        it->rule = rule;
+    } else {
+        m_books.push_back({key, bookPath, rule});
+    }
+    remember(rule);
+}
+
+void ChapterRuleStore::setDefaultRule(const QString& rule, const QByteArray& key) {
+    m_default = rule;
+    std::erase_if(m_books, [&](const Book& book) { return book.key == key; });
+    remember(rule);
+}
