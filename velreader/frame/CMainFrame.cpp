@@ -449,7 +449,7 @@ void CMainFrame::OnChapterRules() {
     CChapterRuleDlg dialog(m_pView->bookDocument().text(), current,
                            !m_pRules->hasOwnRule(key) && !current.isEmpty(), m_pRules->rules(),
                            this);
-    if (dialog.exec() != QDialog::Accepted || !dialog.choice()) {
+    if (velmora::controls::execOwnedModal(dialog) != QDialog::Accepted || !dialog.choice()) {
         return;
     }
     const CChapterRuleDlg::Choice& choice = *dialog.choice();
