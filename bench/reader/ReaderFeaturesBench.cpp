@@ -236,8 +236,14 @@ BENCHMARK(BM_ReadAloudStartToFirstSentenceQueued)->Unit(benchmark::kMillisecond)
 
 // The real service's part on the first click: connecting to a running
 // speech-dispatcher and queueing a sentence. The service is started for the
-// run (on the private runtime folder) and ended after it.
+// run (on the private runtime folder) and ended after it. Only with
+// VELMORA_BENCH_SPEECH=1: a service that stops answering (its output module
+// dying without a sound device) leaves libspeechd waiting for ever.
 void BM_SpeechServiceConnectAndQueue(benchmark::State& state) {
+    if (qEnvironmentVariable("VELMORA_BENCH_SPEECH") != u"1") {
+        state.SkipWithError("set VELMORA_BENCH_SPEECH=1 to talk to the real service");
+        return;
+    }
     const QString folder =
         qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/speech-dispatcher");
     const QString socket = folder + QStringLiteral("/speechd.sock");

@@ -1087,10 +1087,11 @@ void CVelReaderView::GoToByte(qint32 byte) {
     const std::vector<ChapterRec>& chapters = m_doc.chapters().chapters();
     const auto after = std::upper_bound(chapters.begin(), chapters.end(), byte,
                                         [](qint32 b, const ChapterRec& c) { return b < c.nStart; });
-    if (!book() || after == chapters.begin()) {
+    if (!book() || chapters.empty()) {
         return;
     }
-    const ChapterRec& chapter = *(after - 1);
+    // A byte before the first chapter (a leading line break) is shown with it.
+    const ChapterRec& chapter = after == chapters.begin() ? chapters.front() : *(after - 1);
     {
         const MovingGuard placing(*this);
         ShowChapter(chapter.nIndex);

@@ -50,6 +50,10 @@ QByteArray requiredStart(const QString& pattern) {
         pattern[1].isSurrogate()) {
         return {};
     }
+    // An alternative (^a|b) need not start the line at all.
+    if (pattern.contains(u'|')) {
+        return {};
+    }
     // A quantifier after it would make the character optional.
     if (pattern.size() > 2 && QStringLiteral("*?{").contains(pattern[2])) {
         return {};
