@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shared/platform/AtomicFile.h"
+#include "velreader/bookrack/VersionedJsonFile.h"
 
 // One place in a book the reader marked: the first byte of the line that was
 // at the top of the view (an offset into the book's GB18030 text, so it holds
@@ -34,12 +35,9 @@ class BookmarkStore final {
 public:
     static constexpr int kVersion = 1;
 
-    enum class LoadState {
-        Missing,  // no file yet: no bookmarks
-        Loaded,
-        Damaged,  // unreadable; moved aside to movedTo()
-        Newer,    // written by a newer version: left alone, nothing is written
-    };
+    // Missing: no bookmarks yet; Damaged: moved aside to movedTo(); Newer:
+    // left alone, and nothing is written.
+    using LoadState = VersionedJsonState;
 
     explicit BookmarkStore(QString path);
     // The file beside the bookrack file `rackPath`.
@@ -76,7 +74,7 @@ private:
 
     Book* find(const QByteArray& key);
     const Book* find(const QByteArray& key, const QString& bookPath) const;
-    bool parse(const QByteArray& contents, bool& newer);
+    bool parseData(const QJsonObject& root);
 
     QString m_path;
     QString m_movedTo;

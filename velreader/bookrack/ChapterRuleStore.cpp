@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "velreader/bookrack/DamagedFile.h"
+#include "velreader/bookrack/VersionedJsonFile.h"
 
 namespace {
 
@@ -38,45 +38,19 @@ ChapterRuleStore::LoadState ChapterRuleStore::load() {
     m_rules.clear();
     m_default.clear();
     m_books.clear();
-    m_movedTo.clear();
-    m_writable = true;
-    QFile file(m_path);
-    if (!file.exists()) {
-        return LoadState::Missing;
+    const VersionedJsonRead read = readVersionedJsonFile(
+        m_path, kFormat, kVersion, [this](const QJsonObject& root) { return parseData(root); });
+    m_movedTo = read.movedTo;
+    if (read.state != LoadState::Loaded) {
+        m_rules.clear();
+        m_default.clear();
+        m_books.clear();
     }
-    QByteArray contents;
-    if (file.open(QIODevice::ReadOnly)) {
-        contents = file.readAll();
-    }
-    bool newer = false;
-    if (file.error() == QFileDevice::NoError && parse(contents, newer)) {
-        return LoadState::Loaded;
-    }
-    m_rules.clear();
-    m_default.clear();
-    m_books.clear();
-    if (newer) {
-        m_writable = false;
-        return LoadState::Newer;
-    }
-    m_movedTo = moveDamagedFileAside(m_path);
-    return LoadState::Damaged;
+    m_writable = read.state != LoadState::Newer;
+    return read.state;
 }
 
-bool ChapterRuleStore::parse(const QByteArray& contents, bool& newer) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(contents, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        return false;
-    }
-    const QJsonObject root = document.object();
-    if (root.value(kFormatKey).toString() != kFormat || !root.value(kVersionKey).isDouble()) {
-        return false;
-    }
-    if (root.value(kVersionKey).toDouble() > kVersion) {
-        newer = true;
-        return false;
-    }
+bool ChapterRuleStore::parseData(const QJsonObject& root) {
     if (!root.value(kRulesKey).isArray() || !root.value(kBooksKey).isArray() ||
         !root.value(kDefaultKey).isString()) {
         return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shared/platform/AtomicFile.h"
+#include "velreader/bookrack/VersionedJsonFile.h"
 
 // The chapter rules of the user's own, in a file beside the bookrack file:
 // the rules written so far (newest first), the rule for every book without a
@@ -17,7 +18,7 @@ class ChapterRuleStore final {
 public:
     static constexpr int kVersion = 1;
 
-    enum class LoadState { Missing, Loaded, Damaged, Newer };
+    using LoadState = VersionedJsonState;
 
     explicit ChapterRuleStore(QString path);
     static QString pathBeside(const QString& rackPath);
@@ -48,7 +49,7 @@ private:
         QString path;
         QString rule;
     };
-    bool parse(const QByteArray& contents, bool& newer);
+    bool parseData(const QJsonObject& root);
 
     QString m_path;
     QString m_movedTo;

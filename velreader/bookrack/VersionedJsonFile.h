@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+
+// The reader's own side files (bookmarks, chapter rules) are one JSON object
+// holding a format name, a version and the data.
+enum class VersionedJsonState {
+    Missing,  // no file yet
+    Loaded,
+    Damaged,  // unreadable; moved aside
+    Newer,    // written by a newer version: left alone
+};
+
+struct VersionedJsonRead {
+    VersionedJsonState state = VersionedJsonState::Missing;
+    QString movedTo;  // where a damaged file went; empty otherwise
+};
+
+// Reads the file at `path`, checks its format name and that its version is at
+// most `version`, and hands the object to `parseData`. A file that cannot be
+// read, has another format or that `parseData` refuses is moved aside.
+VersionedJsonRead readVersionedJsonFile(const QString& path, const QString& format, int version,
+                                        const std::function<bool(const QJsonObject&)>& parseData);
