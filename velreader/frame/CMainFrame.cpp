@@ -44,6 +44,7 @@
 #include "velreader/view/ReadAloud.h"
 #include "velreader/view/ScriptConverter.h"
 #include "velreader/view/SpeechDispatcherBackend.h"
+#include "velreader/view/ThreadedSpeechBackend.h"
 
 using velmora::web::MessageBox;
 
@@ -340,9 +341,12 @@ void CMainFrame::createConversion() {
 }
 
 void CMainFrame::createReadAloud() {
-    std::unique_ptr<SpeechBackend> backend = m_options.speechBackend
-                                                 ? m_options.speechBackend()
-                                                 : std::make_unique<SpeechDispatcherBackend>();
+    // The service is called from a thread of its own: a slow or hung
+    // speech-dispatcher must not freeze the window or hold up the exit.
+    std::unique_ptr<SpeechBackend> backend =
+        m_options.speechBackend
+            ? m_options.speechBackend()
+            : std::make_unique<ThreadedSpeechBackend>(std::make_unique<SpeechDispatcherBackend>());
     m_pReadAloud = std::make_unique<ReadAloud>(std::move(backend));
     m_pReadAloudAction = makeAction(ID_READ_ALOUD, QStringLiteral("朗读"), this);
     connect(m_pReadAloudAction, &QAction::triggered, this, &CMainFrame::OnReadAloud);

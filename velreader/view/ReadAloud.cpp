@@ -19,6 +19,11 @@ ReadAloud::ReadAloud(std::unique_ptr<SpeechBackend> backend, QObject* parent)
     m_backend->setParent(nullptr);
     connect(m_backend.get(), &SpeechBackend::started, this, &ReadAloud::onStarted);
     connect(m_backend.get(), &SpeechBackend::finished, this, &ReadAloud::onFinished);
+    connect(m_backend.get(), &SpeechBackend::refused, this, [this](int id) {
+        if (id == m_nSpeaking) {
+            stop();
+        }
+    });
 }
 
 ReadAloud::~ReadAloud() {

@@ -28,4 +28,6 @@ signals:
     void started(int id);
     // Said to its end (not cancelled).
     void finished(int id);
+    // The service would not take an utterance that speak() had accepted.
+    void refused(int id);
 };
