@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "shared/platform/Gb18030.h"
@@ -89,6 +90,51 @@ TEST(RuleScannerTest, ALineTheRuleMatchesStartsAChapter) {
                       k + 1 < chapters.size() ? chapters[k + 1].nStart : qint32(c.text.size()));
             EXPECT_EQ(chapters[k].nPrevStart, k > 0 ? chapters[k - 1].nStart : 0);
         }
+    }
+}
+
+// Lines are passed over unread when they lack a character the rule needs;
+// every rule's titles must still be exactly the lines it matches.
+TEST(RuleScannerTest, PassingOverLinesNeverLosesATitle) {
+    const QStringList lines = {
+        QStringLiteral("第1章 开端"),  QStringLiteral("  第二章 转折"), QStringLiteral("章"),
+        QStringLiteral("卷一 第三章"), QStringLiteral("Chapter 4"),     QStringLiteral("chapter 5"),
+        QStringLiteral("【6】终"),     QStringLiteral("正文第"),        QStringLiteral("a|b"),
+        QStringLiteral("x{2}"),        QStringLiteral("第第章"),        QStringLiteral("]第"),
+    };
+    const QByteArray text = gb(lines.join(QStringLiteral("\r\n")));
+    const QStringList rules = {
+        QStringLiteral("\\s*第.+章"),    QStringLiteral("第?章"),
+        QStringLiteral("(第)?章"),       QStringLiteral("第{0,1}章"),
+        QStringLiteral("第*章"),         QStringLiteral("[第卷]."),
+        QStringLiteral("[]第]"),         QStringLiteral("(?i)CHAPTER"),
+        QStringLiteral("Chapter|第"),    QStringLiteral("(?:卷|第)三"),
+        QStringLiteral("\\x{7b2c}\\d"),  QStringLiteral("a\\|b"),
+        QStringLiteral("(?=.*终)【"),    QStringLiteral("x\\{2}"),
+        QStringLiteral("[[:digit:]]章"), QStringLiteral("\\p{Han}{2}章"),
+        QStringLiteral("(?x) 第 .+ 章"), QStringLiteral("\\Q第\\E.章"),
+    };
+    for (const QString& rule : rules) {
+        SCOPED_TRACE(rule.toStdString());
+        const QRegularExpression expression(rule, QRegularExpression::UseUnicodePropertiesOption);
+        QStringList expected;
+        for (const QString& line : lines) {
+            if (expression.match(line).hasMatch()) {
+                expected.append(line);
+            }
+        }
+        const RuleScanner::Result result =
+            RuleScanner::scan(text, rule, Clock::now() + std::chrono::minutes(1));
+        ASSERT_EQ(result.state, RuleScanner::State::Done);
+        QStringList titles;
+        for (const ChapterRec& c : result.table.chapters()) {
+            titles.append(c.titleText());
+        }
+        // A chapter before the first title, when there is one, is no title.
+        if (expected.isEmpty() || titles.value(0) != expected.value(0)) {
+            titles.removeFirst();
+        }
+        EXPECT_EQ(titles, expected);
     }
 }
 

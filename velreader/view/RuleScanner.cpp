@@ -61,6 +61,108 @@ QByteArray requiredStart(const QString& pattern) {
     return velmora::platform::toGb18030(pattern.mid(1, 1));
 }
 
+// Index just past the character class that opens at `k` ('['), or -1.
+qsizetype skipClass(const QString& p, qsizetype k) {
+    ++k;
+    if (k < p.size() && p[k] == u'^') {
+        ++k;
+    }
+    if (k < p.size() && p[k] == u']') {
+        ++k;  // a leading ] is a member
+    }
+    while (k < p.size()) {
+        if (p[k] == u'\\') {
+            k += 2;
+        } else if (p[k] == u'[' && k + 1 < p.size() && p[k + 1] == u':') {
+            const qsizetype close = p.indexOf(QStringLiteral(":]"), k + 2);
+            if (close < 0) {
+                return -1;
+            }
+            k = close + 2;
+        } else if (p[k] == u']') {
+            return k + 1;
+        } else {
+            ++k;
+        }
+    }
+    return -1;
+}
+
+// The GB18030 bytes of a character that every match of the rule contains
+// outside any group (the 第 of "\s*第.+章"), preferring one beyond ASCII:
+// lines without those bytes need not be decoded or matched. Empty when the
+// rule's shape leaves any doubt (alternatives, inline options, quoting).
+// The bytes may also occur across two characters of a line; such a line is
+// merely matched for nothing.
+QByteArray requiredCharacter(const QString& p) {
+    if (p.contains(QStringLiteral("\\Q"))) {
+        return {};
+    }
+    QChar found;
+    int depth = 0;
+    for (qsizetype k = 0; k < p.size();) {
+        const QChar c = p[k];
+        if (c == u'\\') {
+            // An escape stands for a class, a reference or a punctuation
+            // mark; none is taken. \p{..}, \x{..} and the like end at }.
+            qsizetype next = k + 2;
+            if (next < p.size() && p[next] == u'{') {
+                const qsizetype close = p.indexOf(u'}', next);
+                if (close < 0) {
+                    return {};
+                }
+                next = close + 1;
+            }
+            k = next;
+            continue;
+        }
+        if (c == u'[') {
+            k = skipClass(p, k);
+            if (k < 0) {
+                return {};
+            }
+            continue;
+        }
+        if (c == u'(') {
+            // Only plain groups and look-arounds: an inline option such as
+            // (?i) or (?x) changes what the characters mean.
+            if (k + 1 < p.size() && p[k + 1] == u'?') {
+                const QChar kind = k + 2 < p.size() ? p[k + 2] : QChar();
+                if (kind != u':' && kind != u'=' && kind != u'!' && kind != u'<') {
+                    return {};
+                }
+            }
+            ++depth;
+            ++k;
+            continue;
+        }
+        if (c == u')') {
+            --depth;
+            ++k;
+            continue;
+        }
+        if (c == u'|') {
+            if (depth == 0) {
+                return {};
+            }
+            ++k;
+            continue;
+        }
+        const bool plain =
+            !QStringLiteral(".^$*+?{}#").contains(c) && !c.isSurrogate() && !c.isSpace();
+        const QChar after = k + 1 < p.size() ? p[k + 1] : QChar();
+        const bool optional = after == u'?' || after == u'*' || after == u'{';
+        if (depth == 0 && plain && !optional && (found.isNull() || found.unicode() < 0x80)) {
+            found = c;
+        }
+        ++k;
+    }
+    if (depth != 0 || found.isNull()) {
+        return {};
+    }
+    return velmora::platform::toGb18030(QString(found));
+}
+
 }  // namespace
 
 QString RuleScanner::check(const QString& pattern) {
@@ -90,6 +192,7 @@ RuleScanner::Result RuleScanner::scan(QByteArrayView text, const QString& patter
     const QRegularExpression expression = compile(pattern);
     expression.optimize();
     const QByteArray lead = requiredStart(pattern);
+    const QByteArray needed = lead.isEmpty() ? requiredCharacter(pattern) : QByteArray();
 
     const qsizetype size = text.size();
     const auto textLen = static_cast<qint32>(size);
@@ -115,7 +218,8 @@ RuleScanner::Result RuleScanner::scan(QByteArrayView text, const QString& patter
         }
         const qsizetype end = std::min(nextCr, nextLf);
         const qsizetype length = end - start;
-        if (length > 0 && length <= kMaxTitleBytes && text.sliced(start, length).startsWith(lead)) {
+        if (length > 0 && length <= kMaxTitleBytes && text.sliced(start, length).startsWith(lead) &&
+            (needed.isEmpty() || text.sliced(start, length).contains(needed))) {
             LineDecoder::decode(text.sliced(start, length), line);
             if (expression.match(line).hasMatch()) {
                 const auto at = static_cast<qint32>(start);
