@@ -4,8 +4,12 @@
 #include <SDL_mixer.h>
 #include <dlfcn.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <mutex>
+#include <vector>
 
 #include "shared/platform/ProgramFolders.h"
 
@@ -36,6 +40,7 @@ public:
     decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
     decltype(&Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
     decltype(&Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+    decltype(&Mix_HaltChannel) HaltChannel = nullptr;
     decltype(&Mix_FreeChunk) FreeChunk = nullptr;
 
 private:
@@ -53,6 +58,7 @@ private:
                     resolve(mixer, "Mix_AllocateChannels", AllocateChannels) &&
                     resolve(mixer, "Mix_LoadWAV_RW", LoadWAV_RW) &&
                     resolve(mixer, "Mix_PlayChannelTimed", PlayChannelTimed) &&
+                    resolve(mixer, "Mix_HaltChannel", HaltChannel) &&
                     resolve(mixer, "Mix_FreeChunk", FreeChunk);
     }
 
@@ -100,12 +106,82 @@ public:
         }
     }
 
-    // The libraries; set while the output is acquired.
-    const AudioLibrary& audio() const { return *m_pAudio; }
-
     int nextId() { return ++m_lastId; }
 
+    // The decoded sound of `path`, shared by every player that plays the
+    // same file as it stands now: fifty alerts that ring at once decode it
+    // once. Each chunk taken is given back through giveBack().
+    Mix_Chunk* take(const QString& path) {
+        if (path.isEmpty()) {
+            return nullptr;
+        }
+        const QFileInfo file(path);
+        const SoundKey key{file.absoluteFilePath(), file.size(), file.lastModified()};
+        for (SharedSound& sound : m_sounds) {
+            if (sound.key == key) {
+                ++sound.users;
+                return sound.chunk;
+            }
+        }
+        Mix_Chunk* chunk = m_pAudio->LoadWAV_RW(
+            m_pAudio->RWFromFile(QFile::encodeName(path).constData(), "rb"), 1);
+        if (chunk != nullptr) {
+            m_sounds.push_back({key, chunk, 1});
+        }
+        return chunk;
+    }
+
+    void giveBack(Mix_Chunk* chunk) {
+        for (auto it = m_sounds.begin(); it != m_sounds.end(); ++it) {
+            if (it->chunk == chunk) {
+                if (--it->users == 0) {
+                    // Halts any channel still playing it.
+                    m_pAudio->FreeChunk(chunk);
+                    m_sounds.erase(it);
+                }
+                return;
+            }
+        }
+    }
+
+    // Plays on any free mixing channel, adding channels when all are busy;
+    // the channel is noted as the sound `id`'s.
+    int play(Mix_Chunk* chunk, bool loop, int id) {
+        const AudioLibrary& audio = *m_pAudio;
+        const int loops = loop ? -1 : 0;
+        int channel = audio.PlayChannelTimed(-1, chunk, loops, -1);
+        if (channel < 0) {
+            audio.AllocateChannels(audio.AllocateChannels(-1) + kMixChannels);
+            channel = audio.PlayChannelTimed(-1, chunk, loops, -1);
+        }
+        if (channel >= 0) {
+            m_channelSound.insert(channel, id);
+        }
+        return channel;
+    }
+
+    // Silences the sound `id` on its channel, unless the channel has since
+    // been taken by another sound (a sound played once ends by itself).
+    void halt(int channel, int id) {
+        if (m_channelSound.value(channel) == id) {
+            m_pAudio->HaltChannel(channel);
+            m_channelSound.remove(channel);
+        }
+    }
+
 private:
+    struct SoundKey {
+        QString path;
+        qint64 size;
+        QDateTime modified;
+        bool operator==(const SoundKey&) const = default;
+    };
+    struct SharedSound {
+        SoundKey key;
+        Mix_Chunk* chunk;
+        int users;
+    };
+
     bool open() {
         m_pAudio = AudioLibrary::get();
         if (m_pAudio == nullptr) {
@@ -132,25 +208,9 @@ private:
     const AudioLibrary* m_pAudio = nullptr;
     int m_users = 0;
     int m_lastId = 0;
+    std::vector<SharedSound> m_sounds;
+    QHash<int, int> m_channelSound;  // mixing channel -> id of the sound played on it
 };
-
-Mix_Chunk* loadSound(const AudioLibrary& audio, const QString& path) {
-    if (path.isEmpty()) {
-        return nullptr;
-    }
-    return audio.LoadWAV_RW(audio.RWFromFile(QFile::encodeName(path).constData(), "rb"), 1);
-}
-
-// Plays on any free mixing channel, adding channels when all are busy.
-int playOnFreeChannel(const AudioLibrary& audio, Mix_Chunk* chunk, bool loop) {
-    const int loops = loop ? -1 : 0;
-    int channel = audio.PlayChannelTimed(-1, chunk, loops, -1);
-    if (channel < 0) {
-        audio.AllocateChannels(audio.AllocateChannels(-1) + kMixChannels);
-        channel = audio.PlayChannelTimed(-1, chunk, loops, -1);
-    }
-    return channel;
-}
 
 }  // namespace
 
@@ -175,21 +235,25 @@ int CSoundPlayer::Play(const QString& name, bool fallBack, bool loop) {
     if (!output.acquire()) {
         return -1;
     }
-    const AudioLibrary& audio = output.audio();
     QString played = path;
-    Mix_Chunk* chunk = loadSound(audio, path);
+    Mix_Chunk* chunk = output.take(path);
     if (chunk == nullptr && fallBack) {
         played = builtInSoundPath();
-        chunk = loadSound(audio, played);
+        chunk = output.take(played);
     }
-    if (chunk == nullptr || playOnFreeChannel(audio, chunk, loop) < 0) {
-        audio.FreeChunk(chunk);
+    const int id = output.nextId();
+    const int channel = chunk != nullptr ? output.play(chunk, loop, id) : -1;
+    if (channel < 0) {
+        if (chunk != nullptr) {
+            output.giveBack(chunk);
+        }
         output.release();
         return -1;
     }
     m_chunk = chunk;
+    m_nChannel = channel;
     m_strPath = played;
-    m_nDeviceID = output.nextId();
+    m_nDeviceID = id;
     return m_nDeviceID;
 }
 
@@ -199,9 +263,10 @@ void CSoundPlayer::Stop() {
     }
     MixerOutput& output = MixerOutput::instance();
     const std::lock_guard lock(output.mutex());
-    // Freeing a chunk halts every channel that plays it, and only this one.
-    output.audio().FreeChunk(m_chunk);
+    output.halt(m_nChannel, m_nDeviceID);
+    output.giveBack(m_chunk);
     m_chunk = nullptr;
+    m_nChannel = -1;
     m_strPath.clear();
     m_nDeviceID = -1;
     output.release();

@@ -38,7 +38,8 @@ public:
 
 private:
     int m_nDeviceID = -1;
-    Mix_Chunk* m_chunk = nullptr;
+    Mix_Chunk* m_chunk = nullptr;  // shared with players of the same file
+    int m_nChannel = -1;
     QString m_strPath;
 };
 

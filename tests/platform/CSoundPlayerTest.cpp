@@ -148,6 +148,33 @@ TEST_F(SoundPlayerTest, PlayersSoundTogetherAndPlayReplacesOnlyItsOwnSound) {
     EXPECT_EQ(peak(output(), stoppedAt + kStopSlack), 500);
 }
 
+TEST_F(SoundPlayerTest, PlayersOfOneFileShareItYetStopOnlyTheirOwnSound) {
+    const QString file = tone("same.wav", 1000, 0.2);
+    CSoundPlayer first;
+    CSoundPlayer second;
+    ASSERT_NE(first.Play(file, false, true), -1);
+    ASSERT_NE(second.Play(file, false, true), -1);
+    waitMs(400);
+    EXPECT_EQ(peak(output()), 2000);
+    const qsizetype stoppedAt = outputLength();
+    first.Stop();
+    waitMs(400);
+    EXPECT_EQ(peak(output(), stoppedAt + kStopSlack), 1000);
+
+    // A sound played once ends by itself and frees its channel; the next
+    // sound may take that channel, and a late Stop of the first must not
+    // silence it.
+    CSoundPlayer once;
+    ASSERT_NE(once.Play(tone("short.wav", 300, 0.05), false, false), -1);
+    waitMs(300);
+    CSoundPlayer after;
+    ASSERT_NE(after.Play(file, false, true), -1);
+    once.Stop();
+    const qsizetype lateStopAt = outputLength();
+    waitMs(400);
+    EXPECT_EQ(peak(output(), lateStopAt + kStopSlack), 2000);
+}
+
 TEST_F(SoundPlayerTest, BuiltInSoundByNameAndAsFallBack) {
     ASSERT_TRUE(QFile::exists(CSoundPlayer::builtInSoundPath()));
     std::vector<std::unique_ptr<CSoundPlayer>> players;

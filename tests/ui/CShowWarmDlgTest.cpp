@@ -165,8 +165,11 @@ TEST_F(AlertWindowTest, DueAlarmOpensRingingAndFinishCompletesIt) {
     EXPECT_EQ(snooze->currentIndex(), 0);
 
     // The web panel asks for the alert page and sits 2 pixels inside its box.
-    auto* panel = window->findChild<velmora::web::CADShowHDlg*>();
-    ASSERT_NE(panel, nullptr);
+    velmora::web::CADShowHDlg* panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        panel = window->findChild<velmora::web::CADShowHDlg*>();
+        return panel != nullptr;
+    }));
     EXPECT_TRUE(waitUntil([&] { return s_server->hits(kAlertPage) == pageHits + 1; }));
     EXPECT_EQ(panel->m_strURL, s_server->url(kAlertPage));
     EXPECT_TRUE(panel->isVisible());

@@ -7,10 +7,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <mutex>
+#include <utility>
 
 #include "alarmdesk/engine/CClockAlarm.h"
 #include "alarmdesk/engine/CClockManager.h"
@@ -40,6 +42,8 @@ constexpr SnoozeChoice kSnoozeChoices[] = {
 constexpr QSize kClientSize(473, 308);
 // The web panel sits this far inside its group box.
 constexpr int kPanelInset = 2;
+// How long after the last alert opened the web panels are built.
+constexpr int kPanelDelayMs = 250;
 
 const QString kMuteText = QStringLiteral("静音");
 const QString kPlayText = QStringLiteral("播放");
@@ -199,7 +203,7 @@ bool CShowWarmDlg::OnInitDialog() {
         m_pLate->show();
     }
 
-    startWebPanel();
+    queueWebPanel(this);
     postNotification(*task);
     return true;
 }
@@ -220,6 +224,28 @@ void CShowWarmDlg::OnNotificationAction(const QString& key) {
     } else if (key == alertnotice::kDelayAction && !m_pDelay->isHidden()) {
         m_pDelay->click();
     }
+}
+
+void CShowWarmDlg::queueWebPanel(CShowWarmDlg* window) {
+    struct Queue {
+        QTimer timer;
+        QList<QPointer<CShowWarmDlg>> windows;
+    };
+    static Queue* queue = [] {
+        auto* q = new Queue;  // lives as long as the program
+        q->timer.setSingleShot(true);
+        q->timer.setInterval(kPanelDelayMs);
+        QObject::connect(&q->timer, &QTimer::timeout, [q] {
+            for (const QPointer<CShowWarmDlg>& waiting : std::exchange(q->windows, {})) {
+                if (!waiting.isNull()) {
+                    waiting->startWebPanel();
+                }
+            }
+        });
+        return q;
+    }();
+    queue->windows.append(window);
+    queue->timer.start();
 }
 
 void CShowWarmDlg::startWebPanel() {

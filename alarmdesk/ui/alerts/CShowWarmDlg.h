@@ -75,6 +75,9 @@ private:
     // Fills the window from the task; false when the task is not active.
     bool OnInitDialog();
     void startWebPanel();
+    // Builds the window's web panel once alerts have stopped opening for a
+    // moment, so that many alerts opening together are all on screen first.
+    static void queueWebPanel(CShowWarmDlg* window);
     void postNotification(const CBaseClock& task);
     void OnNotificationAction(const QString& key);
     void playTaskSound(const CBaseClock& task);
