@@ -3,12 +3,11 @@
 #include <QFile>
 #include <QLoggingCategory>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <mutex>
+
+#include "shared/platform/RegularFile.h"
 
 namespace velmora::platform {
 
@@ -20,63 +19,27 @@ QString folded(const QString& name) {
     return name.toCaseFolded();
 }
 
-class FileDescriptor final {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 struct FileRead {
     QByteArray bytes;
     QString refusal;  // why the file was not read; empty when read or missing
 };
 
-// A missing or unreadable file reads as empty, as it always has. A device, a
-// pipe or a socket is never read: it could block the start for ever or never
-// end. The descriptor is checked, not the name, so nothing can be swapped in
-// between; O_NONBLOCK keeps the open of a pipe from waiting for a writer.
+// A missing or unreadable file reads as empty, as it always has; a file of
+// another type or over the cap is refused.
 FileRead readSettingsFile(const QString& path) {
-    const FileDescriptor fd(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) {
-        return {};
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return {{}, QStringLiteral("设置文件不是普通文件")};
-    }
-    const QString tooLarge = QStringLiteral("设置文件超过%1字节").arg(IniFile::kMaxFileBytes);
-    if (info.st_size > IniFile::kMaxFileBytes) {
-        return {{}, tooLarge};
-    }
-    // The file may grow while it is read: never read past the cap.
-    QByteArray bytes(IniFile::kMaxFileBytes + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
+    RegularFileRead read = readRegularFile(path, IniFile::kMaxFileBytes);
+    switch (read.outcome) {
+        case RegularFileRead::Outcome::Read:
+            return {std::move(read.bytes), {}};
+        case RegularFileRead::Outcome::NotRegular:
+            return {{}, QStringLiteral("设置文件不是普通文件")};
+        case RegularFileRead::Outcome::TooLarge:
+            return {{}, QStringLiteral("设置文件超过%1字节").arg(IniFile::kMaxFileBytes)};
+        case RegularFileRead::Outcome::Missing:
+        case RegularFileRead::Outcome::Unreadable:
             break;
-        }
-        got += n;
     }
-    if (got > IniFile::kMaxFileBytes) {
-        return {{}, tooLarge};
-    }
-    bytes.truncate(got);
-    return {std::move(bytes), {}};
+    return {};
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <sys/stat.h>
+
 #include <bit>
 #include <cstring>
+#include <future>
 
 #include "shared/platform/ProgramFolders.h"
 #include "support/TestEnvironment.h"
@@ -119,6 +122,20 @@ TEST_F(BookRackFile, MissingOrEmptyFileGivesAnEmptyRack) {
     writeAll(m_path, {});
     EXPECT_TRUE(rack.LoadRack());
     EXPECT_EQ(rack.size(), 0);
+}
+
+TEST_F(BookRackFile, APipeInTheRacksPlaceIsNotReadAndDoesNotBlock) {
+    ASSERT_EQ(mkfifo(QFile::encodeName(m_path).constData(), 0600), 0);
+    auto load = std::async(std::launch::async, [&] {
+        BookRack rack(m_path);
+        return rack.LoadRack();
+    });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        QFile writer(m_path);  // lets the blocked read go
+        EXPECT_TRUE(writer.open(QIODevice::WriteOnly));
+        FAIL() << "reading a pipe blocked";
+    }
+    EXPECT_FALSE(load.get());
 }
 
 TEST_F(BookRackFile, SaveWritesArrayOrderAndLoadReplacesTheList) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <future>
 
 #include "velreader/bookrack/BookmarkStore.h"
 
@@ -105,6 +108,21 @@ TEST_F(BookmarkStoreTest, ADamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
         EXPECT_TRUE(store.save());
         EXPECT_EQ(BookmarkStore(storePath()).load(), BookmarkStore::LoadState::Loaded);
     }
+}
+
+TEST_F(BookmarkStoreTest, APipeInTheFilesPlaceIsMovedAsideUnread) {
+    ASSERT_EQ(mkfifo(QFile::encodeName(storePath()).constData(), 0600), 0);
+    auto load = std::async(std::launch::async, [&] {
+        BookmarkStore store(storePath());
+        return store.load();
+    });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        QFile writer(storePath());  // lets the blocked read go
+        EXPECT_TRUE(writer.open(QIODevice::WriteOnly));
+        FAIL() << "reading a pipe blocked";
+    }
+    EXPECT_EQ(load.get(), BookmarkStore::LoadState::Damaged);
+    EXPECT_FALSE(QFileInfo::exists(storePath()));
 }
 
 TEST_F(BookmarkStoreTest, AFileOfANewerVersionIsLeftAsItIs) {

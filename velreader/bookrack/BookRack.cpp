@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "shared/platform/ProgramFolders.h"
+#include "shared/platform/RegularFile.h"
 
 using velmora::platform::WriteResult;
 
@@ -16,18 +17,26 @@ QString BookRack::defaultPath() {
         .filePath(QStringLiteral("bookrack.rack"));
 }
 
+namespace {
+
+// Far beyond any real rack (about two million books); only a runaway file
+// reaches it.
+constexpr qint64 kMaxRackBytes = qint64(1) << 30;
+
+}  // namespace
+
 bool BookRack::LoadRack() {
     m_arrFiles.clear();
     // Read-only on purpose: a write-protected file still yields its books, and
     // the next save replaces it instead of losing them.
-    QFile file(m_strPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is read: a pipe or a device in its place would
+    // block the start for ever, and is treated as an unreadable file.
+    const velmora::platform::RegularFileRead read =
+        velmora::platform::readRegularFile(m_strPath, kMaxRackBytes);
+    if (read.outcome != velmora::platform::RegularFileRead::Outcome::Read) {
         return false;
     }
-    const QByteArray contents = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return false;
-    }
+    const QByteArray& contents = read.bytes;
     const qsizetype count = contents.size() / FileData::kRecordSize;
     m_arrFiles.reserve(static_cast<size_t>(count));
     for (qsizetype i = 0; i < count; ++i) {

@@ -1,23 +1,23 @@
 #include "velreader/bookrack/VersionedJsonFile.h"
 
-#include <QFile>
 #include <QJsonDocument>
 
+#include "shared/platform/RegularFile.h"
 #include "velreader/bookrack/DamagedFile.h"
 
 VersionedJsonRead readVersionedJsonFile(const QString& path, const QString& format, int version,
                                         const std::function<bool(const QJsonObject&)>& parseData) {
-    QFile file(path);
-    if (!file.exists()) {
+    // A pipe or a device in the file's place is never read (it could block
+    // for ever); like a file past the cap, it is moved aside as damaged.
+    using Outcome = velmora::platform::RegularFileRead::Outcome;
+    const velmora::platform::RegularFileRead read =
+        velmora::platform::readRegularFile(path, kMaxVersionedJsonBytes);
+    if (read.outcome == Outcome::Missing) {
         return {};
     }
-    QByteArray contents;
-    if (file.open(QIODevice::ReadOnly)) {
-        contents = file.readAll();
-    }
-    if (file.error() == QFileDevice::NoError) {
+    if (read.outcome == Outcome::Read) {
         QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(contents, &error);
+        const QJsonDocument document = QJsonDocument::fromJson(read.bytes, &error);
         const QJsonObject root = document.object();
         const QJsonValue stored = root.value(QStringLiteral("version"));
         if (error.error == QJsonParseError::NoError && document.isObject() &&

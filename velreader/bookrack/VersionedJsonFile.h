@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -13,6 +14,9 @@ enum class VersionedJsonState {
     Damaged,  // unreadable; moved aside
     Newer,    // written by a newer version: left alone
 };
+
+// The largest side file read (a thousand bookmarks take about 200 KB).
+constexpr qint64 kMaxVersionedJsonBytes = 64 * 1024 * 1024;
 
 struct VersionedJsonRead {
     VersionedJsonState state = VersionedJsonState::Missing;
