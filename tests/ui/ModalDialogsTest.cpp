@@ -10,8 +10,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "alarmdesk/engine/ManualClock.h"
 #include "alarmdesk/engine/TaskCodes.h"
@@ -268,9 +272,15 @@ public:
 
 // Every dialog the user can have open, opened through the main window: a
 // reminder that falls due meanwhile can still be finished, and a warned
-// power-off cancelled.
-TEST_F(ModalDialogsTest, RemindersStayUsableWhileAnyDialogIsOpen) {
-    using Open = std::function<void(ModalDialogsTest&, const std::function<void(QDialog*)>&)>;
+// power-off cancelled. One test per dialog, so they can run side by side.
+using OpenDialog = std::function<void(ModalDialogsTest&, const std::function<void(QDialog*)>&)>;
+struct DialogCase {
+    const char* name;
+    OpenDialog open;
+};
+
+std::vector<DialogCase> dialogCases() {
+    using Open = OpenDialog;
     const auto tray = [](int command) -> Open {
         return [command](ModalDialogsTest& t, const std::function<void(QDialog*)>& during) {
             EXPECT_TRUE(withModalDialog([&] { t.window->action(command)->trigger(); }, during));
@@ -293,11 +303,7 @@ TEST_F(ModalDialogsTest, RemindersStayUsableWhileAnyDialogIsOpen) {
             });
         };
     };
-    struct Case {
-        const char* name;
-        Open open;
-    };
-    const Case cases[] = {
+    return {
         {"alarm editor", editorOf(1, "id1004")},
         {"program editor", editorOf(2, "id1004")},
         {"power-off editor", editorOf(3, "id1004")},
@@ -340,16 +346,36 @@ TEST_F(ModalDialogsTest, RemindersStayUsableWhileAnyDialogIsOpen) {
                  during));
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        openMainWindow();
-        if (HasFatalFailure()) {
-            return;
-        }
-        c.open(*this, [this](QDialog* dialog) { alertsStayUsable(dialog); });
+}
+
+class RemindersStayUsableWhileADialogIsOpen : public ModalDialogsTest,
+                                              public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(RemindersStayUsableWhileADialogIsOpen, OpenedFromTheMainWindow) {
+    const DialogCase c = dialogCases().at(GetParam());
+    SCOPED_TRACE(c.name);
+    openMainWindow();
+    if (HasFatalFailure()) {
+        return;
     }
-    // The first-start prompt opens while the window starts.
-    SCOPED_TRACE("autorun prompt");
+    c.open(*this, [this](QDialog* dialog) { alertsStayUsable(dialog); });
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDialog, RemindersStayUsableWhileADialogIsOpen,
+                         ::testing::Range<size_t>(0, dialogCases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name = dialogCases().at(info.param).name;
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char ch) {
+                                     return !std::isalnum(static_cast<unsigned char>(ch));
+                                 },
+                                 '_');
+                             return name;
+                         });
+
+// The first-start prompt opens while the window starts.
+TEST_F(ModalDialogsTest, RemindersStayUsableWhileTheFirstStartPromptIsOpen) {
     openMainWindow(true, [this] {
         EXPECT_TRUE(withModalDialog([this] { window->OnInitDialog(); },
                                     [this](QDialog* dialog) {
