@@ -113,6 +113,7 @@ TEST(RuleScannerTest, PassingOverLinesNeverLosesATitle) {
         QStringLiteral("(?=.*终)【"),    QStringLiteral("x\\{2}"),
         QStringLiteral("[[:digit:]]章"), QStringLiteral("\\p{Han}{2}章"),
         QStringLiteral("(?x) 第 .+ 章"), QStringLiteral("\\Q第\\E.章"),
+        QStringLiteral("[0-9]{1,4}章"),
     };
     for (const QString& rule : rules) {
         SCOPED_TRACE(rule.toStdString());

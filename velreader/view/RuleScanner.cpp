@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <string.h>  // memmem, memrchr
 #include <algorithm>
 #include <cstring>
 
@@ -88,17 +89,18 @@ qsizetype skipClass(const QString& p, qsizetype k) {
     return -1;
 }
 
-// The GB18030 bytes of a character that every match of the rule contains
-// outside any group (the 第 of "\s*第.+章"), preferring one beyond ASCII:
-// lines without those bytes need not be decoded or matched. Empty when the
+// The GB18030 bytes of characters that every match of the rule contains
+// outside any group (the 第 and 章 of "\s*第.+章"), those beyond ASCII first:
+// lines without all of them need not be decoded or matched. Empty when the
 // rule's shape leaves any doubt (alternatives, inline options, quoting).
 // The bytes may also occur across two characters of a line; such a line is
 // merely matched for nothing.
-QByteArray requiredCharacter(const QString& p) {
+QList<QByteArray> requiredCharacters(const QString& p) {
     if (p.contains(QStringLiteral("\\Q"))) {
         return {};
     }
-    QChar found;
+    QString found;  // beyond ASCII
+    QString ascii;
     int depth = 0;
     for (qsizetype k = 0; k < p.size();) {
         const QChar c = p[k];
@@ -141,6 +143,15 @@ QByteArray requiredCharacter(const QString& p) {
             ++k;
             continue;
         }
+        if (c == u'{') {
+            // A quantifier's bounds are no characters of the line.
+            const qsizetype close = p.indexOf(u'}', k);
+            if (close < 0) {
+                return {};
+            }
+            k = close + 1;
+            continue;
+        }
         if (c == u'|') {
             if (depth == 0) {
                 return {};
@@ -152,15 +163,24 @@ QByteArray requiredCharacter(const QString& p) {
             !QStringLiteral(".^$*+?{}#").contains(c) && !c.isSurrogate() && !c.isSpace();
         const QChar after = k + 1 < p.size() ? p[k + 1] : QChar();
         const bool optional = after == u'?' || after == u'*' || after == u'{';
-        if (depth == 0 && plain && !optional && (found.isNull() || found.unicode() < 0x80)) {
-            found = c;
+        if (depth == 0 && plain && !optional) {
+            QString& into = c.unicode() < 0x80 ? ascii : found;
+            if (!into.contains(c)) {
+                into += c;
+            }
         }
         ++k;
     }
-    if (depth != 0 || found.isNull()) {
+    if (depth != 0) {
         return {};
     }
-    return velmora::platform::toGb18030(QString(found));
+    // A few are enough to pass over nearly every line that is no title.
+    constexpr qsizetype kMostLooked = 3;
+    QList<QByteArray> needed;
+    for (const QChar c : (found + ascii).left(kMostLooked)) {
+        needed.append(velmora::platform::toGb18030(QString(c)));
+    }
+    return needed;
 }
 
 }  // namespace
@@ -192,7 +212,8 @@ RuleScanner::Result RuleScanner::scan(QByteArrayView text, const QString& patter
     const QRegularExpression expression = compile(pattern);
     expression.optimize();
     const QByteArray lead = requiredStart(pattern);
-    const QByteArray needed = lead.isEmpty() ? requiredCharacter(pattern) : QByteArray();
+    const QList<QByteArray> needed =
+        lead.isEmpty() ? requiredCharacters(pattern) : QList<QByteArray>();
 
     const qsizetype size = text.size();
     const auto textLen = static_cast<qint32>(size);
@@ -209,7 +230,47 @@ RuleScanner::Result RuleScanner::scan(QByteArrayView text, const QString& patter
         const void* hit = std::memchr(data + from, byte, static_cast<size_t>(size - from));
         return hit ? static_cast<const char*>(hit) - data : size;
     };
+    // glibc's memmem is many times faster than a byte-wise search for the
+    // short needles here.
+    const auto find = [&](qsizetype from, const QByteArray& bytes, qsizetype to = -1) {
+        const qsizetype until = to < 0 ? size : to;
+        const void* hit = memmem(data + from, static_cast<size_t>(until - from), bytes.constData(),
+                                 static_cast<size_t>(bytes.size()));
+        return hit ? static_cast<const char*>(hit) - data : size;
+    };
+    const auto hasNeeded = [&](qsizetype from, qsizetype to) {
+        return std::all_of(needed.cbegin(), needed.cend(),
+                           [&](const QByteArray& bytes) { return find(from, bytes, to) < size; });
+    };
+    // Where each needed character next occurs: the next line that holds
+    // them all is the one holding the farthest of them, and the lines
+    // before it are passed over without being walked one by one.
+    std::vector<qsizetype> nextNeeded(static_cast<size_t>(needed.size()), -1);
+    const auto lineStartOf = [&](qsizetype from, qsizetype at) {
+        qsizetype lineStart = from;
+        for (const char lineEnd : {'\r', '\n'}) {
+            if (const void* hit = memrchr(data + from, lineEnd, static_cast<size_t>(at - from))) {
+                lineStart =
+                    std::max<qsizetype>(lineStart, static_cast<const char*>(hit) - data + 1);
+            }
+        }
+        return lineStart;
+    };
     for (qsizetype start = 0; start < size;) {
+        if (!needed.isEmpty()) {
+            qsizetype farthest = start;
+            for (qsizetype k = 0; k < needed.size(); ++k) {
+                qsizetype& hit = nextNeeded[static_cast<size_t>(k)];
+                if (hit < start) {
+                    hit = find(start, needed[k]);
+                }
+                farthest = std::max(farthest, hit);
+            }
+            if (farthest >= size) {
+                break;  // no line further on can match
+            }
+            start = lineStartOf(start, farthest);
+        }
         if (nextCr < start) {
             nextCr = next(start, '\r');
         }
@@ -219,7 +280,7 @@ RuleScanner::Result RuleScanner::scan(QByteArrayView text, const QString& patter
         const qsizetype end = std::min(nextCr, nextLf);
         const qsizetype length = end - start;
         if (length > 0 && length <= kMaxTitleBytes && text.sliced(start, length).startsWith(lead) &&
-            (needed.isEmpty() || text.sliced(start, length).contains(needed))) {
+            hasNeeded(start, end)) {
             LineDecoder::decode(text.sliced(start, length), line);
             if (expression.match(line).hasMatch()) {
                 const auto at = static_cast<qint32>(start);
