@@ -148,10 +148,16 @@ bool TickThread::evaluate(const QDateTime& second) {
 bool TickThread::handleSkipped(const QDateTime& after, const QDateTime& now) {
     const WallTime wallNow = WallTime::fromDateTime(now);
     std::vector<CClockManager::SkippedDue> listed;
+    // A task due again in the second this pass reads rings on time there,
+    // not a second time late.
+    const QList<int> dueNow = m_manager.DueTaskIds(now);
     for (const CClockManager::SkippedDue& due :
          m_manager.DueInGap(WallTime::fromDateTime(after), wallNow.addSecs(-1), wallNow)) {
         if (stopping()) {
             return false;
+        }
+        if (due.ringsLate && dueNow.contains(due.id)) {
+            continue;
         }
         if (!due.ringsLate) {
             listed.push_back(due);

@@ -173,6 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "2024-03-12 00:00:00", GapCase::Occurrence, 0, "[每周]2024-03-10 07:00:00"},
         GapCase{"DailyAlarmThirteenHoursLate", row(1, 1, "2020-01-01 07:00:00"),
                 "2024-03-01 20:00:01", GapCase::Occurrence, 0, "[每天]2024-03-01 07:00:00"},
+        // Due in the gap and again in the second the pass reads: rings once,
+        // on time.
+        GapCase{"EveryMinuteAlarmDueAtResume", interval(1, "2024-01-01 00:00:00", 1),
+                "2024-03-01 16:00:00", GapCase::Rings, 0, ""},
         // Due in the second the pass reads: on time, not late.
         GapCase{"DueAtResume", row(1, 0, "2024-03-01 07:00:00"), "2024-03-01 07:00:00",
                 GapCase::Rings, 0, ""},
