@@ -24,12 +24,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "alarmdesk/engine/TaskCodes.h"
 #include "alarmdesk/engine/ManualClock.h"
+#include "alarmdesk/engine/TaskCodes.h"
 #include "alarmdesk/store/ClockStore.h"
 #include "alarmdesk/ui/alerts/CShowWarmDlg.h"
 #include "alarmdesk/ui/main/AlarmWindows.h"
@@ -373,6 +374,13 @@ QString sleepTemplateFolder() {
     return dir->path();
 }
 
+// CPU time of the calling thread, in milliseconds.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Notes when the first paint of the `expected`-th distinct alert window has
 // returned to the event loop.
 class AlertsPainted final : public QObject {
@@ -404,6 +412,7 @@ private:
 void BM_ResumeToLateAlertsPainted(benchmark::State& state) {
     const QString source = sleepTemplateFolder();
     std::vector<double> ms;
+    std::vector<double> uiCpuMs;  // the window thread's own work, whatever the load
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder;
@@ -431,6 +440,7 @@ void BM_ResumeToLateAlertsPainted(benchmark::State& state) {
         clock.set(QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
         state.ResumeTiming();
         const qint64 begin = wallMicros();
+        const double cpuBegin = threadCpuMs();
         emit const_cast<velmora::platform::SleepMonitor*>(window->sleepMonitor())->resumed();
         QElapsedTimer timer;
         timer.start();
@@ -441,6 +451,7 @@ void BM_ResumeToLateAlertsPainted(benchmark::State& state) {
             state.SkipWithError("not every late alert window was painted");
             break;
         }
+        uiCpuMs.push_back(threadCpuMs() - cpuBegin);
         const double elapsed = double(painted.endMicros() - begin) / 1000.0;
         ms.push_back(elapsed);
         state.SetIterationTime(elapsed / 1000.0);
@@ -459,7 +470,9 @@ void BM_ResumeToLateAlertsPainted(benchmark::State& state) {
         return;
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(uiCpuMs.begin(), uiCpuMs.end());
     state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["ui_cpu_p50_ms"] = uiCpuMs[uiCpuMs.size() / 2];
     state.counters["max_ms"] = ms.back();
     state.counters["alerts"] = kLateAlarms;
     state.counters["goal_ms"] = 200;
