@@ -201,6 +201,12 @@ TEST_F(TaskCalendarTest, RowsAnEditorWouldRefuseAreListedAndLeftOut) {
     } cases[] = {
         {with(alarm(kOnce), {{s("stop_date"), s("2026-03-01 09:59:59")}}), "时间不能早于当前"},
         {with(alarm(kDaily), {{s("clock_name"), s("")}}), "没有标题"},
+        {{{s("clock_type"), 5},
+          {s("clock_name"), s("过期倒计时")},
+          {s("round_type"), 0},
+          {s("start_time"), s("2026-03-01 09:00:00")},
+          {s("stop_date"), s("2026-03-01 09:30:00")}},
+         "时间不能早于当前"},
         {with(alarm(kInterval), {{s("interval_Miniter"), 0}}), "间隔时间不能小于1分钟"},
         {with(alarm(kWeekly), {{s("round_days"), s("8,")}}), "每周的日子无效"},
         {with(alarm(kDaily), {{s("warm_sec"), 45}}), "响铃时长无效"},
