@@ -493,7 +493,8 @@ void applyRule(TaskRow& row, const icalrecurrencetype& r, const QDate& origin,
     }
 }
 
-TaskRow foreignRow(icalcomponent* item, icalcomponent* calendar, const QTime& allDayTime) {
+TaskRow foreignRow(icalcomponent* item, icalcomponent* calendar, const QTime& allDayTime,
+                   bool* allDay) {
     const bool todo = icalcomponent_isa(item) == ICAL_VTODO_COMPONENT;
     const icalproperty_status status = icalcomponent_get_status(item);
     if (status == ICAL_STATUS_CANCELLED) {
@@ -524,6 +525,7 @@ TaskRow foreignRow(icalcomponent* item, icalcomponent* calendar, const QTime& al
     }
     const Moment base = momentOf(baseProperty, calendar, allDayTime,
                                  todo ? "截止时间（DUE）" : "开始时间（DTSTART）");
+    *allDay = base.allDay;
     const Reminder reminder = reminderOf(item, calendar, base, allDayTime);
 
     TaskRow row;
@@ -566,8 +568,9 @@ CalendarItem mapItem(icalcomponent* item, icalcomponent* calendar, int number,
             refuse(QStringLiteral("内容无法读取：%1").arg(error));
         }
         const QHash<QByteArray, QByteArray> x = ownProperties(item);
-        mapped.row = x.contains(names::kKind) ? ownRow(item, calendar, x)
-                                              : foreignRow(item, calendar, allDayTime);
+        mapped.row = x.contains(names::kKind)
+                         ? ownRow(item, calendar, x)
+                         : foreignRow(item, calendar, allDayTime, &mapped.allDay);
     } catch (const NotMapped& notMapped) {
         mapped.row.reset();
         mapped.reason = notMapped.reason;

@@ -15,6 +15,7 @@ struct CalendarItem {
     QString label;               // how the summary names it ("「周会」")
     std::optional<TaskRow> row;  // empty when it does not map
     QString reason;              // why it does not map
+    bool allDay = false;         // an all-day item of another program
 };
 
 struct CalendarRead {

@@ -184,6 +184,15 @@ ImportReport importTasks(ClockStore& store, const QByteArray& data, const Import
     return report;
 }
 
+bool hasAllDayItems(const QByteArray& data) {
+    if (data.size() > kMaxCalendarBytes) {
+        return false;
+    }
+    const CalendarRead read = readCalendar(data, QTime(9, 0));
+    return std::any_of(read.items.begin(), read.items.end(),
+                       [](const CalendarItem& item) { return item.allDay; });
+}
+
 bool readCalendarFile(const QString& path, QByteArray* data, QString* error) {
     // Checked before opening: opening a pipe would wait for a writer.
     struct stat info {};

@@ -41,6 +41,10 @@ bool exportTasks(ClockStore& store, const QList<int>& ids, QByteArray* out, QStr
 ImportReport importTasks(ClockStore& store, const QByteArray& data, const ImportOptions& options,
                          const Clock& clock);
 
+// Whether `data` holds an all-day event or to-do of another program, for which
+// ImportOptions::allDayTime matters (false for a file that cannot be read).
+bool hasAllDayItems(const QByteArray& data);
+
 // Reads a file for importTasks: only a regular file of at most kMaxCalendarBytes.
 bool readCalendarFile(const QString& path, QByteArray* data, QString* error);
 

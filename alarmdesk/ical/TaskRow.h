@@ -44,6 +44,8 @@ struct TaskRow {
     // Why an editor would refuse this row at `now`, in one line of Chinese;
     // empty when it would save it.
     QString refusal(const WallTime& now) const;
+
+    friend bool operator==(const TaskRow&, const TaskRow&) = default;
 };
 
 }  // namespace velmora::ical

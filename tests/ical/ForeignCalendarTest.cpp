@@ -89,6 +89,7 @@ TEST_F(ForeignCalendarTest, AnAllDayEventRingsAtTheChosenTime) {
                                s("DTSTART;VALUE=DATE:20260320"),
                                s("DTEND;VALUE=DATE:20260321"),
                                s("END:VEVENT")};
+    EXPECT_TRUE(hasAllDayItems(calendar(event)));
     EXPECT_EQ(importOne(event).value(s("stop_date")).toString(), s("2026-03-20 09:00:00"));
     ImportOptions early;
     early.allDayTime = QTime(7, 30);
@@ -119,6 +120,8 @@ TEST_F(ForeignCalendarTest, AToDoRingsAtItsDueTime) {
     });
     EXPECT_EQ(row.value(s("round_type")).toInt(), 0);
     EXPECT_EQ(row.value(s("stop_date")).toString(), s("2026-03-13 01:00:00"));
+    EXPECT_FALSE(hasAllDayItems(
+        calendar({s("BEGIN:VTODO"), s("SUMMARY:x"), s("DUE:20260312T170000Z"), s("END:VTODO")})));
 }
 
 TEST_F(ForeignCalendarTest, RulesThatMapBecomeTheProgramsRules) {
