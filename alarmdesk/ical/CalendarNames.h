@@ -18,6 +18,9 @@ inline constexpr char kProgram[] = "X-VELMORA-PROGRAM";    // the program path (
 inline constexpr char kPowerOff[] = "X-VELMORA-POWEROFF";  // SHUTDOWN, RESTART, LOGOFF
 inline constexpr char kWarn[] = "X-VELMORA-WARN";          // 1: the warning a minute before
 inline constexpr char kAdded[] = "X-VELMORA-ADDED";        // when the task was added
+// The moment of a one-time task or countdown after the year 3000, which
+// DTSTART cannot hold.
+inline constexpr char kMoment[] = "X-VELMORA-MOMENT";
 // Copies of SUMMARY and DESCRIPTION (percent-encoded) for texts that the
 // text escaping would change (carriage returns and other control characters).
 inline constexpr char kTitle[] = "X-VELMORA-TITLE";

@@ -149,10 +149,19 @@ Moment momentOf(icalproperty* property, icalcomponent* calendar, const QTime& al
     return moment;
 }
 
+// "yyyyMMddTHHmmss", as the program writes its own moments: wall-clock
+// parts, no time zone.
 WallTime stampValue(const QByteArray& value) {
-    const QDateTime moment =
-        QDateTime::fromString(QString::fromLatin1(value), QStringLiteral("yyyyMMdd'T'HHmmss"));
-    return moment.isValid() ? WallTime::fromDateTime(moment) : WallTime();
+    if (value.size() != 15 || value.at(8) != 'T') {
+        return {};
+    }
+    const auto number = [&](int from, int length) {
+        bool ok = false;
+        const int n = value.mid(from, length).toInt(&ok);
+        return ok && value.at(from) != '+' && value.at(from) != '-' ? n : -1;
+    };
+    return WallTime::fromParts(number(0, 4), number(4, 2), number(6, 2), number(9, 2),
+                               number(11, 2), number(13, 2));
 }
 
 // ---- the program's own files ----------------------------------------------
@@ -203,8 +212,10 @@ TaskRow ownRow(icalcomponent* item, icalcomponent* calendar,
     row.addDate = stampValue(x.value(kAdded));
     const Moment start =
         momentOf(first(item, ICAL_DTSTART_PROPERTY), calendar, QTime(9, 0), "开始时间（DTSTART）");
+    // A moment after the year 3000 comes apart from DTSTART.
+    const WallTime moment = x.contains(kMoment) ? stampValue(x.value(kMoment)) : start.local;
     if (row.clockType == TaskCodes::kCountDown) {
-        row.stopDate = start.local;
+        row.stopDate = moment;
         row.startTime = stampValue(x.value(kStart));
         return row;
     }
@@ -213,7 +224,7 @@ TaskRow ownRow(icalcomponent* item, icalcomponent* calendar,
     const WallTime::Parts time = start.local.parts();
     switch (row.roundType) {
         case TaskCodes::kOnce:
-            row.stopDate = start.local;
+            row.stopDate = moment;
             break;
         case TaskCodes::kDaily:
         case TaskCodes::kWeekly:

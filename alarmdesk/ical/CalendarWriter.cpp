@@ -29,8 +29,17 @@ icaltimetype localTime(const WallTime& moment) {
     return t;
 }
 
+// "yyyyMMddTHHmmss" of the wall-clock parts.
 QByteArray stamp(const WallTime& moment) {
-    return moment.toDateTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1();
+    const WallTime::Parts p = moment.parts();
+    return QStringLiteral("%1%2%3T%4%5%6")
+        .arg(p.year, 4, 10, QChar(u'0'))
+        .arg(p.month, 2, 10, QChar(u'0'))
+        .arg(p.day, 2, 10, QChar(u'0'))
+        .arg(p.hour, 2, 10, QChar(u'0'))
+        .arg(p.minute, 2, 10, QChar(u'0'))
+        .arg(p.second, 2, 10, QChar(u'0'))
+        .toLatin1();
 }
 
 // An empty value is left out: libical reads an empty property as an error.
@@ -190,11 +199,19 @@ void addAlarms(icalcomponent* event, const TaskRow& row) {
     }
 }
 
+bool writable(const WallTime& moment) {
+    return moment.isValid() && moment.parts().year <= kLastYear;
+}
+
 void addOwnProperties(icalcomponent* event, const TaskRow& row) {
     using namespace names;
     addX(event, kKind, kindName(row.clockType));
     if (row.addDate.isValid()) {
         addX(event, kAdded, stamp(row.addDate));
+    }
+    const bool once = row.clockType == TaskCodes::kCountDown || row.roundType == TaskCodes::kOnce;
+    if (once && row.stopDate.isValid() && !writable(row.stopDate)) {
+        addX(event, kMoment, stamp(row.stopDate));
     }
     if (row.clockType == TaskCodes::kCountDown) {
         addX(event, kStart, stamp(row.startTime));
@@ -252,8 +269,8 @@ QByteArray eventText(const ExportTask& task, const WallTime& now, const icaltime
     // libical writes no date after the year 3000: a later first moment (a
     // period of millennia) shows as now.
     const WallTime first = firstMoment(row, now);
-    const bool writable = first.isValid() && first.parts().year <= kLastYear;
-    icalcomponent_add_property(event, icalproperty_new_dtstart(localTime(writable ? first : now)));
+    icalcomponent_add_property(event,
+                               icalproperty_new_dtstart(localTime(writable(first) ? first : now)));
     if (const QByteArray rule = recurrence(row); !rule.isEmpty()) {
         icalcomponent_add_property(event,
                                    icalproperty_new_rrule(icalrecurrencetype_from_string(rule)));

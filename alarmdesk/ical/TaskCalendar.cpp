@@ -1,9 +1,13 @@
 #include "alarmdesk/ical/TaskCalendar.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <optional>
 
 #include <sys/stat.h>
@@ -73,8 +77,71 @@ bool readNamed(ClockStore& store, const QList<int>& ids, QList<ExportTask>* task
     return true;
 }
 
-// Writes the rows in one transaction; their new IDs, or the reason nothing
-// was written.
+// Whether SQLite's own numbering (AUTOINCREMENT) gives each of `count` new
+// rows an ID in the 32-bit range. Then RecordSet leaves the numbering to
+// SQLite for every one of them, and a plain insert numbers them the same way.
+bool sqliteNumbersAll(QSqlDatabase& db, qsizetype count) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral(
+            "select max(coalesce((select seq from sqlite_sequence where name = 'Clocks'), 0),"
+            " coalesce((select max(ID) from Clocks), 0))")) ||
+        !q.next()) {
+        return false;
+    }
+    return q.value(0).toLongLong() + count - 1 < std::numeric_limits<qint32>::max();
+}
+
+// Inserts the rows through one prepared statement per set of columns.
+QList<int> insertRows(QSqlDatabase& db, const QList<TaskRow>& rows) {
+    QHash<QString, std::shared_ptr<QSqlQuery>> statements;
+    QList<int> ids;
+    ids.reserve(rows.size());
+    for (const TaskRow& row : rows) {
+        const QList<std::pair<QString, QVariant>> columns = row.columns();
+        QStringList names;
+        for (const auto& column : columns) {
+            names << column.first;
+        }
+        const QString key = names.join(u',');
+        std::shared_ptr<QSqlQuery>& query = statements[key];
+        if (!query) {
+            query = std::make_shared<QSqlQuery>(db);
+            const QStringList marks(names.size(), QStringLiteral("?"));
+            if (!query->prepare(QStringLiteral("insert into Clocks (%1) values (%2)")
+                                    .arg(key, marks.join(u',')))) {
+                throw DatabaseError(query->lastError().text());
+            }
+        }
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            query->bindValue(int(i), columns.at(i).second);
+        }
+        if (!query->exec()) {
+            throw DatabaseError(query->lastError().text());
+        }
+        ids.append(query->lastInsertId().toInt());
+    }
+    return ids;
+}
+
+// The same through RecordSet, which numbers rows near the end of the 32-bit
+// range itself.
+QList<int> addRows(ClockStore& store, const QList<TaskRow>& rows) {
+    QList<int> ids;
+    RecordSet record = store.OpenNewClock();
+    if (!record.isOpen()) {
+        throw DatabaseError(store.lastError());
+    }
+    for (const TaskRow& row : rows) {
+        record.addNew();
+        row.write(record);
+        record.update();
+        ids.append(rowId(record));
+    }
+    return ids;
+}
+
+// Writes the rows in one transaction on the store's connection, numbered as
+// the editors' rows are; their new IDs, or the reason nothing was written.
 std::optional<QList<int>> writeRows(ClockStore& store, const QList<TaskRow>& rows, QString* error) {
     QSqlDatabase db = store.connection();
     if (!db.isOpen()) {
@@ -87,17 +154,7 @@ std::optional<QList<int>> writeRows(ClockStore& store, const QList<TaskRow>& row
     }
     QList<int> ids;
     try {
-        RecordSet record = store.OpenNewClock();
-        if (!record.isOpen()) {
-            throw DatabaseError(store.lastError());
-        }
-        for (const TaskRow& row : rows) {
-            record.addNew();
-            row.write(record);
-            record.update();
-            ids.append(rowId(record));
-        }
-        record.close();
+        ids = sqliteNumbersAll(db, rows.size()) ? insertRows(db, rows) : addRows(store, rows);
         if (!db.commit()) {
             throw DatabaseError(db.lastError().text());
         }

@@ -8,6 +8,7 @@
 
 #include "alarmdesk/engine/DayList.h"
 #include "alarmdesk/engine/TaskCodes.h"
+#include "alarmdesk/store/DatabaseError.h"
 #include "alarmdesk/store/RecordSet.h"
 #include "alarmdesk/store/StoredValue.h"
 
@@ -21,6 +22,15 @@ constexpr int kRingLengths[] = {-1, 0, 30, 60, 300, 600, 900};
 
 QString column(const char* name) {
     return QString::fromLatin1(name);
+}
+
+// A date-time column's stored text; an invalid moment is refused, as
+// RecordSet refuses it.
+QVariant moment(const WallTime& value) {
+    if (!value.isValid()) {
+        throw DatabaseError(QStringLiteral("日期时间无效"));
+    }
+    return value.toText();
 }
 
 // A day list as the pickers write it: each day followed by a comma, every
@@ -85,63 +95,74 @@ std::optional<TaskRow> TaskRow::read(const RecordSet& record) {
     return row;
 }
 
-void TaskRow::write(RecordSet& record) const {
+QList<std::pair<QString, QVariant>> TaskRow::columns() const {
+    QList<std::pair<QString, QVariant>> out;
+    const auto set = [&out](const char* name, const QVariant& value) {
+        out.append({column(name), value});
+    };
     if (addDate.isValid()) {
-        record.setValue(column("addDate"), addDate);
+        set("addDate", moment(addDate));
     }
     if (clockType == TaskCodes::kCountDown) {
         // What the countdown editor writes.
-        record.setValue(column("clock_name"), name);
-        record.setValue(column("clock_type"), clockType);
-        record.setValue(column("round_type"), int(TaskCodes::kOnce));
-        record.setValue(column("start_time"), startTime);
-        record.setValue(column("stop_date"), stopDate);
-        return;
+        set("clock_name", name);
+        set("clock_type", clockType);
+        set("round_type", int(TaskCodes::kOnce));
+        set("start_time", moment(startTime));
+        set("stop_date", moment(stopDate));
+        return out;
     }
     // What the alarm, program and power-off editors write.
-    record.setValue(column("clock_type"), clockType);
-    record.setValue(column("clock_name"), name);
-    record.setValue(column("round_type"), roundType);
-    record.setValue(column("bCalendarType"), lunar);
+    set("clock_type", clockType);
+    set("clock_name", name);
+    set("round_type", roundType);
+    set("bCalendarType", lunar ? 1 : 0);
     switch (roundType) {
         case TaskCodes::kOnce:
         case TaskCodes::kDaily:
-            record.setValue(column("stop_date"), stopDate);
+            set("stop_date", moment(stopDate));
             break;
         case TaskCodes::kWeekly:
         case TaskCodes::kMonthly:
-            record.setValue(column("stop_date"), stopDate);
-            record.setValue(column("round_days"), roundDays);
+            set("stop_date", moment(stopDate));
+            set("round_days", roundDays);
             break;
         case TaskCodes::kYearly:
-            record.setValue(column("every_month"), everyMonth);
-            record.setValue(column("every_day"), everyDay);
-            record.setValue(column("stop_date"), stopDate);
+            set("every_month", everyMonth);
+            set("every_day", everyDay);
+            set("stop_date", moment(stopDate));
             break;
         case TaskCodes::kInterval:
-            record.setValue(column("start_time"), startTime);
-            record.setValue(column("interval_Miniter"), int(intervalMinutes));
+            set("start_time", moment(startTime));
+            set("interval_Miniter", int(intervalMinutes));
             break;
         default:
             break;
     }
     switch (clockType) {
         case TaskCodes::kAlarm:
-            record.setValue(column("clock_content"), content);
-            record.setValue(column("warm_voice"), sound);
-            record.setValue(column("warm_sec"), ringSeconds);
+            set("clock_content", content);
+            set("warm_voice", sound);
+            set("warm_sec", ringSeconds);
             break;
         case TaskCodes::kProgram:
-            record.setValue(column("appPath"), appPath);
+            set("appPath", appPath);
             break;
         case TaskCodes::kPowerOff:
-            record.setValue(column("clock_content"), QStringLiteral(""));
-            record.setValue(column("warm_voice"), sound);
-            record.setValue(column("bringForwardWarm"), warn ? 1 : 0);
-            record.setValue(column("poffType"), powerOffType);
+            set("clock_content", QStringLiteral(""));
+            set("warm_voice", sound);
+            set("bringForwardWarm", warn ? 1 : 0);
+            set("poffType", powerOffType);
             break;
         default:
             break;
+    }
+    return out;
+}
+
+void TaskRow::write(RecordSet& record) const {
+    for (const auto& [name, value] : columns()) {
+        record.setValue(name, value);
     }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QVariant>
 #include <optional>
+#include <utility>
 
 #include "alarmdesk/store/WallTime.h"
 
@@ -37,8 +40,12 @@ struct TaskRow {
 
     // The row the record set stands on; empty for a kind no editor writes.
     static std::optional<TaskRow> read(const RecordSet& record);
-    // Sets exactly the columns the kind's editor sets (the rest keep the
-    // table's defaults). Throws DatabaseError like RecordSet::setValue.
+    // Exactly the columns the kind's editor sets (the rest keep the table's
+    // defaults), with their stored values. Throws DatabaseError for a
+    // date-time that cannot be stored.
+    QList<std::pair<QString, QVariant>> columns() const;
+    // Sets columns() on the new or current row. Throws DatabaseError like
+    // RecordSet::setValue.
     void write(RecordSet& record) const;
 
     // Why an editor would refuse this row at `now`, in one line of Chinese;

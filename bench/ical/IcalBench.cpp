@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "alarmdesk/engine/ManualClock.h"
+#include "alarmdesk/ical/CalendarReader.h"
 #include "alarmdesk/ical/TaskCalendar.h"
 #include "alarmdesk/store/ClockStore.h"
 #include "bench/support/TaskRows.h"
@@ -64,6 +65,17 @@ void BM_Export(benchmark::State& state) {
     state.counters["file MB"] = double(out.size()) / (1024 * 1024);
 }
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The reading and mapping part of the import alone (no database).
+void BM_Read(benchmark::State& state) {
+    Source& src = source();
+    for (auto _ : state) {
+        const velmora::ical::CalendarRead read =
+            velmora::ical::readCalendar(src.calendar, QTime(9, 0));
+        benchmark::DoNotOptimize(read.items.size());
+    }
+}
+BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_Import(benchmark::State& state) {
     Source& src = source();

@@ -59,6 +59,9 @@ QList<RoundTrip> roundTrips() {
                                   {s("poffType"), 2}};
     return {
         {"alarm once", alarm(kOnce)},
+        // Found by fuzzing: DTSTART holds no year after 3000.
+        {"alarm once after the year 3000",
+         with(alarm(kOnce), {{s("stop_date"), s("4052-06-24 16:00:00")}})},
         {"alarm once on the lunar calendar", with(alarm(kOnce), {{s("bCalendarType"), 1}})},
         {"alarm daily, own sound, window only",
          with(alarm(kDaily), {{s("warm_voice"), s("/音乐/早上.wav")}, {s("warm_sec"), -1}})},
@@ -231,6 +234,22 @@ TEST_F(TaskCalendarTest, RowsAnEditorWouldRefuseAreListedAndLeftOut) {
             << report.skipped.at(i).toStdString();
     }
     EXPECT_EQ(rowCount(store), 0);
+}
+
+TEST_F(TaskCalendarTest, NewIdsNearTheEndOfTheRangeAreNumberedAsAnEditorsRows) {
+    insertClockRow(store.connection(), alarm(kDaily));
+    insertClockRow(store.connection(), alarm(kWeekly));
+    insertClockRow(store.connection(), alarm(kMonthly));
+    const QByteArray file = exportAll();
+    QSqlQuery(store.connection()).exec(s("delete from Clocks"));
+    insertClockRow(store.connection(),
+                   with(alarm(kDaily), {{s("ID"), 2147483646}, {s("state"), 1}}));
+
+    const ImportReport report = import(file);
+    ASSERT_TRUE(report.ok) << report.error.toStdString();
+    // SQLite numbers the first; RecordSet then takes the lowest free IDs.
+    EXPECT_EQ(report.importedIds, (QList<int>{2147483647, 1, 2}));
+    EXPECT_EQ(rowCount(store), 4);
 }
 
 TEST_F(TaskCalendarTest, AFailedWriteLeavesNothingImported) {
