@@ -120,6 +120,18 @@ TEST_F(ForeignCalendarTest, AToDoRingsAtItsDueTime) {
     });
     EXPECT_EQ(row.value(s("round_type")).toInt(), 0);
     EXPECT_EQ(row.value(s("stop_date")).toString(), s("2026-03-13 01:00:00"));
+    // An alarm at a set moment (in UTC) rings then.
+    const QVariantMap reminded = importOne({
+        s("BEGIN:VTODO"),
+        s("SUMMARY:交报告"),
+        s("DUE:20260312T170000Z"),
+        s("BEGIN:VALARM"),
+        s("ACTION:DISPLAY"),
+        s("TRIGGER;VALUE=DATE-TIME:20260312T160000Z"),
+        s("END:VALARM"),
+        s("END:VTODO"),
+    });
+    EXPECT_EQ(reminded.value(s("stop_date")).toString(), s("2026-03-13 00:00:00"));
     EXPECT_FALSE(hasAllDayItems(
         calendar({s("BEGIN:VTODO"), s("SUMMARY:x"), s("DUE:20260312T170000Z"), s("END:VTODO")})));
 }
