@@ -133,6 +133,12 @@ CBaseClock* CClockManager::ReloadById(const RecordSet& record) {
     return AddFromRecord(record);
 }
 
+std::optional<int> CClockManager::FileStoredRow(const RecordSet& record, bool added) {
+    const std::lock_guard lock(m_listMutex);
+    const CBaseClock* task = added ? AddFromRecord(record) : ReloadById(record);
+    return task ? std::optional<int>(task->id()) : std::nullopt;
+}
+
 CBaseClock* CClockManager::findLocked(int id) const {
     const auto it = std::find_if(m_arrClocks.begin(), m_arrClocks.end(),
                                  [id](const auto& task) { return task->id() == id; });

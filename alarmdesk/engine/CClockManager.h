@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "alarmdesk/engine/CBaseClock.h"
@@ -57,6 +58,12 @@ public:
     // Reloads the active task with the row's ID (its postponement is cleared),
     // or builds it when absent.
     CBaseClock* ReloadById(const RecordSet& record);
+    // Files a row just written by an editor or an import: builds its task
+    // (`added`) or reloads it, under the list lock, so the scheduler sees the
+    // finished task from its next pass and cannot end it before its ID is
+    // read. The filed task's ID; empty when the row makes no task. Throws
+    // DatabaseError like AddFromRecord.
+    std::optional<int> FileStoredRow(const RecordSet& record, bool added);
     CBaseClock* FindById(int id) const;
     // Takes the task out of the active list and destroys it.
     bool RemoveById(int id);

@@ -22,4 +22,16 @@ QString chooseOpenFile(QWidget* parent, const QString& filter, const QString& fo
     return dialog.selectedFiles().constFirst();
 }
 
+QString chooseSaveFile(QWidget* parent, const QString& filter, const QString& suffix,
+                       const QString& folder) {
+    QFileDialog dialog(parent, QString(), folder, filter);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    if (execOwnedModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
 }  // namespace velmora::controls

@@ -18,4 +18,10 @@ int execOwnedModal(QDialog& dialog);
 // Cancel. `filter` as QFileDialog takes it.
 QString chooseOpenFile(QWidget* parent, const QString& filter, const QString& folder = QString());
 
+// A file name to write, chosen in a dialog owned by `parent`'s window; empty on
+// Cancel. The dialog asks before an existing file is replaced; `suffix` (no
+// dot) is added to a name typed without one.
+QString chooseSaveFile(QWidget* parent, const QString& filter, const QString& suffix,
+                       const QString& folder = QString());
+
 }  // namespace velmora::controls

@@ -284,7 +284,8 @@ TEST_F(MainWindowTest, TrayMenuHoldsEveryCommandInOrder) {
     }
     EXPECT_EQ(items, (QStringList{QStringLiteral("打开Velmora闹钟"), QStringLiteral("系统设置"),
                                   QStringLiteral("-"), QStringLiteral("网络校时"),
-                                  QStringLiteral("万年历"), QStringLiteral("搜索(ALT+Q)"),
+                                  QStringLiteral("万年历"), QStringLiteral("导入日历…"),
+                                  QStringLiteral("导出日历…"), QStringLiteral("搜索(ALT+Q)"),
                                   QStringLiteral("网址导航(ALT+Z)"), QStringLiteral("-"),
                                   QStringLiteral("检测更新"), QStringLiteral("咨询留言"),
                                   QStringLiteral("关于我们"), QStringLiteral("退出(Exit)")}));

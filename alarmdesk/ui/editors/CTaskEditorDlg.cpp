@@ -653,14 +653,7 @@ bool CTaskEditorDlg::StoreRow(const WallTime& due) {
         WriteRow(record, due);
         WriteKindColumns(record);
         record.update();
-        // Filed under the list lock, so the scheduler sees the finished task
-        // from its next pass and cannot end it before its ID is read.
-        const std::lock_guard lock(m_manager.listMutex());
-        const CBaseClock* task =
-            adding ? m_manager.AddFromRecord(record) : m_manager.ReloadById(record);
-        if (task != nullptr) {
-            savedId = task->id();
-        }
+        savedId = m_manager.FileStoredRow(record, adding);
         record.close();
     } catch (const DatabaseError& error) {
         inform(this, error.description());

@@ -13,8 +13,7 @@ namespace {
 
 // Files the stored row with the manager; the ID of the filed task, or 0.
 int file(CClockManager& manager, const RecordSet& record, bool added) {
-    const CBaseClock* task = added ? manager.AddFromRecord(record) : manager.ReloadById(record);
-    return task ? task->id() : 0;
+    return manager.FileStoredRow(record, added).value_or(0);
 }
 
 // Refuses what cannot be stored as a moment; true when `due` can be.

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <mutex>
 
 #include "alarmdesk/engine/SystemClock.h"
 #include "alarmdesk/engine/TaskCodes.h"
@@ -21,6 +22,7 @@
 #include "alarmdesk/ui/main/CAboutDlg.h"
 #include "alarmdesk/ui/main/CStatusHdlg.h"
 #include "alarmdesk/ui/main/CalarmdeskApp.h"
+#include "alarmdesk/ui/main/CalendarTransfer.h"
 #include "alarmdesk/ui/main/EnterEscapeGuard.h"
 #include "alarmdesk/ui/main/ProgramIcon.h"
 #include "alarmdesk/ui/main/StartupMemory.h"
@@ -98,6 +100,7 @@ CalarmdeskDlg::CalarmdeskDlg(Options options, QWidget* parent)
     // on a focused button.
     new EnterEscapeGuard(*this);
     m_ownEditors = std::make_unique<TaskEditors>(m_clockManager);
+    m_calendarTransfer = std::make_unique<CalendarTransfer>(m_clockManager);
     createCommands();
     createSystemMenu();
     createPages();
@@ -153,6 +156,10 @@ void CalarmdeskDlg::createCommands() {
         addCommand(ID_TIME_SYNC, QStringLiteral("网络校时"), &CalarmdeskDlg::OnTimeSync),
         addCommand(ID_CALENDAR, QStringLiteral("万年历"),
                    &CalarmdeskDlg::perpetualCalendarRequested),
+        addCommand(ID_IMPORT_CALENDAR, QStringLiteral("导入日历…"),
+                   &CalarmdeskDlg::OnImportCalendar),
+        addCommand(ID_EXPORT_CALENDAR, QStringLiteral("导出日历…"),
+                   &CalarmdeskDlg::OnExportCalendar),
         addCommand(ID_SEARCH, QStringLiteral("搜索(ALT+Q)"), &CalarmdeskDlg::OnSearch),
         addCommand(ID_WEB_NAV, QStringLiteral("网址导航(ALT+Z)"), &CalarmdeskDlg::OnWebNav),
         nullptr,
@@ -459,6 +466,59 @@ void CalarmdeskDlg::OnMessageBoard() {
     velmora::web::CMsgHdlg board(this);
     board.setObjectName(QStringLiteral("CMsgHdlg"));
     board.DoModal();
+}
+
+void CalarmdeskDlg::OnImportCalendar() {
+    // The tray menu stays usable while the file dialog is open: one at a time.
+    if (m_bTransferring || m_bExited) {
+        return;
+    }
+    m_bTransferring = true;
+    const QList<int> ids = m_calendarTransfer->Import(this);
+    m_bTransferring = false;
+    for (int id : ids) {
+        showNewTask(id);
+    }
+}
+
+void CalarmdeskDlg::OnExportCalendar() {
+    if (m_bTransferring || m_bExited) {
+        return;
+    }
+    m_bTransferring = true;
+    m_calendarTransfer->Export(this);
+    m_bTransferring = false;
+}
+
+void CalarmdeskDlg::showNewTask(int id) {
+    int clockType = 0;
+    {
+        const std::lock_guard lock(m_clockManager.listMutex());
+        const CBaseClock* task = m_clockManager.FindById(id);
+        if (!task) {
+            return;  // already over, or listed as missed
+        }
+        clockType = task->clockType();
+    }
+    switch (clockType) {
+        case TaskCodes::kAlarm:
+        case TaskCodes::kProgram:
+        case TaskCodes::kPowerOff:
+            // Tabs 1-3 list the kinds 1, 2 and 4.
+            if (auto* tasks = qobject_cast<CTaskListPage*>(
+                    m_pages[clockType == TaskCodes::kPowerOff ? 3 : clockType])) {
+                tasks->InsertRow(id);
+            }
+            break;
+        case TaskCodes::kCountDown:
+            static_cast<CCountDownDlg*>(m_pages[4])->UpdateRow(id);
+            break;
+        default:
+            break;
+    }
+    if (auto* home = qobject_cast<CFirstPageDlg*>(m_pages[0])) {
+        home->InsertRow(id);
+    }
 }
 
 bool CalarmdeskDlg::raiseOpenDialog(const QString& name) {

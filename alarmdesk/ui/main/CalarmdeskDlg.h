@@ -16,6 +16,7 @@
 #include "shared/web/CSerchHDlg.h"
 
 class AlarmTray;
+class CalendarTransfer;
 class CShowZDDlg;
 class CStatusHdlg;
 class CTimingDlg;
@@ -60,6 +61,8 @@ public:
     static constexpr int ID_MESSAGE_BOARD = 2130;
     static constexpr int ID_TIME_SYNC = 2131;
     static constexpr int ID_CALENDAR = 2132;
+    static constexpr int ID_IMPORT_CALENDAR = 2133;
+    static constexpr int ID_EXPORT_CALENDAR = 2134;
 
     static constexpr int TIMER_STARTUP_MS = 50;
     static constexpr int kPageCount = 7;
@@ -124,6 +127,10 @@ public:
     // "网络校时": shows the time-sync window.
     void OnTimeSync();
     void OnSettings();
+    // "导入日历…": tasks from an iCalendar file, shown in the tabs at once.
+    void OnImportCalendar();
+    // "导出日历…": every active task to an iCalendar file.
+    void OnExportCalendar();
 
     int chimeMode() const { return m_nChimeMode; }
     void setChimeMode(int mode) { m_nChimeMode = mode; }
@@ -140,6 +147,7 @@ public:
         return m_options.editors ? m_options.editors : m_ownEditors.get();
     }
     CStatusHdlg* statusBar() const { return m_statusBar; }
+    CalendarTransfer& calendarTransfer() { return *m_calendarTransfer; }
     AlarmTray* tray() const { return m_tray.get(); }
     QAction* action(int commandId) const;
     QMenu* systemMenu() const { return m_systemMenu.get(); }
@@ -199,6 +207,9 @@ private:
     // Brings the open box of this window named `name` forward; false when
     // there is none.
     bool raiseOpenDialog(const QString& name);
+    // Adds the rows of a task just filed with the manager to its tab and the
+    // home page, as after an editor's save.
+    void showNewTask(int id);
 
     Options m_options;
     const Clock& m_clock;
@@ -207,6 +218,8 @@ private:
     DesktopTaskActions m_desktopActions;
     CClockManager m_clockManager;
     std::unique_ptr<TaskEditorOpener> m_ownEditors;
+    std::unique_ptr<CalendarTransfer> m_calendarTransfer;
+    bool m_bTransferring = false;             // an import or export is asking or working
     std::unique_ptr<TickThread> m_scheduler;  // declared after the manager: stops first
     std::unique_ptr<velmora::platform::SleepMonitor> m_sleepMonitor;
     velmora::controls::R360AroVuri* m_tab = nullptr;
