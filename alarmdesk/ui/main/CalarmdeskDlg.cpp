@@ -36,6 +36,7 @@
 #include "alarmdesk/ui/settings/CSettingDlg.h"
 #include "alarmdesk/ui/settings/CShowZDDlg.h"
 #include "alarmdesk/ui/settings/CTimingDlg.h"
+#include "shared/controls/CListCtrlCn.h"
 #include "shared/controls/PageDragForwarder.h"
 #include "shared/controls/R360AroVuri.h"
 #include "shared/platform/GlobalHotKey.h"
@@ -188,7 +189,14 @@ void CalarmdeskDlg::createPages() {
         page->setObjectName(QString::fromLatin1(kPages[i].name));
         velmora::controls::PageDragForwarder::install(page);
         m_pages[i] = page;
-        m_tab->InsertItem(i, QString::fromUtf16(kPages[i].text), page);
+        const QString caption = QString::fromUtf16(kPages[i].text);
+        m_tab->InsertItem(i, caption, page);
+        // Screen readers name a page's list after its tab.
+        for (auto* list : page->findChildren<velmora::controls::CListCtrlCn*>()) {
+            if (list->accessibleName().isEmpty()) {
+                list->setAccessibleName(caption + QStringLiteral("列表"));
+            }
+        }
     }
     m_tab->SetCurSel(0);
 }
