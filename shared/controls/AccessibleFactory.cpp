@@ -50,6 +50,13 @@ void registerAccessible(const char* className, AccessibleMaker maker) {
 void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
     installOnce();
     widget->setProperty(kRoleProperty, int(role));
+    // An interface made before now (a name or title set earlier makes one)
+    // has the class's role: drop it, the next one is made with this role.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget)) {
+        if (made->role() != role) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        }
+    }
 }
 
 }  // namespace velmora::controls

@@ -447,7 +447,10 @@ void CListCtrlCn::keyPressEvent(QKeyEvent* event) {
     const bool menuKey = event->key() == Qt::Key_Menu ||
                          (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
     if (row >= 0 && event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_F2) {
-        pressCaption(row, {u"修改"});
+        // A list without a "修改" button opens its rows by a double click.
+        if (!pressCaption(row, {u"修改"})) {
+            emit doubleClicked(currentIndex());
+        }
     } else if (row >= 0 && event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Delete) {
         pressCaption(row, {u"删除", u"移除"});
     } else if (row >= 0 && menuKey) {

@@ -22,7 +22,8 @@ class ListRowModel;
 // A click anywhere in the list emits rowClicked(); the receiver asks
 // GetClickedButton() which button caption, if any, was under the mouse.
 //
-// The keyboard reaches the buttons too: F2 presses the current row's "修改",
+// The keyboard reaches the buttons too: F2 presses the current row's "修改"
+// (or, in a row without one, does what a double click does),
 // Delete its "删除" or "移除", and the menu key (or Shift+F10) lists all of the
 // row's buttons. Screen readers see a table of named cells whose buttons are
 // links (ListAccessible).

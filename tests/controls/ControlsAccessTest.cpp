@@ -139,16 +139,19 @@ struct KeyCase {
     int row;
     Qt::Key key;
     const char16_t* caption;  // pressed, or null for nothing
+    bool opensRow = false;    // the row is opened as by a double click
 };
 
 class ListKeyTest : public ListAccessTest, public ::testing::WithParamInterface<KeyCase> {};
 
-// F2 presses a row's "修改", Delete its "删除" or "移除"; a row without such a
-// button, or other keys, press nothing.
+// F2 presses a row's "修改" (a row without one is opened as by a double
+// click), Delete its "删除" or "移除"; other keys press nothing.
 TEST_P(ListKeyTest, AKeyOnTheCurrentRowPressesItsButton) {
+    QSignalSpy opened(list, &QAbstractItemView::doubleClicked);
     list->setFocus();
     list->setCurrentIndex(list->model()->index(GetParam().row, 0));
     QTest::keyClick(list, GetParam().key);
+    EXPECT_EQ(opened.count(), GetParam().opensRow ? 1 : 0);
     if (GetParam().caption) {
         ASSERT_EQ(spy->count(), 1);
         EXPECT_EQ(spy->at(0).at(0).toInt(), GetParam().row);
@@ -163,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KeyCase{"F2Modifies", 0, Qt::Key_F2, u"修改"},
                       KeyCase{"DeleteDeletes", 0, Qt::Key_Delete, u"删除"},
                       KeyCase{"DeleteRemovesABook", 1, Qt::Key_Delete, u"移除"},
-                      KeyCase{"F2WithoutModifyDoesNothing", 1, Qt::Key_F2, nullptr},
+                      KeyCase{"F2WithoutModifyOpensTheRow", 1, Qt::Key_F2, nullptr, true},
                       KeyCase{"DeleteWithoutDeleteDoesNothing", 2, Qt::Key_Delete, nullptr},
                       KeyCase{"SpaceDoesNothing", 0, Qt::Key_Space, nullptr}),
     [](const auto& info) { return std::string(info.param.label); });

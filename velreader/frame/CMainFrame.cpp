@@ -172,10 +172,15 @@ void CMainFrame::createTabs() {
     m_pTree->setChapterIcon(document);
     m_pTabs->addTab(m_pPage, StandardIcons::get(QStyle::SP_DirHomeIcon), QStringLiteral("主页面"));
     m_pTabs->addTab(m_pView, document, QStringLiteral(" "));
+    // Screen readers: the reading tab says what it is until a book names it.
+    m_pTabs->tabBar()->setAccessibleTabName(kReadingTab, QStringLiteral("阅读"));
+    m_pView->setAccessibleName(QStringLiteral("正文"));
+    m_pTree->setAccessibleName(QStringLiteral("章节目录"));
 
     // The document menu at the right end of the tab row.
     auto* documents = new QToolButton(m_pTabs);
     documents->setObjectName(QStringLiteral("DocumentMenu"));
+    documents->setAccessibleName(QStringLiteral("文档列表"));
     documents->setAutoRaise(true);
     documents->setPopupMode(QToolButton::InstantPopup);
     documents->setArrowType(Qt::DownArrow);
@@ -206,6 +211,8 @@ void CMainFrame::createTabs() {
 
     connect(m_pView, &CVelReaderView::captionChanged, this, [this](const QString& caption) {
         m_pTabs->setTabText(kReadingTab, caption);
+        m_pTabs->tabBar()->setAccessibleTabName(
+            kReadingTab, caption.trimmed().isEmpty() ? QStringLiteral("阅读") : QString());
         updateTitle();
     });
     connect(m_pView, &CVelReaderView::bookNameChanged, m_pStatus, &ReaderStatusBar::setBookName);
