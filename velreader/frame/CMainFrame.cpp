@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "shared/controls/OwnedModal.h"
-#include "shared/platform/GlobalHotKey.h"
+#include "shared/platform/GlobalShortcuts.h"
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/platform/UnixSignalWatcher.h"
@@ -137,10 +137,14 @@ CMainFrame::CMainFrame(Options options, QWidget* parent)
     WindowPlacement::restore(m_options.settingsPath, *this);
 
     if (m_options.hotKey) {
-        // When another program holds Alt+M the key simply does nothing here.
-        m_pHotKey = new velmora::platform::GlobalHotKey(Qt::AltModifier, Qt::Key_M, this);
-        connect(m_pHotKey, &velmora::platform::GlobalHotKey::activated, this,
-                &CMainFrame::OnHotKey);
+        // When another program holds Alt+M, or the desktop refuses it, the key
+        // simply does nothing here.
+        using velmora::platform::GlobalShortcuts;
+        m_pHotKey = new GlobalShortcuts(
+            {{QStringLiteral("show-hide"), QStringLiteral("显示或隐藏Velmora小说阅读器"),
+              Qt::AltModifier, Qt::Key_M}},
+            this);
+        connect(m_pHotKey, &GlobalShortcuts::activated, this, &CMainFrame::OnHotKey);
     }
     if (m_options.versionCheck) {
         velmora::web::StartVersionCheck(this, false, velmora::web::VersionCheckProgram::reader());

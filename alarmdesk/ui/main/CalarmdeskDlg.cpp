@@ -39,7 +39,7 @@
 #include "shared/controls/CListCtrlCn.h"
 #include "shared/controls/PageDragForwarder.h"
 #include "shared/controls/R360AroVuri.h"
-#include "shared/platform/GlobalHotKey.h"
+#include "shared/platform/GlobalShortcuts.h"
 #include "shared/platform/OpenLink.h"
 #include "shared/platform/SleepMonitor.h"
 #include "shared/web/CMsgHdlg.h"
@@ -299,13 +299,20 @@ bool CalarmdeskDlg::OnInitDialog() {
 }
 
 void CalarmdeskDlg::registerHotKeys() {
-    using velmora::platform::GlobalHotKey;
-    // A combination held by another program is simply not ours; the tray
-    // menu still offers both commands.
-    m_hotKeySearch = std::make_unique<GlobalHotKey>(Qt::AltModifier, Qt::Key_Q);
-    connect(m_hotKeySearch.get(), &GlobalHotKey::activated, this, &CalarmdeskDlg::OnSearch);
-    m_hotKeyWebNav = std::make_unique<GlobalHotKey>(Qt::AltModifier, Qt::Key_Z);
-    connect(m_hotKeyWebNav.get(), &GlobalHotKey::activated, this, &CalarmdeskDlg::OnWebNav);
+    using velmora::platform::GlobalShortcuts;
+    // A combination held by another program, or refused by the desktop, is
+    // simply not ours; the tray menu still offers both commands.
+    m_hotKeys = std::make_unique<GlobalShortcuts>(QList<GlobalShortcuts::Key>{
+        {QStringLiteral("search"), QStringLiteral("搜索"), Qt::AltModifier, Qt::Key_Q},
+        {QStringLiteral("webnav"), QStringLiteral("网址导航"), Qt::AltModifier, Qt::Key_Z},
+    });
+    connect(m_hotKeys.get(), &GlobalShortcuts::activated, this, [this](const QString& id) {
+        if (id == u"search") {
+            OnSearch();
+        } else if (id == u"webnav") {
+            OnWebNav();
+        }
+    });
 }
 
 void CalarmdeskDlg::FinishStartup() {
@@ -404,8 +411,7 @@ void CalarmdeskDlg::OnExit() {
         guard->setMainWindow(nullptr);
     }
     emit exitStep(ExitStep::MainWindowReleased);
-    m_hotKeySearch.reset();
-    m_hotKeyWebNav.reset();
+    m_hotKeys.reset();
     emit exitStep(ExitStep::HotKeysReleased);
     hide();
     emit exited();
