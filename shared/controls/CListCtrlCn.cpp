@@ -2,13 +2,16 @@
 
 #include <QEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <utility>
 
-#include "shared/controls/ButtonCellLayout.h"
 #include "shared/controls/CHeaderCtrlCn.h"
 #include "shared/controls/ControlResources.h"
+#include "shared/controls/ListAccessible.h"
 #include "shared/controls/ListCellDelegate.h"
 #include "shared/controls/ListRowModel.h"
 #include "shared/controls/SkinFonts.h"
@@ -41,6 +44,7 @@ CListCtrlCn::CListCtrlCn(QWidget* parent, Background background)
       m_header(new CHeaderCtrlCn(this)),
       m_font(cjkSerifFont(m_nFontHeight)) {
     ensureControlResources();
+    ListAccessible::registerFor(staticMetaObject.className());
     m_background.load(backgroundPath(background));
 
     setModel(m_model);
@@ -57,6 +61,8 @@ CListCtrlCn::CListCtrlCn(QWidget* parent, Background background)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
+    // Tab leaves the list for the next control; arrows move between rows.
+    setTabKeyNavigation(false);
     // The background picture is painted by paintEvent.
     viewport()->setAutoFillBackground(false);
 
@@ -160,6 +166,100 @@ void CListCtrlCn::SetCellType(int nItem, int nSubItem, int nType, const QColor& 
     cell.nType = nType;
     cell.clrText = clrText;
     m_model->rowLooksChanged(nItem);
+}
+
+QList<CListCtrlCn::CellButton> CListCtrlCn::GetCellButtons(int nItem, int nSubItem) const {
+    const tagCelClr* cell = GetCell(nItem, nSubItem);
+    if (!cell || cell->nType == kCellText) {
+        return {};
+    }
+    const QModelIndex index = m_model->index(nItem, nSubItem);
+    const QString text = m_model->text(nItem, nSubItem);
+    const QFontMetrics fm(m_font);
+    const CellTextBox box =
+        cellTextBox(visualRect(index), text, m_model->columnFormat(nSubItem), fm);
+    QList<CellButton> buttons;
+    switch (cell->nType) {
+        case kCellButtonList:
+            for (const CaptionArea& area : captionAreas(box, text, fm)) {
+                buttons.append({area.strCaption, {kCellButtonList, area.strCaption}, area.rc});
+            }
+            break;
+        case kCellTextButton:
+            if (!text.isEmpty()) {
+                buttons.append({text,
+                                {kCellTextButton, textButtonCaption()},
+                                box.rcBox.intersected(box.rcText)});
+            }
+            break;
+        case kCellButton:
+            buttons.append({text.isEmpty() ? cellButtonCaption() : text,
+                            {kCellButton, cellButtonCaption()},
+                            visualRect(index)});
+            break;
+        default:
+            break;
+    }
+    return buttons;
+}
+
+bool CListCtrlCn::PressCellButton(int nItem, int nSubItem, int nIndex) {
+    const QList<CellButton> buttons = GetCellButtons(nItem, nSubItem);
+    if (nIndex < 0 || nIndex >= buttons.size()) {
+        return false;
+    }
+    const QModelIndex index = m_model->index(nItem, nSubItem);
+    selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+    // The receivers ask GetClickedButton() while handling the signal; what
+    // the mouse last hovered is given back afterwards.
+    const ClickedButton hovered = GetClickedButton();
+    m_nBtnType = buttons[nIndex].click.nType;
+    m_strBtnText = buttons[nIndex].click.strText;
+    const QPointer<CListCtrlCn> alive(this);
+    emit rowClicked(nItem);
+    if (alive) {
+        m_nBtnType = hovered.nType;
+        m_strBtnText = hovered.strText;
+    }
+    return true;
+}
+
+bool CListCtrlCn::pressCaption(int nItem, std::initializer_list<QStringView> captions) {
+    for (int column = 0; column < GetColumnCount(); ++column) {
+        const QList<CellButton> buttons = GetCellButtons(nItem, column);
+        for (int i = 0; i < buttons.size(); ++i) {
+            for (QStringView caption : captions) {
+                if (buttons[i].click.strText == caption) {
+                    return PressCellButton(nItem, column, i);
+                }
+            }
+        }
+    }
+    return false;
+}
+
+void CListCtrlCn::showButtonMenu(int nItem) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(QStringLiteral("操作"));
+    for (int column = 0; column < GetColumnCount(); ++column) {
+        const QList<CellButton> buttons = GetCellButtons(nItem, column);
+        for (int i = 0; i < buttons.size(); ++i) {
+            // A caption is the user's own text in some lists: never a mnemonic.
+            QString label = buttons[i].strName;
+            label.replace(QLatin1Char('&'), QLatin1String("&&"));
+            menu->addAction(label, this,
+                            [this, nItem, column, i] { PressCellButton(nItem, column, i); });
+        }
+    }
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    const QRect row = visualRect(m_model->index(nItem, 0));
+    menu->popup(viewport()->mapToGlobal(QPoint(row.left(), row.bottom())));
 }
 
 int CListCtrlCn::GetSelectedItem() const {
@@ -331,6 +431,51 @@ void CListCtrlCn::paintEvent(QPaintEvent* event) {
         painter.drawPixmap(viewport()->rect(), m_background);
     }
     QTableView::paintEvent(event);
+    // The keyboard's row: a focus frame round the current row while the list
+    // has the focus.
+    const int row = currentIndex().row();
+    if (hasFocus() && row >= 0 && GetColumnCount() > 0) {
+        QPainter painter(viewport());
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.drawRect(QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row))
+                             .adjusted(1, 0, -2, -1));
+    }
+}
+
+void CListCtrlCn::keyPressEvent(QKeyEvent* event) {
+    const int row = currentIndex().row();
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (row >= 0 && event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_F2) {
+        // A list without a "修改" button opens its rows by a double click.
+        if (!pressCaption(row, {u"修改"})) {
+            emit doubleClicked(currentIndex());
+        }
+    } else if (row >= 0 && event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Delete) {
+        pressCaption(row, {u"删除", u"移除"});
+    } else if (row >= 0 && menuKey) {
+        showButtonMenu(row);
+    } else {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void CListCtrlCn::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    updateRow(currentIndex().row());
+}
+
+void CListCtrlCn::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    updateRow(currentIndex().row());
+}
+
+void CListCtrlCn::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    updateRow(previous.row());
+    updateRow(current.row());
 }
 
 void CListCtrlCn::scrollContentsBy(int dx, int dy) {

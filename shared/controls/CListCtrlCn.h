@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTableView>
 
+#include "shared/controls/ButtonCellLayout.h"
 #include "shared/controls/ListRecords.h"
 
 namespace velmora::controls {
@@ -20,6 +21,12 @@ class ListRowModel;
 // Columns are inserted first; every row gets one cell record per column.
 // A click anywhere in the list emits rowClicked(); the receiver asks
 // GetClickedButton() which button caption, if any, was under the mouse.
+//
+// The keyboard reaches the buttons too: F2 presses the current row's "修改"
+// (or, in a row without one, does what a double click does),
+// Delete its "删除" or "移除", and the menu key (or Shift+F10) lists all of the
+// row's buttons. Screen readers see a table of named cells whose buttons are
+// links (ListAccessible).
 class CListCtrlCn : public QTableView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CListCtrlCn)
@@ -64,6 +71,19 @@ public:
     void SetCellType(int nItem, int nSubItem, int nType, const QColor& clrText);
     ClickedButton GetClickedButton() const { return {m_nBtnType, m_strBtnText}; }
 
+    // One button of a cell: what it is called, what a click on it reports and
+    // where it is drawn (viewport coordinates, whole caption).
+    struct CellButton {
+        QString strName;
+        ClickedButton click;
+        QRect rc;
+    };
+    QList<CellButton> GetCellButtons(int nItem, int nSubItem) const;
+    // Does what a click on button `nIndex` of the cell does: the row becomes
+    // current and selected and rowClicked() is emitted while GetClickedButton()
+    // answers that button. False when there is no such button.
+    bool PressCellButton(int nItem, int nSubItem, int nIndex);
+
     // The selected row, or -1.
     int GetSelectedItem() const;
     // The row under the mouse, or -1.
@@ -87,6 +107,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
@@ -99,6 +123,9 @@ private:
     void trackHotRow(const QPoint& pos);
     void setHotItem(int nItem);
     void updateRow(int nItem);
+    // Presses the first button of row `nItem` called one of `captions`.
+    bool pressCaption(int nItem, std::initializer_list<QStringView> captions);
+    void showButtonMenu(int nItem);
 
     ListRowModel* m_model;
     CHeaderCtrlCn* m_header;

@@ -2,6 +2,9 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+
+#include "shared/controls/CaptionKeyButton.h"
 
 #include "shared/controls/SkinColours.h"
 #include "shared/controls/SkinFonts.h"
@@ -28,6 +31,19 @@ ClxDialog::ClxDialog(QWidget* parent) : QDialog(parent) {
     setMouseTracking(true);
     applySkinColours(this);
     setContentsMargins(1, m_nCaptionHeight + 1, 1, 1);
+
+    const std::array<QString, 3> names = {QStringLiteral("关闭"), QStringLiteral("最小化"),
+                                          QStringLiteral("菜单")};
+    for (int index : {kButtonClose, kButtonMin, kButtonMenu}) {
+        auto* button = new CaptionKeyButton(names[index], this);
+        button->hide();
+        // Posted, as a mouse click's is: what a button does may open a menu or
+        // a dialog, and a screen reader's press must return first.
+        connect(
+            button, &QAbstractButton::clicked, this,
+            [this, index] { OnCaptionButtonClicked(index); }, Qt::QueuedConnection);
+        m_keyButtons[index] = button;
+    }
 }
 
 ClxDialog::~ClxDialog() = default;
@@ -36,6 +52,7 @@ void ClxDialog::setCaptionHeight(int height) {
     m_nCaptionHeight = height;
     setContentsMargins(1, m_nCaptionHeight + 1, 1, 1);
     layoutButtons();
+    placeKeyButtons();
     update();
 }
 
@@ -150,6 +167,40 @@ void ClxDialog::paintEvent(QPaintEvent* event) {
 void ClxDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     layoutButtons();
+    placeKeyButtons();
+}
+
+void ClxDialog::showEvent(QShowEvent* event) {
+    layoutButtons();
+    placeKeyButtons();
+    if (!m_bKeyOrderSet) {
+        // The subclass has made its controls by now: the caption buttons come
+        // after them in the Tab order, left to right as they are drawn.
+        m_bKeyOrderSet = true;
+        QWidget* last = nullptr;  // the last control that takes the focus
+        for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+            if (w->focusPolicy() != Qt::NoFocus &&
+                std::find(m_keyButtons.begin(), m_keyButtons.end(), w) == m_keyButtons.end()) {
+                last = w;
+            }
+        }
+        for (int index : {kButtonMenu, kButtonMin, kButtonClose}) {
+            if (last) {
+                QWidget::setTabOrder(last, m_keyButtons[index]);
+            }
+            last = m_keyButtons[index];
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+void ClxDialog::placeKeyButtons() {
+    for (int index : {kButtonClose, kButtonMin, kButtonMenu}) {
+        const QRect rc = buttonRect(index);
+        m_keyButtons[index]->setGeometry(rc);
+        m_keyButtons[index]->setVisible(!rc.isEmpty());
+        m_keyButtons[index]->raise();
+    }
 }
 
 void ClxDialog::changeEvent(QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QRect>
+#include <array>
 
 #include "shared/controls/WindowDragger.h"
 
@@ -9,12 +10,17 @@ class QPainter;
 
 namespace velmora::controls {
 
+class CaptionKeyButton;
+
 // The alarm program's dialog without a system frame: a purple caption band
 // with the window title and flat caption buttons, a white background, the
 // skin's label colours, and a window that moves when any free spot is dragged.
 // The base lays out and draws the close button; a subclass with more caption
 // buttons overrides LayoutCaptionButtons, DrawCaptionButtons and
 // OnCaptionButtonClicked. Children laid out by a layout start below the band.
+// Each shown caption button can also be reached with Tab, after the dialog's
+// own controls, and pressed with Space; screen readers see it by name
+// ("关闭", "最小化", "菜单").
 class ClxDialog : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ClxDialog)
@@ -49,6 +55,7 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -64,12 +71,16 @@ protected:
 
 private:
     void layoutButtons();
+    // Puts the keyboard's stand-ins over the buttons laid out now.
+    void placeKeyButtons();
     void setActiveButton(int nIndex, int nState);
 
     int m_nActiveButton = -1;
     int m_nActiveState = kStateNormal;
     int m_nPressedButton = -1;
     WindowDragger m_dragger;
+    std::array<CaptionKeyButton*, 3> m_keyButtons{};  // by CaptionButton
+    bool m_bKeyOrderSet = false;
 };
 
 }  // namespace velmora::controls

@@ -179,6 +179,11 @@ void R360AroVuri::paintEvent(QPaintEvent* /*event*/) {
         painter.setClipRect(tab);
         painter.setPen(skin.m_clrCaption);
         painter.drawText(tab, Qt::AlignCenter | Qt::TextSingleLine, GetItemText(i));
+        if (i == s && m_tabBar->hasFocus()) {
+            // The keyboard is on the strip: arrows move between the tabs.
+            painter.setPen(QPen(skin.m_clrCaption, 1, Qt::DotLine));
+            painter.drawRect(tab.adjusted(2, 2, -3, -kBarHeight - 1));
+        }
         painter.restore();
     }
 }

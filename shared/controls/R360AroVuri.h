@@ -13,8 +13,10 @@ class SkinTabBar;
 // The alarm program's tab strip: flat light-grey tabs cut from a small skin
 // picture, a white page area with thin grey side borders, an orange bar under
 // the selected tab and the tab under the mouse, purple bold captions.
-// Selecting behaves as in any tab bar. A tab may carry a page: the control
-// then keeps the page in its page area and shows only the selected tab's page.
+// Selecting behaves as in any tab bar, by mouse or by keys (the strip takes
+// the focus with Tab; the arrows change the tab; a dotted frame marks the
+// selected tab while it has the focus), and screen readers see its tabs. A tab may carry a page:
+// the control then keeps the page in its page area and shows only the selected tab's page.
 class R360AroVuri : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(R360AroVuri)

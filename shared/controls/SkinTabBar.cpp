@@ -52,6 +52,16 @@ void SkinTabBar::leaveEvent(QEvent* event) {
     QTabBar::leaveEvent(event);
 }
 
+void SkinTabBar::focusInEvent(QFocusEvent* event) {
+    QTabBar::focusInEvent(event);
+    emit hotTabChanged();
+}
+
+void SkinTabBar::focusOutEvent(QFocusEvent* event) {
+    QTabBar::focusOutEvent(event);
+    emit hotTabChanged();
+}
+
 void SkinTabBar::setHotTab(int index) {
     if (index != m_nHotTab) {
         m_nHotTab = index;

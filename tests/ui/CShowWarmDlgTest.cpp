@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -136,6 +137,10 @@ TEST_F(AlertWindowTest, DueAlarmOpensRingingAndFinishCompletesIt) {
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("[闹钟]提示窗口"));
+    // Screen readers meet it as an alert, named by its title.
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(window.data());
+    EXPECT_EQ(heard->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("[闹钟]提示窗口"));
     // Task texts are shown as they are, never as markup.
     EXPECT_EQ(text(window, "id1040"), QStringLiteral("[闹钟] <b>起床</b>"));
     EXPECT_EQ(control<QLabel>(window, "id1040")->textFormat(), Qt::PlainText);

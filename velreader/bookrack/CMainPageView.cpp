@@ -49,6 +49,7 @@ CMainPageView::CMainPageView(const QString& rackPath, QWidget* parent)
     setObjectName(QStringLiteral("CMainPageView"));
     m_pImport->setObjectName(QStringLiteral("id1008"));
     m_pList->setObjectName(QStringLiteral("id1001"));
+    m_pList->setAccessibleName(QStringLiteral("书架"));
 
     initReaderResources();
     QPalette tiled = palette();

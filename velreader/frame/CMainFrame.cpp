@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "shared/controls/OwnedModal.h"
-#include "shared/platform/GlobalHotKey.h"
+#include "shared/platform/GlobalShortcuts.h"
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/platform/UnixSignalWatcher.h"
@@ -138,10 +138,14 @@ CMainFrame::CMainFrame(Options options, QWidget* parent)
     WindowPlacement::restore(m_options.settingsPath, *this);
 
     if (m_options.hotKey) {
-        // When another program holds Alt+M the key simply does nothing here.
-        m_pHotKey = new velmora::platform::GlobalHotKey(Qt::AltModifier, Qt::Key_M, this);
-        connect(m_pHotKey, &velmora::platform::GlobalHotKey::activated, this,
-                &CMainFrame::OnHotKey);
+        // When another program holds Alt+M, or the desktop refuses it, the key
+        // simply does nothing here.
+        using velmora::platform::GlobalShortcuts;
+        m_pHotKey = new GlobalShortcuts(
+            {{QStringLiteral("show-hide"), QStringLiteral("显示或隐藏Velmora小说阅读器"),
+              Qt::AltModifier, Qt::Key_M}},
+            this);
+        connect(m_pHotKey, &GlobalShortcuts::activated, this, &CMainFrame::OnHotKey);
     }
     if (m_options.versionCheck) {
         velmora::web::StartVersionCheck(this, false, velmora::web::VersionCheckProgram::reader());
@@ -173,10 +177,15 @@ void CMainFrame::createTabs() {
     m_pTree->setChapterIcon(document);
     m_pTabs->addTab(m_pPage, StandardIcons::get(QStyle::SP_DirHomeIcon), QStringLiteral("主页面"));
     m_pTabs->addTab(m_pView, document, QStringLiteral(" "));
+    // Screen readers: the reading tab says what it is until a book names it.
+    m_pTabs->tabBar()->setAccessibleTabName(kReadingTab, QStringLiteral("阅读"));
+    m_pView->setAccessibleName(QStringLiteral("正文"));
+    m_pTree->setAccessibleName(QStringLiteral("章节目录"));
 
     // The document menu at the right end of the tab row.
     auto* documents = new QToolButton(m_pTabs);
     documents->setObjectName(QStringLiteral("DocumentMenu"));
+    documents->setAccessibleName(QStringLiteral("文档列表"));
     documents->setAutoRaise(true);
     documents->setPopupMode(QToolButton::InstantPopup);
     documents->setArrowType(Qt::DownArrow);
@@ -207,6 +216,8 @@ void CMainFrame::createTabs() {
 
     connect(m_pView, &CVelReaderView::captionChanged, this, [this](const QString& caption) {
         m_pTabs->setTabText(kReadingTab, caption);
+        m_pTabs->tabBar()->setAccessibleTabName(
+            kReadingTab, caption.trimmed().isEmpty() ? QStringLiteral("阅读") : QString());
         updateTitle();
     });
     connect(m_pView, &CVelReaderView::bookNameChanged, m_pStatus, &ReaderStatusBar::setBookName);

@@ -28,7 +28,7 @@ class NavigationPane;
 class ReaderStatusBar;
 class UnixSignalWatcher;
 namespace velmora::platform {
-class GlobalHotKey;
+class GlobalShortcuts;
 }
 namespace velmora::web {
 class SingleInstanceGuard;
@@ -187,6 +187,6 @@ private:
     QAction* m_pExit = nullptr;
     QAction* m_pCheckUpdate = nullptr;
     QAction* m_pSettings = nullptr;
-    velmora::platform::GlobalHotKey* m_pHotKey = nullptr;
+    velmora::platform::GlobalShortcuts* m_pHotKey = nullptr;
     std::unique_ptr<UnixSignalWatcher> m_pSignals;
 };

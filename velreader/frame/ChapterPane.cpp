@@ -44,6 +44,7 @@ ChapterPane::ChapterPane(CViewTree* tree, QWidget* parent) : QWidget(parent), m_
     m_pSortButton->setAutoRaise(true);
     m_pSortButton->setPopupMode(QToolButton::InstantPopup);
     m_pSortButton->setToolTip(m_pSortMenu->title());
+    m_pSortButton->setAccessibleName(m_pSortMenu->title());
     m_pSortButton->setMenu(m_pSortMenu);
     bar->addWidget(m_pSortButton);
     QAction* newFolder = bar->addAction(StandardIcons::get(QStyle::SP_FileDialogNewFolder),

@@ -18,6 +18,7 @@ NavigationPane::NavigationPane(QWidget* parent) : QDockWidget(QStringLiteral("�
     const QModelIndex home = m_pModel->setRootPath(QDir::homePath());
     m_pFolders = new QTreeView;
     m_pFolders->setObjectName(QStringLiteral("FolderTree"));
+    m_pFolders->setAccessibleName(QStringLiteral("文件夹"));
     m_pFolders->setModel(m_pModel);
     m_pFolders->setRootIndex(home);
     m_pFolders->setHeaderHidden(true);

@@ -44,6 +44,7 @@ CLostTaskDlg::CLostTaskDlg(CClockManager& manager)
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("错过的任务"));
     m_pList->setObjectName(QStringLiteral("id1003"));
+    m_pList->setAccessibleName(QStringLiteral("错过的任务列表"));
     m_pAllRead->setObjectName(QStringLiteral("id1053"));
     m_pLater->setObjectName(QStringLiteral("id1"));
     m_pAllRead->setAutoDefault(false);

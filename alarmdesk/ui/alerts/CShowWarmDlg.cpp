@@ -1,5 +1,6 @@
 #include "alarmdesk/ui/alerts/CShowWarmDlg.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,6 +22,7 @@
 #include "alarmdesk/engine/TaskActions.h"
 #include "alarmdesk/engine/TaskCodes.h"
 #include "alarmdesk/ui/alerts/AlertNotice.h"
+#include "shared/controls/AccessibleFactory.h"
 #include "shared/controls/PlainLabel.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/web/CADShowHDlg.h"
@@ -82,6 +84,9 @@ CShowWarmDlg* CShowWarmDlg::ShowFor(int id, CClockManager& manager, TaskActions&
     dialog->show();
     // Seen on another workspace or behind a full-screen program too.
     QApplication::alert(dialog);
+    // Heard too: screen readers speak an alert's window when it comes up.
+    QAccessibleEvent opened(dialog, QAccessible::Alert);
+    QAccessible::updateAccessibility(&opened);
     return dialog;
 }
 
@@ -92,6 +97,7 @@ CShowWarmDlg::CShowWarmDlg(int id, CClockManager& manager, TaskActions& actions)
     setModal(false);
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("查看"));
+    velmora::controls::setAccessibleRole(this, QAccessible::AlertMessage);
     buildControls();
     resize(kClientSize.grownBy(contentsMargins()));
 

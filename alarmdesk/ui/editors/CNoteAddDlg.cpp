@@ -17,6 +17,7 @@ CNoteAddDlg::CNoteAddDlg(int nNoteID, ClockStore& store, const Clock& clock, QWi
     setWindowTitle(QStringLiteral("添加记事本"));
     m_pText = new QPlainTextEdit(this);
     m_pText->setObjectName(QStringLiteral("id1022"));
+    m_pText->setAccessibleName(QStringLiteral("记事内容"));
     m_pText->setTabChangesFocus(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);

@@ -8,6 +8,7 @@
 
 #include "alarmdesk/calendar/CCalendar.h"
 #include "alarmdesk/engine/Clock.h"
+#include "shared/controls/AccessibleFactory.h"
 #include "shared/controls/SkinFonts.h"
 #include "shared/controls/SkinPalette.h"
 #include "shared/web/VersionCheck.h"
@@ -20,6 +21,8 @@ const QColor kRule(211, 211, 211);
 
 CStatusHdlg::CStatusHdlg(const Clock& clock, QWidget* parent) : QWidget(parent), m_clock(clock) {
     setObjectName(QStringLiteral("CStatusHdlg"));
+    setAccessibleName(QStringLiteral("状态栏"));
+    velmora::controls::setAccessibleRole(this, QAccessible::StatusBar);
     setFont(velmora::controls::cjkSerifFont(kFontPixels));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 0);

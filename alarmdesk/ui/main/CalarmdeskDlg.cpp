@@ -38,9 +38,10 @@
 #include "alarmdesk/ui/settings/CSettingDlg.h"
 #include "alarmdesk/ui/settings/CShowZDDlg.h"
 #include "alarmdesk/ui/settings/CTimingDlg.h"
+#include "shared/controls/CListCtrlCn.h"
 #include "shared/controls/PageDragForwarder.h"
 #include "shared/controls/R360AroVuri.h"
-#include "shared/platform/GlobalHotKey.h"
+#include "shared/platform/GlobalShortcuts.h"
 #include "shared/platform/OpenLink.h"
 #include "shared/platform/SleepMonitor.h"
 #include "shared/web/CMsgHdlg.h"
@@ -195,7 +196,14 @@ void CalarmdeskDlg::createPages() {
         page->setObjectName(QString::fromLatin1(kPages[i].name));
         velmora::controls::PageDragForwarder::install(page);
         m_pages[i] = page;
-        m_tab->InsertItem(i, QString::fromUtf16(kPages[i].text), page);
+        const QString caption = QString::fromUtf16(kPages[i].text);
+        m_tab->InsertItem(i, caption, page);
+        // Screen readers name a page's list after its tab.
+        for (auto* list : page->findChildren<velmora::controls::CListCtrlCn*>()) {
+            if (list->accessibleName().isEmpty()) {
+                list->setAccessibleName(caption + QStringLiteral("列表"));
+            }
+        }
     }
     m_tab->SetCurSel(0);
 }
@@ -298,13 +306,20 @@ bool CalarmdeskDlg::OnInitDialog() {
 }
 
 void CalarmdeskDlg::registerHotKeys() {
-    using velmora::platform::GlobalHotKey;
-    // A combination held by another program is simply not ours; the tray
-    // menu still offers both commands.
-    m_hotKeySearch = std::make_unique<GlobalHotKey>(Qt::AltModifier, Qt::Key_Q);
-    connect(m_hotKeySearch.get(), &GlobalHotKey::activated, this, &CalarmdeskDlg::OnSearch);
-    m_hotKeyWebNav = std::make_unique<GlobalHotKey>(Qt::AltModifier, Qt::Key_Z);
-    connect(m_hotKeyWebNav.get(), &GlobalHotKey::activated, this, &CalarmdeskDlg::OnWebNav);
+    using velmora::platform::GlobalShortcuts;
+    // A combination held by another program, or refused by the desktop, is
+    // simply not ours; the tray menu still offers both commands.
+    m_hotKeys = std::make_unique<GlobalShortcuts>(QList<GlobalShortcuts::Key>{
+        {QStringLiteral("search"), QStringLiteral("搜索"), Qt::AltModifier, Qt::Key_Q},
+        {QStringLiteral("webnav"), QStringLiteral("网址导航"), Qt::AltModifier, Qt::Key_Z},
+    });
+    connect(m_hotKeys.get(), &GlobalShortcuts::activated, this, [this](const QString& id) {
+        if (id == u"search") {
+            OnSearch();
+        } else if (id == u"webnav") {
+            OnWebNav();
+        }
+    });
 }
 
 void CalarmdeskDlg::FinishStartup() {
@@ -403,8 +418,7 @@ void CalarmdeskDlg::OnExit() {
         guard->setMainWindow(nullptr);
     }
     emit exitStep(ExitStep::MainWindowReleased);
-    m_hotKeySearch.reset();
-    m_hotKeyWebNav.reset();
+    m_hotKeys.reset();
     emit exitStep(ExitStep::HotKeysReleased);
     hide();
     emit exited();

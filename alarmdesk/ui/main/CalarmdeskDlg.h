@@ -28,7 +28,7 @@ namespace velmora::controls {
 class R360AroVuri;
 }
 namespace velmora::platform {
-class GlobalHotKey;
+class GlobalShortcuts;
 class SleepMonitor;
 }  // namespace velmora::platform
 namespace velmora::timesync {
@@ -228,8 +228,7 @@ private:
     std::unique_ptr<AlarmTray> m_tray;
     std::unique_ptr<QMenu> m_systemMenu;
     std::vector<std::pair<int, QAction*>> m_commands;
-    std::unique_ptr<velmora::platform::GlobalHotKey> m_hotKeySearch;
-    std::unique_ptr<velmora::platform::GlobalHotKey> m_hotKeyWebNav;
+    std::unique_ptr<velmora::platform::GlobalShortcuts> m_hotKeys;  // Alt+Q, Alt+Z
     QPointer<velmora::web::CSerchHDlg> m_pSearchDlg;
     std::unique_ptr<CTimingDlg> m_pTimingDlg;
     HourlyChimeRule m_chimeRule;

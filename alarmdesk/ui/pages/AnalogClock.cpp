@@ -1,18 +1,52 @@
 #include "alarmdesk/ui/pages/AnalogClock.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 
 #include "alarmdesk/engine/Clock.h"
+#include "shared/controls/AccessibleFactory.h"
 #include "shared/controls/SkinPalette.h"
 #include "shared/platform/SecondTicker.h"
 
 using velmora::controls::SkinPalette;
 
 namespace {
+
+// A screen reader hears the time the hands show, read when asked; its action
+// is the double click's.
+class AnalogClockAccessible final : public QAccessibleWidget {
+public:
+    explicit AnalogClockAccessible(AnalogClock* clock)
+        : QAccessibleWidget(clock, QAccessible::Clock) {
+        addControllingSignal(QStringLiteral("doubleClicked()"));
+    }
+
+    QString text(QAccessible::Text t) const override {
+        const auto* clock = static_cast<const AnalogClock*>(widget());
+        if (t == QAccessible::Name) {
+            return QStringLiteral("时钟 %1").arg(clock->shownTime().toString(u"HH:mm:ss"));
+        }
+        if (t == QAccessible::Description) {
+            return QStringLiteral("按空格键打开日期和时间设置");
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    QString localizedActionName(const QString& name) const override {
+        return name == pressAction() ? QStringLiteral("设置日期和时间") : QString();
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) {
+            // Posted: the caller must get its answer before any window opens.
+            QMetaObject::invokeMethod(widget(), "doubleClicked", Qt::QueuedConnection);
+        }
+    }
+};
 
 void drawHand(QPainter& p, double degrees, double length, double tail, double width,
               const QColor& colour) {
@@ -29,6 +63,13 @@ AnalogClock::AnalogClock(const Clock& clock, QWidget* parent) : QWidget(parent),
     setCursor(Qt::SizeAllCursor);
     // Every pixel is painted here: nothing beneath needs repainting each second.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The keyboard reaches it too: Space does what the double click does.
+    setFocusPolicy(Qt::TabFocus);
+    velmora::controls::registerAccessible(
+        staticMetaObject.className(), [](QObject* object) -> QAccessibleInterface* {
+            auto* clock = qobject_cast<AnalogClock*>(object);
+            return clock ? new AnalogClockAccessible(clock) : nullptr;
+        });
 }
 
 QTime AnalogClock::shownTime() const {
@@ -95,6 +136,32 @@ void AnalogClock::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(skin.m_clrCaptionHot);
     p.drawEllipse(QPointF(0, 0), r / 18 + 1, r / 18 + 1);
+    if (hasFocus()) {
+        p.resetTransform();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(skin.m_clrCaption, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
+}
+
+void AnalogClock::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        emit doubleClicked();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AnalogClock::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void AnalogClock::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void AnalogClock::showEvent(QShowEvent* event) {

@@ -12,7 +12,8 @@ class Clock;
 // The home page's clock face with hour, minute and second hands. The hands
 // move once a second, on the second's boundary, and only while shown: the
 // face is asleep in between. Dragging it moves the window it sits in; a double
-// click asks for the desktop's date and time settings.
+// click asks for the desktop's date and time settings; so does Space when the
+// clock has the keyboard focus. Screen readers hear the time it shows.
 class AnalogClock final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AnalogClock)
@@ -35,6 +36,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void paintFace(QPainter& p, double radius) const;

@@ -27,6 +27,7 @@ CShowZDDlg::CShowZDDlg(const Clock& clock) : ClxDialog(nullptr) {
     setFocusPolicy(Qt::NoFocus);
     setCaptionHeight(kCaptionHeight);
     setWindowTitle(QString());
+    setAccessibleName(QStringLiteral("整点报时"));
 
     m_pPages = new QStackedWidget(this);
     m_pClock = new ChimeClockView(clock, m_pPages);
