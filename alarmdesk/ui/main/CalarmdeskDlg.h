@@ -124,6 +124,10 @@ public:
     // "网络校时": shows the time-sync window.
     void OnTimeSync();
     void OnSettings();
+    // A task filed or deleted elsewhere (the D-Bus service): the tabs follow,
+    // as they do after an editor's save or a page's deletion.
+    void ShowAddedTask(int id);
+    void RemoveTaskRows(int id);
 
     int chimeMode() const { return m_nChimeMode; }
     void setChimeMode(int mode) { m_nChimeMode = mode; }
