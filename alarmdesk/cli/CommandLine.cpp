@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QTextStream>
 #include <memory>
+#include <optional>
 
 #include "alarmdesk/cli/ListFormat.h"
 #include "alarmdesk/cli/TaskClient.h"

@@ -77,8 +77,9 @@ public:
     }
 
     Outcome postpone(int id, int minutes) override {
+        // A length out of range is refused before the file is opened.
         if (minutes < 1 || minutes > service::TaskOperations::kMaxPostponeMinutes) {
-            return service::TaskOperations(*m_manager).postpone(id, minutes);
+            return operations().postpone(id, minutes);
         }
         if (Outcome opened = openExisting(id); !opened.ok()) {
             return opened;

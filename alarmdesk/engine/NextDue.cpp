@@ -1,6 +1,7 @@
 #include "alarmdesk/engine/NextDue.h"
 
 #include "alarmdesk/engine/CBaseClock.h"
+#include "alarmdesk/engine/TaskCodes.h"
 
 namespace {
 constexpr qint64 kDaySeconds = 24 * 3600;
@@ -9,6 +10,10 @@ constexpr int kHorizonDays = 8 * 366 + 2;
 }  // namespace
 
 std::optional<WallTime> nextDueOf(const CBaseClock& task, const WallTime& now) {
+    // A one-time task has a single moment, however far off.
+    if (task.roundType() == TaskCodes::kOnce) {
+        return task.LastDueIn(now, WallTime::fromParts(9000, 1, 1, 0, 0, 0));
+    }
     // Day by day, since LastDueIn answers the last moment of a window; a rule
     // falls due at most a few times a day, so the first day found is then
     // narrowed down to its first moment.

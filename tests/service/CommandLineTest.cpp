@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 
 #include "alarmdesk/cli/ListFormat.h"
+#include "alarmdesk/engine/ManualClock.h"
+#include "alarmdesk/ical/TaskCalendar.h"
+#include "alarmdesk/store/ClockStore.h"
 #include "service/PrivateBus.h"
 #include "support/Wait.h"
 #include "ui/ProgramProcess.h"
@@ -179,6 +182,42 @@ TEST_F(CommandLineTest, WithoutADataFileListsAreEmptyAndNoFileIsMade) {
     const CommandRun help = alarmdesk({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("用法："))) << help.out.toStdString();
+}
+
+// The calendar files are the calendar library's: the command passes its
+// answer through, failures included.
+TEST_F(CommandLineTest, ExportAndImportPassTheLibrarysAnswerThrough) {
+    add({QStringLiteral("--title"), QStringLiteral("开会"), QStringLiteral("--date"),
+         QStringLiteral("2030-03-01 09:30")});
+    const QString target = folders.path("cache") + QStringLiteral("/tasks.ics");
+    const CommandRun exported =
+        alarmdesk({QStringLiteral("export"), target, QStringLiteral("424242")});
+    const QString garbage = folders.path("cache") + QStringLiteral("/garbage.ics");
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a calendar\n");
+    file.close();
+    const CommandRun imported = alarmdesk({QStringLiteral("import"), garbage});
+
+    // What the library itself answers on the same data.
+    ClockStore store;
+    ASSERT_TRUE(store.OpenDatabase(folders.dataFolder()));
+    QByteArray data;
+    QString exportError;
+    EXPECT_FALSE(velmora::ical::exportTasks(store, {424242}, &data, &exportError));
+    QString importError;
+    if (velmora::ical::readCalendarFile(garbage, &data, &importError)) {
+        ManualClock clock;
+        importError = velmora::ical::importTasks(store, data, {}, clock).error;
+    }
+    store.Close();
+
+    EXPECT_EQ(exported.exitCode, 1);
+    EXPECT_EQ(exported.err, QStringLiteral("alarmdesk: ") + exportError + u'\n');
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(imported.exitCode, 1);
+    EXPECT_EQ(imported.err, QStringLiteral("alarmdesk: ") + importError + u'\n');
+    EXPECT_EQ(listed().size(), 1);
 }
 
 TEST_F(CommandLineTest, WithARunningCopyCommandsGoThroughItsService) {

@@ -11,6 +11,7 @@
 
 #include "alarmdesk/engine/ManualClock.h"
 #include "alarmdesk/engine/TaskFields.h"
+#include "alarmdesk/ical/TaskCalendar.h"
 #include "alarmdesk/service/TaskService.h"
 #include "alarmdesk/ui/main/CalarmdeskApp.h"
 #include "alarmdesk/ui/pages/CFirstPageDlg.h"
@@ -145,6 +146,21 @@ TEST_F(ServiceBusTest, CompletingEndsTheTaskAndSaysSoOnTheBus) {
     EXPECT_EQ(completedSignal, alarm);
     EXPECT_EQ(taskrows::findRow(alarmList(), alarm), -1);
     EXPECT_EQ(taskrows::findRow(homeList(), alarm), -1);
+}
+
+// The calendar files are the calendar library's: the service passes its
+// answer through.
+TEST_F(ServiceBusTest, ExportPassesTheLibrarysAnswerThrough) {
+    QByteArray data;
+    QString error;
+    const bool exported = velmora::ical::exportTasks(app->mainWindow()->clockManager().store(),
+                                                     {424242}, &data, &error);
+    ASSERT_FALSE(exported);
+    const CommandRun run = call("ExportCalendar", {QStringLiteral("[424242]")});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("org.velmora.alarmdesk.Error.Failed")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(error)) << run.err.toStdString();
 }
 
 // Methods and signals with their arguments, one line each, of the interface
