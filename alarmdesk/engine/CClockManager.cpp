@@ -275,6 +275,7 @@ bool CClockManager::DeleteTask(int id) {
         return false;
     }
     RemoveById(id);
+    emitOrDefer([this, id] { emit taskDeleted(id); });
     return true;
 }
 

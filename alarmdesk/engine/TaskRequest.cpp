@@ -164,13 +164,22 @@ TaskRequest::Saved TaskRequest::save(CClockManager& manager, Mode mode, int id) 
             if (record.isEmpty()) {
                 return {std::nullopt, QStringLiteral("修改失败！记录不存在或已被删除！")};
             }
-            const std::lock_guard lock(manager.listMutex());
-            const CBaseClock* task =
-                adding ? manager.AddFromRecord(record) : manager.ReloadById(record);
-            if (task == nullptr) {
+            std::optional<int> savedId;
+            {
+                const std::lock_guard lock(manager.listMutex());
+                const CBaseClock* task =
+                    adding ? manager.AddFromRecord(record) : manager.ReloadById(record);
+                if (task != nullptr) {
+                    savedId = task->id();
+                }
+            }
+            if (!savedId) {
                 return {std::nullopt, QStringLiteral("保存失败！")};
             }
-            return {task->id(), {}};
+            if (adding) {
+                manager.notifyAdded(*savedId);
+            }
+            return {savedId, {}};
         } catch (const DatabaseError& error) {
             return {std::nullopt, error.description()};
         }
@@ -191,13 +200,15 @@ TaskRequest::Saved TaskRequest::save(CClockManager& manager, Mode mode, int id) 
         }
         writeColumns(record, mode);
         record.update();
-        // Filed under the list lock, so the scheduler sees the finished task
-        // from its next pass and cannot end it before its ID is read.
-        const std::lock_guard lock(manager.listMutex());
-        const CBaseClock* task =
-            adding ? manager.AddFromRecord(record) : manager.ReloadById(record);
-        if (task != nullptr) {
-            savedId = task->id();
+        {
+            // Filed under the list lock, so the scheduler sees the finished
+            // task from its next pass and cannot end it before its ID is read.
+            const std::lock_guard lock(manager.listMutex());
+            const CBaseClock* task =
+                adding ? manager.AddFromRecord(record) : manager.ReloadById(record);
+            if (task != nullptr) {
+                savedId = task->id();
+            }
         }
         record.close();
     } catch (const DatabaseError& error) {
@@ -205,6 +216,10 @@ TaskRequest::Saved TaskRequest::save(CClockManager& manager, Mode mode, int id) 
     }
     if (!savedId) {
         return {std::nullopt, QStringLiteral("保存失败！")};
+    }
+    // A restored task joins the running tasks as a new one does.
+    if (mode != Mode::Modify) {
+        manager.notifyAdded(*savedId);
     }
     return {savedId, {}};
 }

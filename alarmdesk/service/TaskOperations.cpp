@@ -209,9 +209,14 @@ ImportOutcome TaskOperations::importCalendar(const QByteArray& data) {
             continue;
         }
         try {
-            const std::lock_guard lock(m_manager.listMutex());
-            if (m_manager.AddFromRecord(record) != nullptr) {
+            bool filed = false;
+            {
+                const std::lock_guard lock(m_manager.listMutex());
+                filed = m_manager.AddFromRecord(record) != nullptr;
+            }
+            if (filed) {
                 result.ids.append(id);
+                m_manager.notifyAdded(id);
             }
         } catch (const DatabaseError& error) {
             qWarning("import %d: %s", id, qUtf8Printable(error.description()));

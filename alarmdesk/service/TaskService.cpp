@@ -19,6 +19,8 @@ TaskService::TaskService(CClockManager& manager, QObject* parent)
             [this](int id, int) { emit TaskCompleted(id); });
     connect(&m_manager, &CClockManager::taskPostponed, this,
             [this](int id, int) { emit TaskPostponed(id); });
+    connect(&m_manager, &CClockManager::taskAdded, this, &TaskService::TaskAdded);
+    connect(&m_manager, &CClockManager::taskDeleted, this, &TaskService::TaskDeleted);
 }
 
 TaskService::~TaskService() = default;
@@ -30,7 +32,7 @@ bool TaskService::publish(const QDBusConnection& bus) {
     QDBusConnection connection(bus);
     if (!connection.registerObject(
             alarmdesk::service::kObjectPath, this,
-            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)) {
+            QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals)) {
         qWarning("D-Bus: the task service could not be exported");
         return false;
     }
@@ -71,7 +73,7 @@ int TaskService::AddTask(const StringMap& task) {
     if (replyError(outcome)) {
         return 0;
     }
-    emit TaskAdded(outcome.id);
+    emit addedOverBus(outcome.id);
     return outcome.id;
 }
 
@@ -90,7 +92,7 @@ StringMap TaskService::ShowTask(int id) {
 
 void TaskService::DeleteTask(int id) {
     if (!replyError(m_operations.remove(id))) {
-        emit TaskDeleted(id);
+        emit deletedOverBus(id);
     }
 }
 
@@ -125,7 +127,7 @@ QList<int> TaskService::ImportCalendar(const QByteArray& data, QStringList& skip
     skipped = result.skipped;
     summary = result.summary;
     for (int id : result.ids) {
-        emit TaskAdded(id);
+        emit addedOverBus(id);
     }
     return result.ids;
 }

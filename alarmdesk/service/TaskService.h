@@ -34,23 +34,28 @@ public:
     bool publish(const QDBusConnection& bus);
 
 public slots:
-    int AddTask(const QMap<QString, QString>& task);
-    QList<alarmdesk::service::TaskListing> ListTasks();
-    QMap<QString, QString> ShowTask(int id);
-    void DeleteTask(int id);
-    void CompleteTask(int id);
-    void PostponeTask(int id, int minutes);
-    QList<alarmdesk::service::NoteListing> ListNotes();
-    QByteArray ExportCalendar(const QList<int>& ids);
-    QList<int> ImportCalendar(const QByteArray& data, QStringList& skipped, QString& summary);
+    Q_SCRIPTABLE int AddTask(const QMap<QString, QString>& task);
+    Q_SCRIPTABLE QList<alarmdesk::service::TaskListing> ListTasks();
+    Q_SCRIPTABLE QMap<QString, QString> ShowTask(int id);
+    Q_SCRIPTABLE void DeleteTask(int id);
+    Q_SCRIPTABLE void CompleteTask(int id);
+    Q_SCRIPTABLE void PostponeTask(int id, int minutes);
+    Q_SCRIPTABLE QList<alarmdesk::service::NoteListing> ListNotes();
+    Q_SCRIPTABLE QByteArray ExportCalendar(const QList<int>& ids);
+    Q_SCRIPTABLE QList<int> ImportCalendar(const QByteArray& data, QStringList& skipped,
+                                           QString& summary);
 
 signals:
-    void TaskDue(int id);
-    void TaskCompleted(int id);
-    void TaskPostponed(int id);
-    // Also what the window follows: a task filed or deleted over the bus.
-    void TaskAdded(int id);
-    void TaskDeleted(int id);
+    // On the bus: what happens to the tasks, whoever did it.
+    Q_SCRIPTABLE void TaskDue(int id);
+    Q_SCRIPTABLE void TaskCompleted(int id);
+    Q_SCRIPTABLE void TaskPostponed(int id);
+    Q_SCRIPTABLE void TaskAdded(int id);
+    Q_SCRIPTABLE void TaskDeleted(int id);
+    // In the program only: a task filed or deleted over the bus, which the
+    // window's tabs must show (its own editors and pages show theirs).
+    void addedOverBus(int id);
+    void deletedOverBus(int id);
 
 private:
     // Sends `outcome` as the call's error; true when it was one.

@@ -14,6 +14,7 @@
 #include "alarmdesk/ical/TaskCalendar.h"
 #include "alarmdesk/service/TaskService.h"
 #include "alarmdesk/ui/main/CalarmdeskApp.h"
+#include "alarmdesk/ui/pages/CCountDownDlg.h"
 #include "alarmdesk/ui/pages/CFirstPageDlg.h"
 #include "alarmdesk/ui/pages/CTaskListPage.h"
 #include "alarmdesk/ui/pages/TaskRows.h"
@@ -146,6 +147,20 @@ TEST_F(ServiceBusTest, CompletingEndsTheTaskAndSaysSoOnTheBus) {
     EXPECT_EQ(completedSignal, alarm);
     EXPECT_EQ(taskrows::findRow(alarmList(), alarm), -1);
     EXPECT_EQ(taskrows::findRow(homeList(), alarm), -1);
+}
+
+TEST_F(ServiceBusTest, TasksAddedAndDeletedInTheWindowAreSignalledToo) {
+    QList<int> added;
+    QList<int> deleted;
+    QObject::connect(app->service(), &TaskService::TaskAdded, [&](int id) { added << id; });
+    QObject::connect(app->service(), &TaskService::TaskDeleted, [&](int id) { deleted << id; });
+    auto* countdowns = static_cast<CCountDownDlg*>(app->mainWindow()->page(4));
+    const int id = countdowns->CreateCountdown(QStringLiteral("泡面"),
+                                               WallTime::fromText(u"2024-01-01 12:05:00"));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(added, QList<int>{id});
+    ASSERT_TRUE(app->mainWindow()->clockManager().DeleteTask(id));
+    EXPECT_EQ(deleted, QList<int>{id});
 }
 
 // The calendar files are the calendar library's: the service passes its

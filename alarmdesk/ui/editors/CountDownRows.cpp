@@ -49,7 +49,11 @@ int CountDownRows::Create(CClockManager& manager, QWidget* owner, const QString&
     try {
         const RecordSet record =
             CountdownRecord::insert(manager.store(), title, due, manager.clock().wallNow());
-        return file(manager, record, true);
+        const int id = file(manager, record, true);
+        if (id != 0) {
+            manager.notifyAdded(id);
+        }
+        return id;
     } catch (const DatabaseError& error) {
         MessageBox::inform(owner, error.description());
         return 0;

@@ -75,9 +75,9 @@ bool CalarmdeskApp::InitInstance() {
 void CalarmdeskApp::startService() {
     // Tasks the bus adds or deletes show in the tabs at once, as an editor's do.
     m_service = std::make_unique<TaskService>(m_mainWindow->clockManager());
-    connect(m_service.get(), &TaskService::TaskAdded, m_mainWindow.get(),
+    connect(m_service.get(), &TaskService::addedOverBus, m_mainWindow.get(),
             &CalarmdeskDlg::ShowAddedTask);
-    connect(m_service.get(), &TaskService::TaskDeleted, m_mainWindow.get(),
+    connect(m_service.get(), &TaskService::deletedOverBus, m_mainWindow.get(),
             &CalarmdeskDlg::RemoveTaskRows);
     const QString& address = m_options.serviceBusAddress;
     const QDBusConnection bus = address.isEmpty()
