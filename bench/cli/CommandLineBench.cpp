@@ -134,8 +134,8 @@ void BM_AddThroughRunningCopy(benchmark::State& state) {
         timer.start();
         command.start(RunningCopy::executable(),
                       {QStringLiteral("add"), QStringLiteral("--title"),
-                       QStringLiteral("起床%1").arg(++round), QStringLiteral("--repeat"),
-                       QStringLiteral("daily"), QStringLiteral("--time"), QStringLiteral("07:00")});
+                       QStringLiteral("起床%1").arg(++round), QStringLiteral("--date"),
+                       QStringLiteral("2030-03-01 07:00")});
         if (!spinUntil([&] { return copy.watcher.lastId != 0; })) {
             state.SkipWithError("the task was not filed");
             break;

@@ -231,9 +231,9 @@ TEST_F(CommandLineTest, WithARunningCopyCommandsGoThroughItsService) {
         [&] { return callService(bus.address(), QStringLiteral("ListTasks"), {}).exitCode == 0; },
         30000));
 
-    const int id =
-        add({QStringLiteral("--title"), QStringLiteral("起床"), QStringLiteral("--repeat"),
-             QStringLiteral("daily"), QStringLiteral("--time"), QStringLiteral("07:00")});
+    // Years away: the copy's scheduler runs on the real clock.
+    const int id = add({QStringLiteral("--title"), QStringLiteral("起床"), QStringLiteral("--date"),
+                        QStringLiteral("2030-03-01 07:00")});
     // The running copy holds it: the command went through its service.
     const CommandRun inMemory = callService(bus.address(), QStringLiteral("ListTasks"), {});
     EXPECT_TRUE(inMemory.out.contains(QStringLiteral("'起床'"))) << inMemory.out.toStdString();
@@ -247,8 +247,8 @@ TEST_F(CommandLineTest, WithARunningCopyCommandsGoThroughItsService) {
     EXPECT_EQ(
         alarmdesk({QStringLiteral("postpone"), QString::number(id), QStringLiteral("5")}).exitCode,
         0);
-    EXPECT_EQ(listedTask(id).value(QStringLiteral("schedule")).toString(),
-              QStringLiteral("[每天]07:05:00"));
+    EXPECT_EQ(listedTask(id).value(QStringLiteral("next")).toString(),
+              QStringLiteral("2030-03-01 07:05:00"));
     EXPECT_EQ(alarmdesk({QStringLiteral("delete"), QString::number(id)}).exitCode, 0);
     EXPECT_FALSE(callService(bus.address(), QStringLiteral("ListTasks"), {})
                      .out.contains(QStringLiteral("'起床'")));
