@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "alarmdesk/cli/CommandLine.h"
 #include "alarmdesk/store/mdb/LegacyImport.h"
 #include "alarmdesk/ui/main/CalarmdeskApp.h"
 #include "alarmdesk/ui/main/HeadlessMessages.h"
@@ -62,9 +63,25 @@ int importFromCommandLine(QCoreApplication& app) {
     return 0;
 }
 
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Sub-commands run without a display, a window or the single-copy guard.
+    if (alarmdesk::cli::isCommand(argumentsOf(argc, argv))) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("alarmdesk"));
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return alarmdesk::cli::run(QCoreApplication::arguments().mid(1), out, err);
+    }
     if (wantsImport(argc, argv)) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("alarmdesk"));

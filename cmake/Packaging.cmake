@@ -68,6 +68,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELMORA_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELMORA_HOMEPAGE}")
+# The libraries the binaries link (Qt's Core, Gui, Widgets, Network, DBus and
+# Sql among them) come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the programs load at run time that no binary links: the Chinese font,
 # Qt's own Chinese texts, the SQLite driver, the sound mixer (opened with

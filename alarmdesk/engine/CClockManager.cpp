@@ -139,6 +139,27 @@ std::optional<int> CClockManager::FileStoredRow(const RecordSet& record, bool ad
     return task ? std::optional<int>(task->id()) : std::nullopt;
 }
 
+QList<int> CClockManager::FileStoredTasks(const QList<int>& ids, QString* error) {
+    QList<int> filed;
+    for (const int id : ids) {
+        try {
+            const RecordSet record = m_store.OpenClockById(id, ClockStore::Access::ReadOnly);
+            if (!record.isOpen() || record.isEmpty()) {
+                throw DatabaseError(m_store.lastError());
+            }
+            if (const std::optional<int> task = FileStoredRow(record, true)) {
+                filed.append(*task);
+                notifyAdded(*task);
+            }
+        } catch (const DatabaseError& failure) {
+            if (error != nullptr) {
+                *error = failure.description();
+            }
+        }
+    }
+    return filed;
+}
+
 CBaseClock* CClockManager::findLocked(int id) const {
     const auto it = std::find_if(m_arrClocks.begin(), m_arrClocks.end(),
                                  [id](const auto& task) { return task->id() == id; });
@@ -281,6 +302,7 @@ bool CClockManager::DeleteTask(int id) {
         return false;
     }
     RemoveById(id);
+    emitOrDefer([this, id] { emit taskDeleted(id); });
     return true;
 }
 

@@ -64,11 +64,16 @@ public:
     // read. The filed task's ID; empty when the row makes no task. Throws
     // DatabaseError like AddFromRecord.
     std::optional<int> FileStoredRow(const RecordSet& record, bool added);
+    // Files tasks already stored by ID (an import's new rows) as above, and
+    // announces each as added. The IDs filed; `error`, when given, tells why
+    // the last row that could not be filed was not.
+    QList<int> FileStoredTasks(const QList<int>& ids, QString* error = nullptr);
     CBaseClock* FindById(int id) const;
     // Takes the task out of the active list and destroys it.
     bool RemoveById(int id);
     // Deletes the row (also when the task was not in memory), then removes the
-    // task; a refused deletion keeps the task. The result is the deletion's.
+    // task and emits taskDeleted; a refused deletion keeps the task. The
+    // result is the deletion's.
     bool DeleteTask(int id);
     void ClearClocks();
     // Delay / Complete of the active task with that ID while holding the list
@@ -149,6 +154,11 @@ public:
         emitOrDefer([this, id, clockType] { emit taskPostponed(id, clockType); });
     }
     void notifyCountdownRefreshed(int id) { emit countdownRefreshed(id); }
+    // A new task was filed (an editor, the countdown bar, the D-Bus service,
+    // an import); call with the list unlocked.
+    void notifyAdded(int id) {
+        emitOrDefer([this, id] { emit taskAdded(id); });
+    }
 
 signals:
     // A task fell due and wants its reminder window (alarms, countdowns, warned
@@ -164,6 +174,9 @@ signals:
     // Tasks skipped by sleep or a clock set forward were added to the missed
     // lists (LostTasks, MissedOccurrences): the missed-task window should show them.
     void missedTasksFound();
+    // A task was filed anew (notifyAdded) or deleted (DeleteTask).
+    void taskAdded(int id);
+    void taskDeleted(int id);
 
 private:
     void emitOrDefer(Emission emission);

@@ -9,7 +9,6 @@
 #include "alarmdesk/engine/CClockAlarm.h"
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/TaskCodes.h"
-#include "alarmdesk/store/RecordSet.h"
 #include "alarmdesk/ui/editors/SoundChoice.h"
 #include "shared/controls/SkinFonts.h"
 
@@ -103,8 +102,8 @@ void CAlarmAddDlg::LoadKindFields(const CBaseClock& task) {
     sound()->LoadSound(task.warmVoice());
 }
 
-void CAlarmAddDlg::WriteKindColumns(RecordSet& record) {
-    record.setValue(QStringLiteral("clock_content"), m_pContent->toPlainText());
-    record.setValue(QStringLiteral("warm_voice"), sound()->selectedSound());
-    record.setValue(QStringLiteral("warm_sec"), m_pRing->currentData().toInt());
+void CAlarmAddDlg::FillKindFields(TaskRequest& request) const {
+    request.content = m_pContent->toPlainText();
+    request.sound = sound()->selectedSound();
+    request.ringSeconds = m_pRing->currentData().toInt();
 }

@@ -24,7 +24,7 @@ protected:
     QWidget* titleControl() const override;
     std::unique_ptr<CBaseClock> makeTask() const override;
     void LoadKindFields(const CBaseClock& task) override;
-    void WriteKindColumns(RecordSet& record) override;
+    void FillKindFields(TaskRequest& request) const override;
 
 private:
     QComboBox* m_pTitle = nullptr;         // 1081

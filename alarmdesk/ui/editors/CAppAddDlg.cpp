@@ -7,10 +7,8 @@
 #include "alarmdesk/engine/CClockApp.h"
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/TaskCodes.h"
-#include "alarmdesk/store/RecordSet.h"
 #include "shared/controls/CButtonEx.h"
 #include "shared/controls/SkinFonts.h"
-#include "shared/web/MessageBox.h"
 
 namespace {
 // The client area: 316 x 180 dialog units of the classic 9-point font.
@@ -72,17 +70,12 @@ void CAppAddDlg::LoadKindFields(const CBaseClock& task) {
     }
 }
 
-bool CAppAddDlg::CheckKindFields() {
-    if (m_pPath->text().isEmpty()) {
-        velmora::web::MessageBox::inform(this, QStringLiteral("请选择目标程序"));
-        m_pPath->setFocus();
-        return false;
-    }
-    return true;
+QWidget* CAppAddDlg::programControl() const {
+    return m_pPath;
 }
 
-void CAppAddDlg::WriteKindColumns(RecordSet& record) {
-    record.setValue(QStringLiteral("appPath"), m_pPath->text());
+void CAppAddDlg::FillKindFields(TaskRequest& request) const {
+    request.program = m_pPath->text();
 }
 
 void CAppAddDlg::OnBrowse() {

@@ -21,8 +21,8 @@ protected:
     QWidget* titleControl() const override;
     std::unique_ptr<CBaseClock> makeTask() const override;
     void LoadKindFields(const CBaseClock& task) override;
-    bool CheckKindFields() override;
-    void WriteKindColumns(RecordSet& record) override;
+    QWidget* programControl() const override;
+    void FillKindFields(TaskRequest& request) const override;
     bool yearlyPrefixOnLoad() const override { return false; }
 
 private:

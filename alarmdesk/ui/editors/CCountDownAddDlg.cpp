@@ -10,6 +10,7 @@
 
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/Clock.h"
+#include "alarmdesk/engine/TaskRequest.h"
 #include "alarmdesk/ui/editors/CountDownRows.h"
 #include "alarmdesk/ui/editors/EditorWidgets.h"
 #include "shared/web/MessageBox.h"
@@ -68,11 +69,11 @@ QString CCountDownAddDlg::expiredMessage() {
 }
 
 QString CCountDownAddDlg::noTitleMessage() {
-    return QStringLiteral("请输入标题!");
+    return TaskRequest::countdownNoTitleMessage();
 }
 
 QString CCountDownAddDlg::tooEarlyMessage() {
-    return QStringLiteral("时间不能早于当前!");
+    return TaskRequest::tooEarlyMessage();
 }
 
 void CCountDownAddDlg::showMoment(const QDateTime& moment) {

@@ -5,11 +5,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/CClockPowerOff.h"
 #include "alarmdesk/engine/TaskCodes.h"
-#include "alarmdesk/store/RecordSet.h"
 #include "alarmdesk/ui/editors/SoundChoice.h"
 #include "shared/controls/SkinFonts.h"
 
@@ -99,14 +99,11 @@ void CPowerOffAddDlg::LoadKindFields(const CBaseClock& task) {
     sound()->LoadSound(task.warmVoice());
 }
 
-void CPowerOffAddDlg::WriteKindColumns(RecordSet& record) {
-    record.setValue(QStringLiteral("clock_content"), QStringLiteral(""));
-    record.setValue(QStringLiteral("warm_voice"), sound()->selectedSound());
-    record.setValue(QStringLiteral("bringForwardWarm"), m_pWarn->isChecked() ? 1 : 0);
+void CPowerOffAddDlg::FillKindFields(TaskRequest& request) const {
+    request.sound = sound()->selectedSound();
+    request.warnFirst = m_pWarn->isChecked();
     // With no action chosen the row keeps the one it had.
-    if (const int action = m_pActions->checkedId(); action > 0) {
-        record.setValue(QStringLiteral("poffType"), action);
-    }
+    request.powerOffType = std::max(m_pActions->checkedId(), 0);
 }
 
 void CPowerOffAddDlg::setWarning(bool warn) {

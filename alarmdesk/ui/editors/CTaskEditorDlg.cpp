@@ -45,12 +45,6 @@ QComboBox* makeList(QWidget* parent, const char* id) {
     return list;
 }
 
-// A time of day as the store keeps it: on the zero day of the stored
-// date-times, the way a time-only value is kept.
-WallTime onZeroDay(const QTime& time) {
-    return WallTime::fromParts(1899, 12, 30, time.hour(), time.minute(), time.second());
-}
-
 QTime timeOf(const WallTime& moment) {
     const WallTime::Parts p = moment.parts();
     return QTime(p.hour, p.minute, p.second);
@@ -517,30 +511,38 @@ void CTaskEditorDlg::closeEvent(QCloseEvent* event) {
 }
 
 bool CTaskEditorDlg::SaveTask() {
-    if (titleText().isEmpty()) {
-        inform(this, QStringLiteral("请填写任务标题"));
-        titleControl()->setFocus();
+    TaskRequest task = request();
+    if (const std::optional<TaskRequest::Refusal> refused = task.checkFields()) {
+        inform(this, refused->text);
+        QWidget* field = refused->field == TaskRequest::Refusal::Field::Program ? programControl()
+                                                                                : titleControl();
+        if (field != nullptr) {
+            field->setFocus();
+        }
         return false;
     }
-    if (!CheckKindFields()) {
-        return false;
-    }
-    WallTime due;
     if (m_nRoundType == TaskCodes::kOnce) {
         const std::optional<WallTime> moment = readDueMoment();
         if (!moment) {
             return false;
         }
-        if (*moment < m_manager.clock().wallNow()) {
-            inform(this, QStringLiteral("时间不能早于当前!"));
-            return false;
-        }
-        due = *moment;
+        task.due = *moment;
     }
-    if (!CheckRule()) {
+    if (const std::optional<TaskRequest::Refusal> refused =
+            task.check(m_manager.clock().wallNow())) {
+        inform(this, refused->text);
         return false;
     }
-    return StoreRow(due);
+    const TaskRequest::Mode mode = m_nEditMode == Mode::Add      ? TaskRequest::Mode::Add
+                                   : m_nEditMode == Mode::Modify ? TaskRequest::Mode::Modify
+                                                                 : TaskRequest::Mode::Restore;
+    const TaskRequest::Saved saved = task.save(m_manager, mode, m_nTaskID);
+    if (!saved.id) {
+        inform(this, saved.error);
+        return false;
+    }
+    m_nResultId = saved.id;
+    return true;
 }
 
 std::optional<WallTime> CTaskEditorDlg::readDueMoment() {
@@ -570,99 +572,18 @@ std::optional<WallTime> CTaskEditorDlg::readDueMoment() {
     return moment;
 }
 
-bool CTaskEditorDlg::CheckRule() {
-    if (m_nRoundType != TaskCodes::kInterval) {
-        return true;
-    }
-    // An interval rule needs a start it can count from and at least a minute.
-    const qint64 minutes = (qint64(m_nIntDays) * 24 + m_nIntHours) * 60 + m_nIntMinutes;
-    if (minutes < 1) {
-        inform(this, QStringLiteral("间隔时间不能小于1分钟!"));
-        return false;
-    }
-    // interval_Miniter and the rule's arithmetic hold 32-bit minutes.
-    if (minutes > std::numeric_limits<qint32>::max()) {
-        inform(this, QStringLiteral("间隔时间不能超过1491308天2小时7分钟!"));
-        return false;
-    }
-    if (!WallTime::fromText(m_strStartText).isValid()) {
-        inform(this, QStringLiteral("起始时间无效，请重新选择间隔"));
-        return false;
-    }
-    return true;
-}
-
-WallTime CTaskEditorDlg::timeOfDay() const {
-    return onZeroDay(QTime::fromString(m_pTime->text(), kTimeFormat));
-}
-
-void CTaskEditorDlg::WriteRow(RecordSet& record, const WallTime& due) const {
-    record.setValue(QStringLiteral("clock_type"), m_kind.clockType);
-    record.setValue(QStringLiteral("clock_name"), titleText());
-    record.setValue(QStringLiteral("round_type"), m_nRoundType);
-    record.setValue(QStringLiteral("bCalendarType"), m_bLunar);
-    switch (m_nRoundType) {
-        case TaskCodes::kOnce:
-            record.setValue(QStringLiteral("stop_date"), due);
-            break;
-        case TaskCodes::kDaily:
-            record.setValue(QStringLiteral("stop_date"), timeOfDay());
-            break;
-        case TaskCodes::kWeekly:
-        case TaskCodes::kMonthly:
-            record.setValue(QStringLiteral("stop_date"), timeOfDay());
-            record.setValue(QStringLiteral("round_days"), m_strRoundDays);
-            break;
-        case TaskCodes::kYearly:
-            record.setValue(QStringLiteral("every_month"), m_nEveryMonth);
-            record.setValue(QStringLiteral("every_day"), m_nEveryDay);
-            record.setValue(QStringLiteral("stop_date"), timeOfDay());
-            break;
-        case TaskCodes::kInterval:
-            record.setValue(QStringLiteral("start_time"), WallTime::fromText(m_strStartText));
-            record.setValue(QStringLiteral("interval_Miniter"),
-                            int((qint64(m_nIntDays) * 24 + m_nIntHours) * 60 + m_nIntMinutes));
-            break;
-        default:
-            break;
-    }
-    if (m_nEditMode == Mode::Restore) {
-        record.setValue(QStringLiteral("state"), int(TaskCodes::kPending));
-    }
-}
-
-bool CTaskEditorDlg::StoreRow(const WallTime& due) {
-    ClockStore& store = m_manager.store();
-    // Any ID may name a stored task (imported rows keep theirs): only the
-    // mode tells a new task.
-    const bool adding = m_nEditMode == Mode::Add;
-    RecordSet record = adding ? store.OpenNewClock()
-                              : store.OpenClockById(m_nTaskID, ClockStore::Access::Updatable);
-    if (!record.isOpen()) {
-        inform(this, QStringLiteral("打开数据库失败！"));
-        return false;
-    }
-    std::optional<int> savedId;
-    try {
-        if (adding) {
-            record.addNew();
-        } else if (record.isEmpty()) {
-            inform(this, QStringLiteral("修改失败！记录不存在或已被删除！"));
-            return false;
-        }
-        WriteRow(record, due);
-        WriteKindColumns(record);
-        record.update();
-        savedId = m_manager.FileStoredRow(record, adding);
-        record.close();
-    } catch (const DatabaseError& error) {
-        inform(this, error.description());
-        return false;
-    }
-    if (!savedId) {
-        inform(this, QStringLiteral("保存失败！"));
-        return false;
-    }
-    m_nResultId = savedId;
-    return true;
+TaskRequest CTaskEditorDlg::request() const {
+    TaskRequest task;
+    task.clockType = m_kind.clockType;
+    task.title = titleText();
+    task.roundType = m_nRoundType;
+    task.lunar = m_bLunar;
+    task.timeOfDay = QTime::fromString(m_pTime->text(), kTimeFormat);
+    task.roundDays = m_strRoundDays;
+    task.everyMonth = m_nEveryMonth;
+    task.everyDay = m_nEveryDay;
+    task.intervalStart = m_strStartText;
+    task.intervalMinutes = (qint64(m_nIntDays) * 24 + m_nIntHours) * 60 + m_nIntMinutes;
+    FillKindFields(task);
+    return task;
 }

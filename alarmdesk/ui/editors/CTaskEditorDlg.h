@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "alarmdesk/engine/TaskRequest.h"
 #include "alarmdesk/store/WallTime.h"
 #include "alarmdesk/ui/editors/LunarDateLists.h"
 #include "alarmdesk/ui/editors/TaskEditorOpener.h"
@@ -23,7 +24,6 @@ class QLayout;
 class QLineEdit;
 class QRadioButton;
 class QTimeEdit;
-class RecordSet;
 class SoundChoice;
 
 // What the alarm, run-program and power-off editors share: the three modes
@@ -109,11 +109,10 @@ protected:
     virtual std::unique_ptr<CBaseClock> makeTask() const = 0;
     // Title and the kind's own fields (sound, content, path...) from a task.
     virtual void LoadKindFields(const CBaseClock& task) = 0;
-    // Checks after the title; false (after telling the user) stops the save.
-    virtual bool CheckKindFields() { return true; }
-    // The kind's columns besides clock_type, clock_name, round_type,
-    // bCalendarType, the rule's columns and state.
-    virtual void WriteKindColumns(RecordSet& record) = 0;
+    // The kind's own fields of the request (content, sound, program...).
+    virtual void FillKindFields(TaskRequest& request) const = 0;
+    // The program path's control, focused when it is missing.
+    virtual QWidget* programControl() const { return nullptr; }
     // The yearly summary of a loaded task carries the calendar prefix.
     virtual bool yearlyPrefixOnLoad() const { return true; }
     virtual void OnAddMode() {}
@@ -143,10 +142,8 @@ private:
     // The one-time due moment from the date and time fields; empty (after
     // telling the user) when it cannot be used.
     std::optional<WallTime> readDueMoment();
-    bool CheckRule();
-    WallTime timeOfDay() const;
-    void WriteRow(RecordSet& record, const WallTime& due) const;
-    bool StoreRow(const WallTime& due);
+    // What the form holds, without the one-time due moment.
+    TaskRequest request() const;
 
     const Kind m_kind;
     CClockManager& m_manager;

@@ -2,9 +2,10 @@
 
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/Clock.h"
+#include "alarmdesk/engine/CountdownRecord.h"
+#include "alarmdesk/engine/TaskRequest.h"
 #include "alarmdesk/store/DatabaseError.h"
 #include "alarmdesk/store/RecordSet.h"
-#include "alarmdesk/ui/editors/CountdownRecord.h"
 #include "shared/web/MessageBox.h"
 
 using velmora::web::MessageBox;
@@ -33,7 +34,7 @@ QString CountDownRows::missingMessage() {
 }
 
 QString CountDownRows::unreadableMessage() {
-    return QStringLiteral("指定时间无效，请重新选择!");
+    return TaskRequest::countdownInvalidMessage();
 }
 
 int CountDownRows::Create(CClockManager& manager, QWidget* owner, const QString& title,
@@ -47,7 +48,11 @@ int CountDownRows::Create(CClockManager& manager, QWidget* owner, const QString&
     try {
         const RecordSet record =
             CountdownRecord::insert(manager.store(), title, due, manager.clock().wallNow());
-        return file(manager, record, true);
+        const int id = file(manager, record, true);
+        if (id != 0) {
+            manager.notifyAdded(id);
+        }
+        return id;
     } catch (const DatabaseError& error) {
         MessageBox::inform(owner, error.description());
         return 0;

@@ -1,8 +1,10 @@
 #include "alarmdesk/ui/main/CalarmdeskApp.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 
+#include "alarmdesk/service/TaskService.h"
 #include "alarmdesk/store/ClockStore.h"
 #include "alarmdesk/store/mdb/LegacyImport.h"
 #include "alarmdesk/ui/main/AlarmWindows.h"
@@ -15,7 +17,10 @@
 CalarmdeskApp::CalarmdeskApp(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options)) {}
 
-CalarmdeskApp::~CalarmdeskApp() = default;
+CalarmdeskApp::~CalarmdeskApp() {
+    // No call may reach the task list while the window takes it down.
+    m_service.reset();
+}
 
 int CalarmdeskApp::ReadChimeMode(const QString& settingsFile) {
     return velmora::platform::IniFile(settingsFile)
@@ -58,7 +63,30 @@ bool CalarmdeskApp::InitInstance() {
     // window to close first, while everything has been saved already and
     // any open dialog's loop must end too.
     connect(m_mainWindow.get(), &CalarmdeskDlg::exited, this, [] { QCoreApplication::exit(0); });
-    return m_mainWindow->OnInitDialog();
+    if (!m_mainWindow->OnInitDialog()) {
+        return false;
+    }
+    if (m_options.busService && !m_mainWindow->isExited()) {
+        startService();
+    }
+    return true;
+}
+
+void CalarmdeskApp::startService() {
+    // Tasks the bus adds or deletes show in the tabs at once, as an editor's do.
+    m_service = std::make_unique<TaskService>(m_mainWindow->clockManager());
+    connect(m_service.get(), &TaskService::addedOverBus, m_mainWindow.get(),
+            &CalarmdeskDlg::ShowAddedTask);
+    connect(m_service.get(), &TaskService::deletedOverBus, m_mainWindow.get(),
+            &CalarmdeskDlg::RemoveTaskRows);
+    const QString& address = m_options.serviceBusAddress;
+    const QDBusConnection bus = address.isEmpty()
+                                    ? QDBusConnection::sessionBus()
+                                    : QDBusConnection::connectToBus(
+                                          address, QStringLiteral("alarmdesk-service ") + address);
+    if (!m_service->publish(bus)) {
+        m_service.reset();
+    }
 }
 
 bool CalarmdeskApp::importLegacyData(const QString& dataFolder) {

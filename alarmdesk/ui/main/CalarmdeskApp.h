@@ -7,6 +7,7 @@
 #include "alarmdesk/ui/main/CalarmdeskDlg.h"
 
 class AlarmWindows;
+class TaskService;
 class UnixSignalWatcher;
 
 // The alarm program's start-up and shut-down. InitInstance, in order: the
@@ -22,6 +23,8 @@ public:
     struct Options {
         QStringList arguments;          // the command line after the program path
         bool singleInstance = true;     // run the single-instance guard
+        bool busService = true;         // serve org.velmora.alarmdesk on the session bus
+        QString serviceBusAddress;      // another bus to serve on (tests)
         QString dataFolder;             // the data folder when empty
         QString settingsFile;           // the config folder's setting.ini when empty
         CalarmdeskDlg::Options window;  // its data folder and start state are set here
@@ -37,6 +40,8 @@ public:
     int Run();
 
     CalarmdeskDlg* mainWindow() const { return m_mainWindow.get(); }
+    // The D-Bus service once the window has started; null without a session bus.
+    TaskService* service() const { return m_service.get(); }
     int chimeMode() const { return m_nChimeMode; }
 
     // Key zdbs of section alarmdesk: 0 window and voice, 1 window, 2 voice,
@@ -50,10 +55,12 @@ private:
     bool importLegacyData(const QString& dataFolder);
     void watchTermination();
     void exitProgram();
+    void startService();
 
     Options m_options;
     int m_nChimeMode = 0;
     std::unique_ptr<UnixSignalWatcher> m_signals;
     std::unique_ptr<CalarmdeskDlg> m_mainWindow;
     std::unique_ptr<AlarmWindows> m_windows;  // declared after the window: goes first
+    std::unique_ptr<TaskService> m_service;   // goes before the window's task list
 };

@@ -247,6 +247,44 @@ QWidget* CalarmdeskDlg::makePage(int index) {
     }
 }
 
+void CalarmdeskDlg::ShowAddedTask(int id) {
+    int kind = 0;
+    {
+        const std::lock_guard lock(m_clockManager.listMutex());
+        if (const CBaseClock* task = m_clockManager.FindById(id)) {
+            kind = task->clockType();
+        }
+    }
+    if (kind == 0) {
+        return;  // already done, or listed as missed
+    }
+    if (kind == TaskCodes::kCountDown) {
+        static_cast<CCountDownDlg*>(m_pages[4])->UpdateRow(id);
+    } else {
+        for (int i = 1; i <= 3; ++i) {
+            auto* tasks = qobject_cast<CTaskListPage*>(m_pages[i]);
+            if (tasks && tasks->clockType() == kind && !tasks->isShowingExpired()) {
+                tasks->InsertRow(id);
+            }
+        }
+    }
+    if (auto* home = qobject_cast<CFirstPageDlg*>(m_pages[0])) {
+        home->InsertRow(id);
+    }
+}
+
+void CalarmdeskDlg::RemoveTaskRows(int id) {
+    for (int i = 1; i <= 3; ++i) {
+        if (auto* tasks = qobject_cast<CTaskListPage*>(m_pages[i])) {
+            tasks->RemoveRow(id);
+        }
+    }
+    static_cast<CCountDownDlg*>(m_pages[4])->RemoveRow(id);
+    if (auto* home = qobject_cast<CFirstPageDlg*>(m_pages[0])) {
+        home->RemoveRow(id);
+    }
+}
+
 QWidget* CalarmdeskDlg::page(int index) const {
     return index >= 0 && index < kPageCount ? m_pages[index] : nullptr;
 }

@@ -131,6 +131,10 @@ public:
     void OnImportCalendar();
     // "导出日历…": every active task to an iCalendar file.
     void OnExportCalendar();
+    // A task filed or deleted elsewhere (the D-Bus service): the tabs follow,
+    // as they do after an editor's save or a page's deletion.
+    void ShowAddedTask(int id);
+    void RemoveTaskRows(int id);
 
     int chimeMode() const { return m_nChimeMode; }
     void setChimeMode(int mode) { m_nChimeMode = mode; }

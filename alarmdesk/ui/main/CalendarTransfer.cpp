@@ -84,22 +84,9 @@ QList<int> CalendarTransfer::Import(QWidget* owner) {
     }
     const velmora::ical::ImportReport report =
         velmora::ical::importTasks(m_manager.store(), data, options, m_manager.clock());
-    QList<int> filed;
+    // The new rows join the schedule the way an editor's saved row does.
     QString fileError;
-    for (int id : report.importedIds) {
-        // Each new row joins the schedule the way an editor's saved row does.
-        try {
-            RecordSet record = m_manager.store().OpenClockById(id, ClockStore::Access::ReadOnly);
-            if (!record.isOpen() || record.isEmpty()) {
-                throw DatabaseError(m_manager.store().lastError());
-            }
-            if (const std::optional<int> task = m_manager.FileStoredRow(record, true)) {
-                filed.append(*task);
-            }
-        } catch (const DatabaseError& failure) {
-            fileError = failure.description();
-        }
-    }
+    const QList<int> filed = m_manager.FileStoredTasks(report.importedIds, &fileError);
     QString text = report.summaryText();
     if (!fileError.isEmpty()) {
         text += QStringLiteral("\n部分任务要到下次启动后才会生效：%1").arg(fileError);

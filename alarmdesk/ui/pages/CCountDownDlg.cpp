@@ -284,12 +284,11 @@ void CCountDownDlg::OnListClick(int nItem) {
         }
         // The row goes first: when it cannot be deleted the countdown keeps
         // running and keeps its row.
-        if (!m_manager.store().DeleteClock(id)) {
+        if (!m_manager.DeleteTask(id)) {
             MessageBox::inform(
                 this, deleteFailedMessage() + QStringLiteral("\n") + m_manager.store().lastError());
             return;
         }
-        m_manager.RemoveById(id);
         RemoveRow(id);
         emit countdownRemoved(id);
     }

@@ -262,12 +262,11 @@ void CTaskListPage::OnDelete(int id) {
     }
     // The row goes first: while the database refuses, the task stays scheduled
     // and listed, as it is stored.
-    if (!m_manager.store().DeleteClock(id)) {
+    if (!m_manager.DeleteTask(id)) {
         MessageBox::inform(this, deleteFailedMessage() + QStringLiteral("\r\n错误原因：") +
                                      writeFailureReason(m_manager.store().lastError()));
         return;
     }
-    m_manager.RemoveById(id);
     RemoveRow(id);
     if (m_pHome) {
         m_pHome->RemoveRow(id);

@@ -1,4 +1,4 @@
-#include "alarmdesk/ui/editors/CountdownRecord.h"
+#include "alarmdesk/engine/CountdownRecord.h"
 
 #include "alarmdesk/engine/TaskCodes.h"
 #include "alarmdesk/store/ClockStore.h"
