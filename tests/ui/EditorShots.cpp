@@ -40,10 +40,10 @@ bool saveEditorShots(const QDir& out, CClockManager& manager) {
                              &manager.clock());
     ok = shoot(interval, out, "alarmdesk-picker-interval.png") && ok;
 
-    CCountDownAddDlg countdown(-1, manager);
+    CCountDownAddDlg countdown(std::nullopt, manager);
     countdown.titleEdit()->setText(QStringLiteral("英语考试"));
     ok = shoot(countdown, out, "alarmdesk-editor-countdown.png") && ok;
-    CNoteAddDlg note(-1, manager.store(), manager.clock());
+    CNoteAddDlg note(std::nullopt, manager.store(), manager.clock());
     note.textEdit()->setPlainText(QStringLiteral(
         "周末计划：\n1. 上午去图书馆还书\n2. 下午给阳台的花换盆\n3. 晚上和家人视频"));
     ok = shoot(note, out, "alarmdesk-editor-note.png") && ok;

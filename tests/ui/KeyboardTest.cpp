@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         DialogCase{"CountdownEditor",
                    [](CalarmdeskDlg& w) -> QDialog* {
-                       return new CCountDownAddDlg(0, w.clockManager(), &w);
+                       return new CCountDownAddDlg(std::nullopt, w.clockManager(), &w);
                    }},
         DialogCase{"WeekPicker",
                    [](CalarmdeskDlg& w) -> QDialog* { return new CSelWeekDlg(QString(), &w); }},

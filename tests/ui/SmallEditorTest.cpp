@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <memory>
+#include <optional>
 
 #include "DialogControls.h"
 #include "alarmdesk/engine/CClockCountDown.h"
@@ -72,10 +73,13 @@ protected:
         return texts;
     }
 
-    QVariant noteColumn(int id, const char* column) {
+    QVariant noteColumn(std::optional<int> id, const char* column) {
+        if (!id) {
+            return {};
+        }
         QSqlQuery q(manager->store().connection());
         q.prepare(QStringLiteral("select %1 from tb_note where ID = ?").arg(QLatin1String(column)));
-        q.addBindValue(id);
+        q.addBindValue(*id);
         return q.exec() && q.next() ? q.value(0) : QVariant();
     }
 
@@ -103,7 +107,7 @@ class CountDownOkTest : public SmallEditorTest,
 
 TEST_P(CountDownOkTest, TitleAndMomentAreChecked) {
     const CountDownCase& c = GetParam();
-    CCountDownAddDlg dlg(-1, *manager);
+    CCountDownAddDlg dlg(std::nullopt, *manager);
     EXPECT_EQ(dlg.windowTitle(), u"添加倒计时"_qs);
     EXPECT_EQ(shown(dlg), clock.now());
     const QDateTime due = clock.now().addSecs(c.dueOffset);
@@ -130,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CountDownOkTest,
                                            CountDownCase{"", 60, "请输入标题!"}));
 
 TEST_F(SmallEditorTest, CountDownWithoutTitleTakesTheFocusToTheTitle) {
-    CCountDownAddDlg dlg(-1, *manager);
+    CCountDownAddDlg dlg(std::nullopt, *manager);
     dlg.show();
     control<QDateEdit>(dlg, 1015)->setFocus();
     dlg.activateWindow();
@@ -155,7 +159,7 @@ TEST_F(SmallEditorTest, CountDownThatIsNoLongerActiveOpensEmptyAndStillReturnsIt
 }
 
 TEST_F(SmallEditorTest, StoredCountDownFallsDueAndReopensAsSaved) {
-    CCountDownAddDlg add(-1, *manager);
+    CCountDownAddDlg add(std::nullopt, *manager);
     control<QLineEdit>(add, 1006)->setText(u"开会"_qs);
     enterMoment(add, at("2024-03-01 10:00:05"));
     pressOk(add);
@@ -214,12 +218,13 @@ TEST_F(SmallEditorTest, CountDownRowsRefuseAnUnreadableMomentAndAMissingRow) {
 // --- notes ----------------------------------------------------------------
 
 TEST_F(SmallEditorTest, NewNoteIsAddedWithItsIdAndTheEditTime) {
-    CNoteAddDlg dlg(-1, manager->store(), clock);
+    CNoteAddDlg dlg(std::nullopt, manager->store(), clock);
     EXPECT_EQ(dlg.windowTitle(), u"添加记事本"_qs);
     control<QPlainTextEdit>(dlg, 1022)->setPlainText(u"买牛奶"_qs);
     pressOk(dlg);
     ASSERT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_GT(dlg.m_nNoteID, 0);
+    ASSERT_TRUE(dlg.m_nNoteID.has_value());
+    EXPECT_GT(*dlg.m_nNoteID, 0);
     EXPECT_EQ(dlg.m_strNoteText, u"买牛奶"_qs);
     EXPECT_EQ(dlg.m_strEditDate, u"2024-03-01 10:00:00"_qs);
     EXPECT_EQ(noteColumn(dlg.m_nNoteID, "content").toString(), u"买牛奶"_qs);
@@ -229,7 +234,7 @@ TEST_F(SmallEditorTest, NewNoteIsAddedWithItsIdAndTheEditTime) {
 }
 
 TEST_F(SmallEditorTest, EmptyNoteIsStoredAsEmptyContent) {
-    CNoteAddDlg dlg(-1, manager->store(), clock);
+    CNoteAddDlg dlg(std::nullopt, manager->store(), clock);
     pressOk(dlg);
     ASSERT_EQ(dlg.result(), QDialog::Accepted);
     const QVariant content = noteColumn(dlg.m_nNoteID, "content");
@@ -239,7 +244,7 @@ TEST_F(SmallEditorTest, EmptyNoteIsStoredAsEmptyContent) {
 
 TEST_F(SmallEditorTest, NoteRoundTripUpdatesContentAndEditTime) {
     for (const QString& text : awkwardTexts()) {
-        CNoteAddDlg add(-1, manager->store(), clock);
+        CNoteAddDlg add(std::nullopt, manager->store(), clock);
         control<QPlainTextEdit>(add, 1022)->setPlainText(text);
         pressOk(add);
         ASSERT_EQ(add.result(), QDialog::Accepted);
@@ -275,13 +280,83 @@ TEST_F(SmallEditorTest, MissingNoteIsToldOnOpeningAndOnSave) {
 
 TEST_F(SmallEditorTest, NewNoteOnABrokenTableShowsTheReasonAndStoresNothing) {
     QSqlQuery(QStringLiteral("drop table tb_note"), manager->store().connection());
-    CNoteAddDlg dlg(-1, manager->store(), clock);
+    CNoteAddDlg dlg(std::nullopt, manager->store(), clock);
     control<QPlainTextEdit>(dlg, 1022)->setPlainText(u"丢失"_qs);
     pressOk(dlg);
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
-    EXPECT_EQ(dlg.m_nNoteID, -1);
+    EXPECT_FALSE(dlg.m_nNoteID.has_value());
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_FALSE(messages.shown()[0].text.isEmpty());
 }
+
+// --- legacy IDs -------------------------------------------------------------
+
+// Legacy rows may carry ID 0 or a negative ID; either is a row to change, never
+// a request to add one.
+class LegacyIdTest : public SmallEditorTest, public ::testing::WithParamInterface<int> {
+protected:
+    int clockCount() {
+        QSqlQuery q(QStringLiteral("select count(*) from Clocks"), manager->store().connection());
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    // Moves row `from` of `table` to ID `to`, as a legacy file has it.
+    void renumber(const char* table, int from, int to) {
+        QSqlQuery q(manager->store().connection());
+        q.prepare(QStringLiteral("update %1 set ID = ? where ID = ?").arg(QLatin1String(table)));
+        q.addBindValue(to);
+        q.addBindValue(from);
+        ASSERT_TRUE(q.exec());
+        ASSERT_EQ(q.numRowsAffected(), 1);
+    }
+};
+
+TEST_P(LegacyIdTest, CountDownEditorChangesThatRowAndAddsNone) {
+    const int id = GetParam();
+    const int stored =
+        CountDownRows::Create(*manager, nullptr, u"旧"_qs, at("2024-04-01 00:00:00"));
+    ASSERT_NE(stored, 0);
+    renumber("Clocks", stored, id);
+    auto restarted = reopened();
+
+    CCountDownAddDlg dlg(id, *restarted);
+    EXPECT_EQ(dlg.windowTitle(), u"修改倒计时"_qs);
+    EXPECT_EQ(control<QLineEdit>(dlg, 1006)->text(), u"旧"_qs);
+    control<QLineEdit>(dlg, 1006)->setText(u"新"_qs);
+    pressOk(dlg);
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    ASSERT_EQ(dlg.m_nTaskID, std::optional(id));
+    CountDownRows::Update(*restarted, &dlg, *dlg.m_nTaskID, dlg.m_strTitle, dlg.m_dtDue);
+
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_EQ(clockCount(), 1);
+    ASSERT_NE(restarted->FindById(id), nullptr);
+    EXPECT_EQ(restarted->FindById(id)->name(), u"新"_qs);
+}
+
+TEST_P(LegacyIdTest, NoteEditorChangesThatRowAndAddsNone) {
+    const int id = GetParam();
+    CNoteAddDlg add(std::nullopt, manager->store(), clock);
+    control<QPlainTextEdit>(add, 1022)->setPlainText(u"旧"_qs);
+    pressOk(add);
+    ASSERT_TRUE(add.m_nNoteID.has_value());
+    renumber("tb_note", *add.m_nNoteID, id);
+
+    CNoteAddDlg change(id, manager->store(), clock);
+    EXPECT_EQ(change.windowTitle(), u"修改记事本"_qs);
+    EXPECT_EQ(control<QPlainTextEdit>(change, 1022)->toPlainText(), u"旧"_qs);
+    control<QPlainTextEdit>(change, 1022)->setPlainText(u"新"_qs);
+    pressOk(change);
+    ASSERT_EQ(change.result(), QDialog::Accepted);
+
+    EXPECT_EQ(change.m_nNoteID, std::optional(id));
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_EQ(noteCount(), 1);
+    EXPECT_EQ(noteColumn(id, "content").toString(), u"新"_qs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, LegacyIdTest, ::testing::Values(-1, 0, 42), [](const auto& info) {
+    return info.param < 0 ? "Minus" + std::to_string(-info.param) : std::to_string(info.param);
+});
 
 }  // namespace

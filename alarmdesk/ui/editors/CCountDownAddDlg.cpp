@@ -15,7 +15,8 @@
 #include "alarmdesk/ui/editors/EditorWidgets.h"
 #include "shared/web/MessageBox.h"
 
-CCountDownAddDlg::CCountDownAddDlg(int nTaskID, CClockManager& manager, QWidget* parent)
+CCountDownAddDlg::CCountDownAddDlg(std::optional<int> nTaskID, CClockManager& manager,
+                                   QWidget* parent)
     : ClxDialog(parent), m_nTaskID(nTaskID), m_manager(manager) {
     m_pTitle = new QLineEdit(this);
     m_pTitle->setObjectName(QStringLiteral("id1006"));
@@ -44,7 +45,7 @@ CCountDownAddDlg::CCountDownAddDlg(int nTaskID, CClockManager& manager, QWidget*
     resize(380, 190);
 
     showMoment(m_manager.clock().now());
-    if (m_nTaskID == -1) {
+    if (!m_nTaskID) {
         setWindowTitle(QStringLiteral("添加倒计时"));
         return;
     }
@@ -53,7 +54,7 @@ CCountDownAddDlg::CCountDownAddDlg(int nTaskID, CClockManager& manager, QWidget*
     {
         // The scheduler may refresh the task meanwhile: copy under its lock.
         std::lock_guard lock(m_manager.listMutex());
-        if (const CBaseClock* task = m_manager.FindById(m_nTaskID)) {
+        if (const CBaseClock* task = m_manager.FindById(*m_nTaskID)) {
             found = true;
             m_pTitle->setText(task->name());
             showMoment(task->stopDate().toDateTime());

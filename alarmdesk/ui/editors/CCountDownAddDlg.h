@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 #include "shared/controls/ClxDialog.h"
 
@@ -10,8 +11,9 @@ class QDateEdit;
 class QLineEdit;
 class QTimeEdit;
 
-// Asks for the title and the end moment of a countdown. m_nTaskID -1 adds
-// one; otherwise the active countdown with that ID is shown for a change.
+// Asks for the title and the end moment of a countdown. Without m_nTaskID it
+// adds one; otherwise the active countdown with that ID (any 32-bit value,
+// legacy rows' 0 and negative ones too) is shown for a change.
 // After OK the caller reads m_strTitle and m_dtDue (never before now, whole
 // seconds) and stores them (CountDownRows); the dialog writes nothing.
 class CCountDownAddDlg final : public velmora::controls::ClxDialog {
@@ -19,7 +21,7 @@ class CCountDownAddDlg final : public velmora::controls::ClxDialog {
     Q_DISABLE_COPY_MOVE(CCountDownAddDlg)
 
 public:
-    CCountDownAddDlg(int nTaskID, CClockManager& manager, QWidget* parent = nullptr);
+    CCountDownAddDlg(std::optional<int> nTaskID, CClockManager& manager, QWidget* parent = nullptr);
 
     static QString expiredMessage();   // "过期任务，无法修改！"
     static QString noTitleMessage();   // "请输入标题!"
@@ -29,7 +31,7 @@ public:
     QDateEdit* dateEdit() const { return m_pDate; }    // id1015
     QTimeEdit* timeEdit() const { return m_pTime; }    // id1013
 
-    int m_nTaskID;
+    std::optional<int> m_nTaskID;
     QString m_strTitle;
     QDateTime m_dtDue;
 

@@ -12,7 +12,8 @@
 
 using velmora::web::MessageBox;
 
-CNoteAddDlg::CNoteAddDlg(int nNoteID, ClockStore& store, const Clock& clock, QWidget* parent)
+CNoteAddDlg::CNoteAddDlg(std::optional<int> nNoteID, ClockStore& store, const Clock& clock,
+                         QWidget* parent)
     : ClxDialog(parent), m_nNoteID(nNoteID), m_store(store), m_clock(clock) {
     setWindowTitle(QStringLiteral("添加记事本"));
     m_pText = new QPlainTextEdit(this);
@@ -26,7 +27,7 @@ CNoteAddDlg::CNoteAddDlg(int nNoteID, ClockStore& store, const Clock& clock, QWi
     // 316 x 180 dialog units.
     resize(474, 293);
 
-    if (m_nNoteID != -1) {
+    if (m_nNoteID) {
         setWindowTitle(QStringLiteral("修改记事本"));
         LoadNote();
     }
@@ -50,7 +51,7 @@ QWidget* CNoteAddDlg::owner() {
 }
 
 void CNoteAddDlg::LoadNote() {
-    RecordSet rs = m_store.OpenNoteById(m_nNoteID, ClockStore::Access::ReadOnly);
+    RecordSet rs = m_store.OpenNoteById(*m_nNoteID, ClockStore::Access::ReadOnly);
     if (!rs.isOpen()) {
         MessageBox::inform(this, loadFailedMessage());
         return;
@@ -68,7 +69,7 @@ void CNoteAddDlg::LoadNote() {
     m_pText->setPlainText(m_strNoteText);
 }
 
-int CNoteAddDlg::AddNote(QWidget* owner, const QString& text) {
+std::optional<int> CNoteAddDlg::AddNote(QWidget* owner, const QString& text) {
     try {
         RecordSet rs = m_store.OpenNewNote();
         rs.addNew();  // throws when the set did not open
@@ -79,7 +80,7 @@ int CNoteAddDlg::AddNote(QWidget* owner, const QString& text) {
         return id;
     } catch (const DatabaseError& error) {
         MessageBox::inform(owner, error.description());
-        return -1;
+        return std::nullopt;
     }
 }
 
@@ -108,13 +109,13 @@ int CNoteAddDlg::UpdateNote(QWidget* owner, int id, const QString& text) {
 void CNoteAddDlg::accept() {
     m_strNoteText = m_pText->toPlainText();
     m_strEditDate = m_clock.wallNow().toText();
-    if (m_nNoteID == -1) {
-        const int id = AddNote(owner(), m_strNoteText);
-        if (id == -1) {
+    if (!m_nNoteID) {
+        const std::optional<int> id = AddNote(owner(), m_strNoteText);
+        if (!id) {
             return;
         }
         m_nNoteID = id;
-    } else if (UpdateNote(owner(), m_nNoteID, m_strNoteText) != kStored) {
+    } else if (UpdateNote(owner(), *m_nNoteID, m_strNoteText) != kStored) {
         return;
     }
     ClxDialog::accept();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "shared/controls/ClxDialog.h"
 
@@ -8,8 +9,9 @@ class Clock;
 class ClockStore;
 class QPlainTextEdit;
 
-// Edits the text of a note of table tb_note and stores it on OK. m_nNoteID -1
-// adds a note; otherwise that note is loaded for a change. After OK the caller
+// Edits the text of a note of table tb_note and stores it on OK. Without
+// m_nNoteID it adds a note; otherwise that note (any 32-bit ID, legacy rows'
+// 0 and negative ones too) is loaded for a change. After OK the caller
 // reads m_nNoteID (the new row's ID when adding), m_strNoteText and
 // m_strEditDate ("yyyy-MM-dd HH:mm:ss", now).
 class CNoteAddDlg final : public velmora::controls::ClxDialog {
@@ -23,7 +25,8 @@ public:
     static constexpr int kNotStored = 3;
 
     // `clock` gives the edit time.
-    CNoteAddDlg(int nNoteID, ClockStore& store, const Clock& clock, QWidget* parent = nullptr);
+    CNoteAddDlg(std::optional<int> nNoteID, ClockStore& store, const Clock& clock,
+                QWidget* parent = nullptr);
 
     static QString loadFailedMessage();   // "加载数据失败！"
     static QString loadMissingMessage();  // "数据不存在或已删除！"
@@ -33,13 +36,14 @@ public:
 
     // Shows the note m_nNoteID; tells the user when it cannot be read.
     void LoadNote();
-    // A new row with `text`; its ID, or -1 after showing the database's reason.
-    int AddNote(QWidget* owner, const QString& text);
+    // A new row with `text`; its ID, or nothing after showing the database's
+    // reason.
+    std::optional<int> AddNote(QWidget* owner, const QString& text);
     // Stores `text` and the edit time in row `id`: kStored, kMissing (told) or
     // kNotStored (told when the database gave a reason).
     int UpdateNote(QWidget* owner, int id, const QString& text);
 
-    int m_nNoteID;
+    std::optional<int> m_nNoteID;
     QString m_strNoteText;
     QString m_strEditDate;
 

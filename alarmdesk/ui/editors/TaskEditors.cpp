@@ -37,7 +37,7 @@ std::optional<int> TaskEditors::EditTask(QWidget* parent, int clockType, Mode mo
 
 int TaskEditors::EditCountDown(QWidget* parent, int id) {
     // The dialog only asks; the row is written here.
-    CCountDownAddDlg editor(id == 0 ? -1 : id, m_manager, parent);
+    CCountDownAddDlg editor(id == 0 ? std::nullopt : std::optional(id), m_manager, parent);
     if (execOwnedModal(editor) != QDialog::Accepted) {
         return 0;
     }
@@ -47,6 +47,7 @@ int TaskEditors::EditCountDown(QWidget* parent, int id) {
 }
 
 int TaskEditors::EditNote(QWidget* parent, int noteId) {
-    CNoteAddDlg editor(noteId == 0 ? -1 : noteId, m_manager.store(), m_manager.clock(), parent);
-    return execOwnedModal(editor) == QDialog::Accepted ? editor.m_nNoteID : 0;
+    CNoteAddDlg editor(noteId == 0 ? std::nullopt : std::optional(noteId), m_manager.store(),
+                       m_manager.clock(), parent);
+    return execOwnedModal(editor) == QDialog::Accepted ? editor.m_nNoteID.value_or(0) : 0;
 }
