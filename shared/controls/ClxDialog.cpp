@@ -26,8 +26,8 @@ const QColor kBorderColour(128, 128, 128);
 
 }  // namespace
 
-ClxDialog::ClxDialog(QWidget* parent) : QDialog(parent) {
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+ClxDialog::ClxDialog(QWidget* parent, Qt::WindowFlags extraFlags) : QDialog(parent) {
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | extraFlags);
     setMouseTracking(true);
     applySkinColours(this);
     setContentsMargins(1, m_nCaptionHeight + 1, 1, 1);

@@ -29,7 +29,9 @@ public:
     enum CaptionButton { kButtonClose = 0, kButtonMin = 1, kButtonMenu = 2 };
     enum ButtonState { kStateNormal = 0, kStateHot = 1, kStatePressed = 2 };
 
-    explicit ClxDialog(QWidget* parent = nullptr);
+    // `extraFlags` are added to the frameless dialog's window flags before any
+    // child exists (cheaper than changing them afterwards).
+    explicit ClxDialog(QWidget* parent = nullptr, Qt::WindowFlags extraFlags = {});
     ~ClxDialog() override;
 
     int captionHeight() const { return m_nCaptionHeight; }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <array>
 #include <mutex>
 #include <utility>
 
@@ -21,13 +22,17 @@
 #include "alarmdesk/engine/SpanText.h"
 #include "alarmdesk/engine/TaskActions.h"
 #include "alarmdesk/engine/TaskCodes.h"
+#include "alarmdesk/ui/alerts/AlertColours.h"
 #include "alarmdesk/ui/alerts/AlertNotice.h"
 #include "shared/controls/AccessibleFactory.h"
 #include "shared/controls/PlainLabel.h"
+#include "shared/controls/SkinPalette.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/web/CADShowHDlg.h"
 #include "shared/web/MessageBox.h"
 #include "shared/web/ServerAddresses.h"
+
+using alertcolours::useApplicationPalette;
 
 namespace {
 
@@ -46,6 +51,9 @@ constexpr QSize kClientSize(473, 308);
 constexpr int kPanelInset = 2;
 // How long after the last alert opened the web panels are built.
 constexpr int kPanelDelayMs = 250;
+
+const QColor kAlertRed(255, 0, 0);
+const QColor kReminderMagenta(255, 0, 255);
 
 const QString kMuteText = QStringLiteral("静音");
 const QString kPlayText = QStringLiteral("播放");
@@ -91,11 +99,16 @@ CShowWarmDlg* CShowWarmDlg::ShowFor(int id, CClockManager& manager, TaskActions&
 }
 
 CShowWarmDlg::CShowWarmDlg(int id, CClockManager& manager, TaskActions& actions)
-    : ClxDialog(nullptr), m_nID(id), m_manager(manager), m_actions(actions) {
+    : ClxDialog(nullptr, Qt::WindowStaysOnTopHint),
+      m_nID(id),
+      m_manager(manager),
+      m_actions(actions) {
     setObjectName(QStringLiteral("CShowWarmDlg"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    // Before any control exists: the controls take their colours from
+    // palettes (AlertColours).
+    setStyleSheet(QString());
     setWindowTitle(QStringLiteral("查看"));
     velmora::controls::setAccessibleRole(this, QAccessible::AlertMessage);
     buildControls();
@@ -116,7 +129,7 @@ void CShowWarmDlg::buildControls() {
     m_pName = plainLabel(QStringLiteral("任务名称"), "id1040", this);
     m_pSchedule = plainLabel(QStringLiteral("到期时间"), "id1055", this);
     m_pLate = plainLabel(QString(), "lateNote", this);
-    m_pLate->setStyleSheet(QStringLiteral("QLabel { color: #ff0000; }"));
+    useApplicationPalette(m_pLate, kAlertRed);
     m_pLate->hide();
     m_pContent = new QTextEdit(this);
     m_pContent->setObjectName(QStringLiteral("id1022"));
@@ -124,9 +137,9 @@ void CShowWarmDlg::buildControls() {
     m_pContent->setAcceptRichText(false);
     m_pContent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The reminder text stands out in magenta, read-only or not.
-    m_pContent->setStyleSheet(QStringLiteral(".QTextEdit { color: #ff00ff; }"));
+    useApplicationPalette(m_pContent, kReminderMagenta);
     m_pCountdown = plainLabel(QStringLiteral("-"), "id1039", this);
-    m_pCountdown->setStyleSheet(QStringLiteral("QLabel { color: #ff0000; }"));
+    useApplicationPalette(m_pCountdown, kAlertRed);
 
     m_pFinish = new QPushButton(QStringLiteral("完成"), this);
     m_pFinish->setObjectName(QStringLiteral("id1035"));
@@ -167,6 +180,16 @@ void CShowWarmDlg::buildControls() {
     auto* columns = new QHBoxLayout(this);
     columns->addLayout(left, 1);
     columns->addWidget(m_pPanelArea, 1);
+
+    // The skin's label colour where the skin's style sheet gives it.
+    const QColor label = velmora::controls::SkinPalette::skin().m_clrLabel;
+    for (QWidget* control :
+         std::array<QWidget*, 4>{m_pName, m_pSchedule, m_pEndRepeat, m_pPanelArea}) {
+        useApplicationPalette(control, label);
+    }
+    for (QWidget* control : std::array<QWidget*, 4>{m_pFinish, m_pMute, m_pDelay, m_pSnooze}) {
+        useApplicationPalette(control);
+    }
 }
 
 bool CShowWarmDlg::OnInitDialog() {
@@ -257,6 +280,7 @@ void CShowWarmDlg::queueWebPanel(CShowWarmDlg* window) {
 void CShowWarmDlg::startWebPanel() {
     m_pPanel = new velmora::web::CADShowHDlg(alarmProgram(), this);
     m_pPanel->setObjectName(QStringLiteral("CADShowHDlg"));
+    useApplicationPalette(m_pPanel);
     m_pPanel->m_strURL =
         velmora::web::ServerAddresses(alarmProgram()).url(velmora::web::pages::kClockAlert);
     m_pPanel->Create(this);
@@ -266,6 +290,23 @@ void CShowWarmDlg::startWebPanel() {
         m_pPanelArea->geometry().adjusted(kPanelInset, kPanelInset, -kPanelInset, -kPanelInset));
     m_pPanel->raise();
     m_pPanel->show();
+}
+
+void CShowWarmDlg::paintEvent(QPaintEvent* event) {
+    ClxDialog::paintEvent(event);
+    if (m_bPainted) {
+        return;
+    }
+    m_bPainted = true;
+    // Showing a window posts each of its controls a request to be painted
+    // once shown. This first paint of the new window, which goes on to the
+    // controls, covers them all: the requests still queued would only paint
+    // the whole window again. A control that asks again while painting now
+    // posts anew.
+    QCoreApplication::removePostedEvents(this, QEvent::UpdateLater);
+    for (QWidget* control : findChildren<QWidget*>()) {
+        QCoreApplication::removePostedEvents(control, QEvent::UpdateLater);
+    }
 }
 
 bool CShowWarmDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -65,6 +65,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -97,6 +98,8 @@ private:
     bool m_bPostponed = false;
     // Set while the power-off is under way: the window stays until it is sent.
     bool m_bPoweringOff = false;
+    // Set once the window has been painted the first time.
+    bool m_bPainted = false;
     velmora::platform::CSoundPlayer m_sound;
     QTimer m_powerOffTimer;
     QTimer m_ringTimer;
