@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <memory>
@@ -459,6 +462,67 @@ TEST_F(AlertWindowTest, FinishingACountdownDeletesItsRow) {
     click(window, "id1035");
     EXPECT_TRUE(closed(window));
     EXPECT_FALSE(column(id, QStringLiteral("ID")).isValid());
+}
+
+// The controls look as they do on any skinned window: the skin's colours are
+// on their text only, their own parts and backgrounds keep the application's.
+TEST_F(AlertWindowTest, ControlsKeepTheApplicationColoursBesideTheirText) {
+    CShowWarmDlg* window =
+        open(add(alarmRow(QStringLiteral("a"), 0, "2024-03-01 08:00:00", -1))->id());
+    ASSERT_NE(window, nullptr);
+    const auto expectApplicationBrush = [](QWidget* widget, QPalette::ColorRole role) {
+        widget->ensurePolished();
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            EXPECT_EQ(widget->palette().brush(group, role),
+                      QApplication::palette(widget).brush(group, role))
+                << widget->metaObject()->className() << " role " << role << " group " << group;
+        }
+    };
+    for (const char* id : {"id1040", "id1035", "id1036", "id1034", "id1038", "id1037", "id1056"}) {
+        expectApplicationBrush(control<QWidget>(window, id), QPalette::Window);
+    }
+    auto* edit = control<QTextEdit>(window, "id1022");
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        expectApplicationBrush(edit->verticalScrollBar(), role);
+        expectApplicationBrush(edit->viewport(), role);
+    }
+    EXPECT_EQ(edit->palette().color(QPalette::Text).name(), QStringLiteral("#ff00ff"));
+    EXPECT_EQ(control<QCheckBox>(window, "id1037")->palette().color(QPalette::WindowText).name(),
+              QColor(200, 100, 0).name());
+}
+
+// Counts the paint events of every widget, by object name.
+class PaintCounter final : public QObject {
+public:
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int paints(const char* name) const { return m_paints.value(QString::fromLatin1(name)); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++m_paints[watched->objectName()];
+        }
+        return false;
+    }
+
+private:
+    QHash<QString, int> m_paints;
+};
+
+// A newly shown window is painted whole once; its controls are not painted a
+// second time for having been shown. Opened from a queued call, as the
+// scheduler's due tasks reach the window thread.
+TEST_F(AlertWindowTest, ANewWindowIsPaintedOnce) {
+    const int id = add(alarmRow(QStringLiteral("a"), 0, "2024-03-01 08:00:00", -1))->id();
+    PaintCounter counter;
+    QMetaObject::invokeMethod(
+        qApp, [&] { open(id); }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return counter.paints("id1035") > 0; }));
+    spinFor(300);
+    for (const char* control : {"id1040", "id1055", "id1022", "id1035", "id1036"}) {
+        EXPECT_EQ(counter.paints(control), 1) << control;
+    }
 }
 
 }  // namespace
