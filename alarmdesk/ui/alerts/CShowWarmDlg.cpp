@@ -26,6 +26,7 @@
 #include "alarmdesk/ui/alerts/AlertNotice.h"
 #include "shared/controls/AccessibleFactory.h"
 #include "shared/controls/PlainLabel.h"
+#include "shared/controls/SkinColours.h"
 #include "shared/controls/SkinPalette.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/web/CADShowHDlg.h"
@@ -405,8 +406,14 @@ void CShowWarmDlg::OnMute() {
 void CShowWarmDlg::OnDelay() {
     const int minutes = m_pSnooze->currentData().toInt();
     if (!m_manager.DelayById(m_nID, minutes)) {
-        velmora::web::MessageBox::inform(this, QStringLiteral("任务不存在或已删除，无法延时！"),
+        // A box takes the skin's colours from its owner's style sheet, which
+        // this window's controls do without (AlertColours): a hidden stand-in
+        // carrying it owns the box, modal to this window all the same.
+        const QPointer<QWidget> owner = new QWidget(this);
+        velmora::controls::applySkinColours(owner);
+        velmora::web::MessageBox::inform(owner, QStringLiteral("任务不存在或已删除，无法延时！"),
                                          QStringLiteral("提示"), true);
+        delete owner.data();
     }
     m_bPostponed = true;
     close();
