@@ -46,3 +46,15 @@ if(VELMORA_FUZZ)
   target_compile_options(velmora_common INTERFACE ${velmora_fuzz_flags})
   target_link_options(velmora_common INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Test code compiles at -O1 without debug information, except in a Debug
+# build: the suite runs the same either way, and the test files (GoogleTest
+# macros, lambdas, Qt templates) cost half as much to compile. The code under
+# test keeps the build type's flags. Sanitizer reports keep their line numbers.
+if(VELMORA_SANITIZE)
+  set(velmora_test_debug_info -g1)
+else()
+  set(velmora_test_debug_info -g0)
+endif()
+set(VELMORA_TEST_COMPILE_OPTIONS
+  $<$<NOT:$<CONFIG:Debug>>:-O1$<SEMICOLON>${velmora_test_debug_info}>)

@@ -10,8 +10,12 @@ run_setup() {
   fi
 }
 
+# The scripts' build keeps line tables (-g1: backtraces with file and line)
+# rather than full debug information, which costs a third of the compile time;
+# configure a build folder of your own for a debugger session.
 configure_build() {
-  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 }
 
 build_all() {

@@ -128,6 +128,11 @@ private:
 }  // namespace
 
 std::unique_ptr<TaskClient> connectToRunningCopy() {
+    // The bus thread reports every error reply through a queued signal that
+    // carries these two types; registered lazily, the first refusal could race
+    // their registration and print Qt's warnings on standard error.
+    qRegisterMetaType<QDBusError>();
+    qRegisterMetaType<QDBusMessage>();
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(service::kBusName)) {
         return nullptr;

@@ -19,10 +19,10 @@ using velmora::test::waitUntil;
 
 namespace {
 
-const QString kProgram = QStringLiteral("alarmdesk");
+const QString kAlarmProgram = QStringLiteral("alarmdesk");
 const QString kMainTitle = QStringLiteral("Velmora闹钟");
 const QString kAlertTitle = QStringLiteral("[闹钟]提示窗口");
-const QString kIconTitle = QStringLiteral("alarmdesk");
+const QString kAlarmIconTitle = QStringLiteral("alarmdesk");
 
 // The state column of one row, read through a connection of its own.
 int stateOf(const QString& folder, int id) {
@@ -61,8 +61,8 @@ class InstalledAlarmTest : public DesktopSession {
 protected:
     // Started with -hide, once its tray icon is there.
     std::unique_ptr<InstalledProgram> startHidden(const QProcessEnvironment& extra = {}) {
-        auto program = start(kProgram, {QStringLiteral("-hide")}, extra);
-        EXPECT_TRUE(waitUntil([&] { return !window(*program, kIconTitle).isEmpty(); }, 30000))
+        auto program = start(kAlarmProgram, {QStringLiteral("-hide")}, extra);
+        EXPECT_TRUE(waitUntil([&] { return !window(*program, kAlarmIconTitle).isEmpty(); }, 30000))
             << program->errors().toStdString();
         return program;
     }
@@ -137,7 +137,7 @@ TEST_F(InstalledAlarmTest, AnAlertTakesItsClickWhileAnEditorIsOpen) {
         ASSERT_TRUE(q.exec());
         id = q.lastInsertId().toInt();
     }
-    const auto program = start(kProgram);
+    const auto program = start(kAlarmProgram);
     ASSERT_TRUE(waitUntil([&] { return !window(*program, kMainTitle).isEmpty(); }, 30000))
         << program->errors().toStdString();
     const QString main = window(*program, kMainTitle);
@@ -166,11 +166,11 @@ TEST_F(InstalledAlarmTest, AnAlertTakesItsClickWhileAnEditorIsOpen) {
 // is clicked.
 TEST_F(InstalledAlarmTest, AHiddenStartShowsTheWindowOnlyFromTheTray) {
     const auto program = startHidden();
-    ASSERT_FALSE(window(*program, kIconTitle).isEmpty());
+    ASSERT_FALSE(window(*program, kAlarmIconTitle).isEmpty());
     velmora::test::spinFor(500);
-    EXPECT_EQ(xdotool.visibleWindowTitles(program->pid()), QStringList{kIconTitle});
+    EXPECT_EQ(xdotool.visibleWindowTitles(program->pid()), QStringList{kAlarmIconTitle});
 
-    ASSERT_TRUE(xdotool.click(window(*program, kIconTitle), 1));
+    ASSERT_TRUE(xdotool.click(window(*program, kAlarmIconTitle), 1));
     EXPECT_TRUE(waitUntil([&] { return !window(*program, kMainTitle).isEmpty(); }, 10000));
 
     endProgram(*program);
@@ -179,10 +179,10 @@ TEST_F(InstalledAlarmTest, AHiddenStartShowsTheWindowOnlyFromTheTray) {
 // A second start shows the running copy's window and ends.
 TEST_F(InstalledAlarmTest, ASecondStartRaisesTheFirst) {
     const auto first = startHidden();
-    ASSERT_FALSE(window(*first, kIconTitle).isEmpty());
+    ASSERT_FALSE(window(*first, kAlarmIconTitle).isEmpty());
     ASSERT_TRUE(window(*first, kMainTitle).isEmpty());
 
-    const auto second = start(kProgram);
+    const auto second = start(kAlarmProgram);
     ASSERT_TRUE(second->waitForExit());
     EXPECT_TRUE(second->exitedNormallyWithZero()) << second->errors().toStdString();
     EXPECT_TRUE(waitUntil([&] { return !window(*first, kMainTitle).isEmpty(); }, 10000));

@@ -13,8 +13,8 @@ using velmora::test::waitUntil;
 
 namespace {
 
-const QString kProgram = QStringLiteral("velReader");
-const QString kIconTitle = QStringLiteral("velReader");
+const QString kReaderProgram = QStringLiteral("velReader");
+const QString kReaderIconTitle = QStringLiteral("velReader");
 
 // A book of one long chapter: many pages to turn.
 QByteArray bookText() {
@@ -50,7 +50,7 @@ protected:
 
     // Quits through the tray menu's last item, "退出".
     void quitFromTray(InstalledProgram& program) {
-        const QString icon = window(program, kIconTitle);
+        const QString icon = window(program, kReaderIconTitle);
         ASSERT_FALSE(icon.isEmpty());
         const qsizetype before = xdotool.visibleWindowTitles(program.pid()).size();
         ASSERT_TRUE(xdotool.click(icon, 3));
@@ -75,10 +75,10 @@ protected:
 }  // namespace
 
 TEST_F(InstalledReaderTest, APageTurnedIsWhereTheNextStartOpens) {
-    auto program = start(kProgram, {book});
+    auto program = start(kReaderProgram, {book});
     ASSERT_TRUE(waitUntil([&] { return !mainWindow(*program).isEmpty(); }, 30000))
         << program->errors().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !window(*program, kIconTitle).isEmpty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !window(*program, kReaderIconTitle).isEmpty(); }, 10000));
     // Keys go to the window under the pointer (no window manager).
     ASSERT_TRUE(xdotool.click(mainWindow(*program), 1));
     ASSERT_TRUE(xdotool.key({QStringLiteral("Next"), QStringLiteral("Next")}));
@@ -90,10 +90,10 @@ TEST_F(InstalledReaderTest, APageTurnedIsWhereTheNextStartOpens) {
     EXPECT_GT(turned.nFirstLine, 0);
     expectAllEnded();
 
-    program = start(kProgram, {book});
+    program = start(kReaderProgram, {book});
     ASSERT_TRUE(waitUntil([&] { return !mainWindow(*program).isEmpty(); }, 30000))
         << program->errors().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !window(*program, kIconTitle).isEmpty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !window(*program, kReaderIconTitle).isEmpty(); }, 10000));
     quitFromTray(*program);
     const FileData again = stored();
     EXPECT_EQ(again.nCurChapter, turned.nCurChapter);

@@ -242,7 +242,8 @@ TEST_F(CommandLineTest, WithARunningCopyCommandsGoThroughItsService) {
     const CommandRun refused = alarmdesk(
         {QStringLiteral("add"), QStringLiteral("--date"), QStringLiteral("2030-01-01 00:00")});
     EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_EQ(refused.err, QStringLiteral("alarmdesk: 请填写任务标题\n"));
+    EXPECT_EQ(refused.err, QStringLiteral("alarmdesk: 请填写任务标题\n"))
+        << refused.err.toStdString();
 
     EXPECT_EQ(
         alarmdesk({QStringLiteral("postpone"), QString::number(id), QStringLiteral("5")}).exitCode,

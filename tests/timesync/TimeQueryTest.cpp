@@ -8,21 +8,19 @@
 #include "alarmdesk/timesync/TimeQuery.h"
 
 using namespace velmora::timesync;
-using Status = QueryResult::Status;
+using QueryStatus = QueryResult::Status;
 using namespace std::chrono_literals;
 
 namespace {
 
 const QString kLoopback = QStringLiteral("127.0.0.1");
-// 2100-01-01 00:00:00 UTC in NTP seconds (mod 2^32): later than any build day.
-constexpr quint32 kNtp2100 = 2016466304u;
 constexpr quint32 kUnix2100 = 4102444800u;
 
 TEST(TimeQueryTest, ARealServerGivesItsTime) {
     ChronyServer chrony;
     ASSERT_TRUE(chrony.isReady()) << chrony.problem().toStdString();
     const QueryResult result = queryTime({kLoopback, chrony.port()}, 2000ms);
-    ASSERT_EQ(result.status, Status::Replied) << result.reason.toStdString();
+    ASSERT_EQ(result.status, QueryStatus::Replied) << result.reason.toStdString();
     // chronyd serves this machine's clock.
     const qint64 skew =
         qAbs(result.time.microsecondsSinceEpoch() / 1000 - QDateTime::currentMSecsSinceEpoch());
@@ -36,7 +34,7 @@ TEST(TimeQueryTest, AStoppedServerTimesOutAfterTheTimeOut) {
     QElapsedTimer elapsed;
     elapsed.start();
     const QueryResult result = queryTime({kLoopback, chrony.port()}, 1000ms);
-    EXPECT_EQ(result.status, Status::TimedOut);
+    EXPECT_EQ(result.status, QueryStatus::TimedOut);
     EXPECT_FALSE(result.reason.isEmpty());
     EXPECT_GE(elapsed.elapsed(), 900);
 }
@@ -44,7 +42,7 @@ TEST(TimeQueryTest, AStoppedServerTimesOutAfterTheTimeOut) {
 TEST(TimeQueryTest, SendsTheRequestAndReadsTheReply) {
     UdpResponder server(UdpResponder::reply(kNtp2100, 0x80000000u));
     const QueryResult result = queryTime({kLoopback, server.port()}, 2000ms);
-    ASSERT_EQ(result.status, Status::Replied) << result.reason.toStdString();
+    ASSERT_EQ(result.status, QueryStatus::Replied) << result.reason.toStdString();
     EXPECT_EQ(result.time.unixSeconds, kUnix2100);
     EXPECT_EQ(result.time.milliseconds(), 500);
     const QByteArray request = server.lastRequest();
@@ -57,7 +55,7 @@ TEST(TimeQueryTest, StraysAreIgnoredUntilTheReplyOrTheTimeOut) {
         UdpResponder server(UdpResponder::reply(kNtp2100, 0),
                             UdpResponder::From::OtherPortThenServerPort);
         const QueryResult result = queryTime({kLoopback, server.port()}, 2000ms);
-        EXPECT_EQ(result.status, Status::Replied) << result.reason.toStdString();
+        EXPECT_EQ(result.status, QueryStatus::Replied) << result.reason.toStdString();
     }
     struct Case {
         const char* what;
@@ -73,7 +71,7 @@ TEST(TimeQueryTest, StraysAreIgnoredUntilTheReplyOrTheTimeOut) {
         QElapsedTimer elapsed;
         elapsed.start();
         const QueryResult result = queryTime({kLoopback, server.port()}, 1000ms);
-        EXPECT_EQ(result.status, Status::TimedOut) << c.what;
+        EXPECT_EQ(result.status, QueryStatus::TimedOut) << c.what;
         EXPECT_TRUE(result.reason.contains(QStringLiteral("忽略了1个无关的数据报")))
             << c.what << result.reason.toStdString();
         EXPECT_GE(elapsed.elapsed(), 900) << c.what;
@@ -94,7 +92,7 @@ TEST(TimeQueryTest, UnsoundRepliesAreRefused) {
     for (const Case& c : cases) {
         UdpResponder server(c.reply, c.from);
         const QueryResult result = queryTime({kLoopback, server.port()}, 2000ms);
-        EXPECT_EQ(result.status, Status::BadReply) << c.what << result.reason.toStdString();
+        EXPECT_EQ(result.status, QueryStatus::BadReply) << c.what << result.reason.toStdString();
         EXPECT_FALSE(result.reason.isEmpty()) << c.what;
         EXPECT_EQ(server.requestCount(), 1) << c.what;
     }
@@ -102,7 +100,7 @@ TEST(TimeQueryTest, UnsoundRepliesAreRefused) {
 
 TEST(TimeQueryTest, AnUnknownHostCannotBeAsked) {
     const QueryResult result = queryTime({QStringLiteral("no-such-host.invalid"), 123}, 1000ms);
-    EXPECT_EQ(result.status, Status::CannotSend);
+    EXPECT_EQ(result.status, QueryStatus::CannotSend);
     EXPECT_TRUE(result.reason.contains(QStringLiteral("no-such-host.invalid")));
 }
 

@@ -11,12 +11,9 @@
 
 using namespace velmora::timesync;
 using namespace std::chrono_literals;
-using Status = SyncOutcome::Status;
+using SyncStatus = SyncOutcome::Status;
 
 namespace {
-
-// 2100-01-01 00:00:00 UTC in NTP seconds (mod 2^32): later than any build day.
-constexpr quint32 kNtp2100 = 2016466304u;
 
 TimeSync::Options options(quint16 port, std::shared_ptr<ClockSetter> setter) {
     TimeSync::Options o;
@@ -35,7 +32,7 @@ TEST(TimeSyncTest, SetsTheClockToTheServersTimeOnAWorker) {
     sync.start(options(server.port(), setter));
     EXPECT_FALSE(outcome.has_value());  // nothing happens on the caller's thread
     ASSERT_TRUE(velmora::test::waitUntil([&] { return outcome.has_value(); }));
-    EXPECT_EQ(outcome->status, Status::Synced);
+    EXPECT_EQ(outcome->status, SyncStatus::Synced);
     EXPECT_EQ(setter->calls(), std::vector<qint64>{4102444800500000});
     EXPECT_TRUE(outcome->before.isValid());
     EXPECT_TRUE(outcome->after.isValid());
@@ -45,7 +42,7 @@ TEST(TimeSyncTest, NothingClaimsSuccessWhenTheSystemRefuses) {
     UdpResponder server(UdpResponder::reply(kNtp2100, 0));
     auto setter = std::make_shared<RecordingSetter>(QStringLiteral("没有设置系统时间的权限"));
     const SyncOutcome outcome = TimeSync::run(options(server.port(), setter));
-    EXPECT_EQ(outcome.status, Status::ClockRefused);
+    EXPECT_EQ(outcome.status, SyncStatus::ClockRefused);
     EXPECT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.reason, QStringLiteral("没有设置系统时间的权限"));
     EXPECT_FALSE(outcome.after.isValid());
@@ -55,7 +52,7 @@ TEST(TimeSyncTest, ARefusedReplyLeavesTheClockAlone) {
     UdpResponder server(UdpResponder::reply(kNtp2100, 0, 0));
     auto setter = std::make_shared<RecordingSetter>();
     const SyncOutcome outcome = TimeSync::run(options(server.port(), setter));
-    EXPECT_EQ(outcome.status, Status::BadReply);
+    EXPECT_EQ(outcome.status, SyncStatus::BadReply);
     EXPECT_TRUE(setter->calls().empty());
 }
 

@@ -5,6 +5,9 @@
 #include <mutex>
 #include <thread>
 
+// 2100-01-01 00:00:00 UTC in NTP seconds (mod 2^32): later than any build day.
+inline constexpr quint32 kNtp2100 = 2016466304u;
+
 // A stand-in time server on 127.0.0.1: answers every datagram with a fixed
 // reply, from its own port or, to forge one, from another port. The reply
 // echoes the request's transmit timestamp as its originate timestamp, as a
