@@ -203,9 +203,9 @@ TEST_F(CountDownPageTest, ChangingAnExpiredCountdownTurnsItBlackAgain) {
 
     QSignalSpy changed(page.get(), &CCountDownDlg::countdownChanged);
     const WallTime newDue = WallTime::fromText(u"2024-01-01 01:00:01");
-    opener.countDown = [&](int editing) {
+    opener.countDown = [&](std::optional<int> editing) {
         EXPECT_EQ(editing, id);
-        CountdownRecord::update(manager.store(), editing, QStringLiteral("午饭"), newDue,
+        CountdownRecord::update(manager.store(), *editing, QStringLiteral("午饭"), newDue,
                                 clock.wallNow());
         return editing;
     };
@@ -229,8 +229,8 @@ TEST_F(CountDownPageTest, SpecifyAddsWhatTheEditorStoredAndCancelAddsNothing) {
     EXPECT_EQ(opener.calls, 1);
     EXPECT_EQ(page->list()->GetItemCount(), 0);
 
-    opener.countDown = [&](int editing) {
-        EXPECT_EQ(editing, 0);
+    opener.countDown = [&](std::optional<int> editing) -> std::optional<int> {
+        EXPECT_EQ(editing, std::nullopt);
         RecordSet row =
             CountdownRecord::insert(manager.store(), QStringLiteral("春节"),
                                     WallTime::fromText(u"2024-02-10 00:00:00"), clock.wallNow());
@@ -246,8 +246,8 @@ TEST_F(CountDownPageTest, SpecifyAddsWhatTheEditorStoredAndCancelAddsNothing) {
 
 TEST_F(CountDownPageTest, ChangeOfADeletedRowIsReported) {
     start(QStringLiteral("泡面"), {"0", "0", "5", "0"});
-    opener.countDown = [&](int editing) {
-        manager.store().DeleteClock(editing);
+    opener.countDown = [&](std::optional<int> editing) {
+        manager.store().DeleteClock(*editing);
         return editing;
     };
     ASSERT_TRUE(clickAction(0, QStringLiteral("修改")));

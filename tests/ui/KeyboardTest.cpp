@@ -35,8 +35,8 @@ public:
         calls.append({mode, id});
         return std::nullopt;
     }
-    int EditCountDown(QWidget*, int) override { return 0; }
-    int EditNote(QWidget*, int) override { return 0; }
+    std::optional<int> EditCountDown(QWidget*, std::optional<int>) override { return std::nullopt; }
+    std::optional<int> EditNote(QWidget*, std::optional<int>) override { return std::nullopt; }
     QList<Call> calls;
 };
 

@@ -135,8 +135,12 @@ TEST_F(MainWindowTest, EnterOnAFocusedPageButtonDoesNothing) {
             ++calls;
             return std::nullopt;
         }
-        int EditCountDown(QWidget*, int) override { return ++calls, 0; }
-        int EditNote(QWidget*, int) override { return ++calls, 0; }
+        std::optional<int> EditCountDown(QWidget*, std::optional<int>) override {
+            return ++calls, std::nullopt;
+        }
+        std::optional<int> EditNote(QWidget*, std::optional<int>) override {
+            return ++calls, std::nullopt;
+        }
         int calls = 0;
     } editors;
     CalarmdeskDlg::Options o = options();

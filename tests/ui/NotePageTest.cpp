@@ -157,8 +157,8 @@ TEST_F(NotePageTest, DeletingTheMiddleNoteRenumbersTheRest) {
     EXPECT_EQ(storedNotes(), 2);
 
     // A new note comes next; nothing else of the database was touched.
-    opener.note = [&](int id) {
-        EXPECT_EQ(id, 0);
+    opener.note = [&](std::optional<int> id) -> std::optional<int> {
+        EXPECT_EQ(id, std::nullopt);
         return addNote(QStringLiteral("四"), "2024-01-01 00:00:04");
     };
     QTest::mouseClick(child<QPushButton>(*page, "id1025"), Qt::LeftButton);
@@ -177,9 +177,9 @@ TEST_F(NotePageTest, DeletingTheMiddleNoteRenumbersTheRest) {
 TEST_F(NotePageTest, ChangedNoteIsShortenedLikeTheOthers) {
     const int id = addNote(QStringLiteral("短"), "2024-01-01 00:00:00");
     page->LoadNotes();
-    opener.note = [&](int editing) {
+    opener.note = [&](std::optional<int> editing) {
         EXPECT_EQ(editing, id);
-        changeNote(editing, QStringLiteral("今天要去买菜做饭洗衣服"), "2024-01-05 12:00:00");
+        changeNote(*editing, QStringLiteral("今天要去买菜做饭洗衣服"), "2024-01-05 12:00:00");
         return editing;
     };
     doubleClick(page->list()->visualRect(page->list()->model()->index(0, 1)).center());
@@ -190,7 +190,7 @@ TEST_F(NotePageTest, ChangedNoteIsShortenedLikeTheOthers) {
               QStringLiteral("2024-01-05 12:00:00"));
 
     // "修改" does the same; a cancelled editor changes nothing.
-    opener.note = [](int) { return 0; };
+    opener.note = [](std::optional<int>) { return std::nullopt; };
     ASSERT_TRUE(clickAction(0, QStringLiteral("修改")));
     EXPECT_EQ(opener.calls, 2);
     EXPECT_EQ(page->list()->GetItemText(0, CNoteDlg::kColumnText),

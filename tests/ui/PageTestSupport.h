@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "alarmdesk/ui/editors/TaskEditorOpener.h"
@@ -32,23 +33,25 @@ T* child(const QWidget& parent, const char* name) {
     return found;
 }
 
-// An editor opener whose editors are test functions; each returns what the
-// editor saved (0: cancelled). Calls are counted.
+// An editor opener whose editors are test functions; each gets the ID to
+// change (nothing: add one) and returns what the editor saved (nothing:
+// cancelled). Calls are counted.
 class FakeOpener final : public TaskEditorOpener {
 public:
-    std::function<int(int id)> countDown = [](int) { return 0; };
-    std::function<int(int id)> note = [](int) { return 0; };
+    using Editor = std::function<std::optional<int>(std::optional<int> id)>;
+    Editor countDown = [](std::optional<int>) { return std::nullopt; };
+    Editor note = [](std::optional<int>) { return std::nullopt; };
     int calls = 0;
 
     std::optional<int> EditTask(QWidget*, int, Mode, int) override {
         ++calls;
         return std::nullopt;
     }
-    int EditCountDown(QWidget*, int id) override {
+    std::optional<int> EditCountDown(QWidget*, std::optional<int> id) override {
         ++calls;
         return countDown(id);
     }
-    int EditNote(QWidget*, int noteId) override {
+    std::optional<int> EditNote(QWidget*, std::optional<int> noteId) override {
         ++calls;
         return note(noteId);
     }

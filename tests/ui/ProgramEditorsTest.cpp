@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -14,10 +15,13 @@
 #include "alarmdesk/ui/editors/CAlarmAddDlg.h"
 #include "alarmdesk/ui/editors/CCountDownAddDlg.h"
 #include "alarmdesk/ui/editors/CNoteAddDlg.h"
+#include "alarmdesk/ui/pages/CCountDownDlg.h"
 #include "alarmdesk/ui/pages/CFirstPageDlg.h"
+#include "alarmdesk/ui/pages/CNoteDlg.h"
 #include "shared/controls/CButtonEx.h"
 #include "shared/controls/CListCtrlCn.h"
 #include "shared/controls/R360AroVuri.h"
+#include "support/ListClicks.h"
 #include "support/Wait.h"
 #include "ui/DialogControls.h"
 #include "ui/MainWindowFixture.h"
@@ -40,17 +44,25 @@ protected:
     }
 
     // Fills the next modal dialog of type Dialog once it is up, then presses OK.
+    // Watched for by polling, not by one wait: a press may handle events (the
+    // mouse moving onto a list cell) before it opens the dialog.
     template <typename Dialog>
     void answerNext(std::function<void(Dialog&)> fill) {
-        QTimer::singleShot(0, [this, fill] {
-            ASSERT_TRUE(waitUntil(
-                [] { return qobject_cast<Dialog*>(QApplication::activeModalWidget()); }, 3000));
-            auto& dialog = *qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        auto* poll = new QTimer(window.get());
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, fill] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
             spinFor(100);  // the editors fill some lists just after opening
-            fill(dialog);
-            pressOk(dialog);
+            fill(*dialog);
+            pressOk(*dialog);
             answered = true;
         });
+        poll->start();
     }
 
     CListCtrlCn& list(int page) {
@@ -111,5 +123,105 @@ TEST_F(ProgramEditorsTest, TheNoteEditorAddsANote) {
     ASSERT_EQ(list(6).GetItemCount(), 1);
     window->OnExit();
 }
+
+// Legacy rows may carry ID 0 or a negative ID. Such a countdown or note is
+// changed from its page like any other: its editor opens on that row, the row
+// changes, none is added and the page shows the change.
+struct LegacyRowCase {
+    const char* name;
+    bool note;  // a note of tb_note, else a countdown
+    int id;
+};
+
+class LegacyRowEditTest : public ProgramEditorsTest,
+                          public ::testing::WithParamInterface<LegacyRowCase> {
+protected:
+    static constexpr int kCountDownPage = 4;
+    static constexpr int kNotePage = 6;
+
+    // Stores the row under the case's ID before the window opens.
+    void storeLegacyRow() {
+        if (!GetParam().note) {
+            addRow({{QStringLiteral("ID"), GetParam().id},
+                    {QStringLiteral("clock_type"), 5},
+                    {QStringLiteral("round_type"), 0},
+                    {QStringLiteral("state"), 0},
+                    {QStringLiteral("clock_name"), QStringLiteral("旧")},
+                    {QStringLiteral("start_time"), QStringLiteral("2023-12-31 00:00:00")},
+                    {QStringLiteral("stop_date"), QStringLiteral("2024-02-10 00:00:00")}});
+            return;
+        }
+        ClockStore store;
+        ASSERT_TRUE(store.OpenDatabase(dir.path()));
+        {
+            QSqlQuery q(store.connection());
+            q.prepare(
+                QStringLiteral("insert into tb_note (ID, content, lastEditDate) values (?, ?, ?)"));
+            q.addBindValue(GetParam().id);
+            q.addBindValue(QStringLiteral("旧"));
+            q.addBindValue(QStringLiteral("2023-12-31 00:00:00"));
+            EXPECT_TRUE(q.exec());
+        }
+        store.Close();
+    }
+
+    // The stored rows of the case's table, and the text of the case's row.
+    int storedRows() {
+        QSqlQuery q(window->clockManager().store().connection());
+        q.exec(GetParam().note ? QStringLiteral("select count(*) from tb_note")
+                               : QStringLiteral("select count(*) from Clocks"));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    QString storedText() {
+        QSqlQuery q(window->clockManager().store().connection());
+        q.prepare(GetParam().note ? QStringLiteral("select content from tb_note where ID = ?")
+                                  : QStringLiteral("select clock_name from Clocks where ID = ?"));
+        q.addBindValue(GetParam().id);
+        return q.exec() && q.next() ? q.value(0).toString() : QString();
+    }
+};
+
+TEST_P(LegacyRowEditTest, EditingFromThePageChangesThatRowAndAddsNone) {
+    storeLegacyRow();
+    start();
+    const int page = GetParam().note ? kNotePage : kCountDownPage;
+    window->tab()->SetCurSel(page);
+    CListCtrlCn& rows = list(page);
+    ASSERT_EQ(rows.GetItemCount(), 1);
+
+    if (GetParam().note) {
+        answerNext<CNoteAddDlg>([](CNoteAddDlg& editor) {
+            EXPECT_EQ(editor.textEdit()->toPlainText(), QStringLiteral("旧"));
+            editor.textEdit()->setPlainText(QStringLiteral("新"));
+        });
+        // A double-click on the row, as a user opens a note.
+        const QPoint pos = rows.visualRect(rows.model()->index(0, CNoteDlg::kColumnText)).center();
+        QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, pos);
+        QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {}, pos);
+    } else {
+        answerNext<CCountDownAddDlg>([](CCountDownAddDlg& editor) {
+            EXPECT_EQ(editor.titleEdit()->text(), QStringLiteral("旧"));
+            editor.titleEdit()->setText(QStringLiteral("新"));
+        });
+        ASSERT_TRUE(velmora::test::clickListCaption(rows, 0, CCountDownDlg::kColumnAction,
+                                                    Qt::AlignHCenter, QStringLiteral("修改")));
+    }
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_EQ(storedRows(), 1);
+    EXPECT_EQ(storedText(), QStringLiteral("新"));
+    ASSERT_EQ(rows.GetItemCount(), 1);
+    EXPECT_EQ(
+        rows.GetItemText(0, GetParam().note ? CNoteDlg::kColumnText : CCountDownDlg::kColumnTitle),
+        QStringLiteral("新"));
+    window->OnExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, LegacyRowEditTest,
+                         ::testing::Values(LegacyRowCase{"CountDownZero", false, 0},
+                                           LegacyRowCase{"CountDownMinusOne", false, -1},
+                                           LegacyRowCase{"NoteZero", true, 0},
+                                           LegacyRowCase{"NoteMinusOne", true, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

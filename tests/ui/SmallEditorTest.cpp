@@ -164,8 +164,10 @@ TEST_F(SmallEditorTest, StoredCountDownFallsDueAndReopensAsSaved) {
     enterMoment(add, at("2024-03-01 10:00:05"));
     pressOk(add);
     ASSERT_EQ(add.result(), QDialog::Accepted);
-    const int id = CountDownRows::Create(*manager, &add, add.m_strTitle, add.m_dtDue);
-    ASSERT_NE(id, 0);
+    const std::optional<int> created =
+        CountDownRows::Create(*manager, &add, add.m_strTitle, add.m_dtDue);
+    ASSERT_TRUE(created.has_value());
+    const int id = *created;
     // The scheduler's next passes see it.
     EXPECT_TRUE(manager->DueTaskIds(at("2024-03-01 10:00:04")).isEmpty());
     EXPECT_EQ(manager->DueTaskIds(at("2024-03-01 10:00:05")), QList<int>{id});
@@ -196,8 +198,9 @@ TEST_F(SmallEditorTest, StoredCountDownFallsDueAndReopensAsSaved) {
 
 TEST_F(SmallEditorTest, CountDownTitlesOfAnyTextRoundTrip) {
     for (const QString& title : awkwardTexts()) {
-        const int id = CountDownRows::Create(*manager, nullptr, title, at("2024-04-01 00:00:00"));
-        ASSERT_NE(id, 0);
+        const std::optional<int> id =
+            CountDownRows::Create(*manager, nullptr, title, at("2024-04-01 00:00:00"));
+        ASSERT_TRUE(id.has_value());
         CCountDownAddDlg dlg(id, *reopened());
         EXPECT_EQ(control<QLineEdit>(dlg, 1006)->text(), title) << title.left(40).toStdString();
     }
@@ -205,8 +208,9 @@ TEST_F(SmallEditorTest, CountDownTitlesOfAnyTextRoundTrip) {
 }
 
 TEST_F(SmallEditorTest, CountDownRowsRefuseAnUnreadableMomentAndAMissingRow) {
-    EXPECT_EQ(CountDownRows::Create(*manager, nullptr, u"坏"_qs, QDateTime()), 0);
-    EXPECT_EQ(CountDownRows::Update(*manager, nullptr, 99, u"无"_qs, at("2024-04-01 00:00:00")), 0);
+    EXPECT_EQ(CountDownRows::Create(*manager, nullptr, u"坏"_qs, QDateTime()), std::nullopt);
+    EXPECT_EQ(CountDownRows::Update(*manager, nullptr, 99, u"无"_qs, at("2024-04-01 00:00:00")),
+              std::nullopt);
     EXPECT_EQ(messageTexts(), (QStringList{CountDownRows::unreadableMessage(),
                                            u"修改失败！记录不存在或已被删除！"_qs}));
     EXPECT_TRUE(manager->ActiveTasks().empty());
@@ -313,10 +317,10 @@ protected:
 
 TEST_P(LegacyIdTest, CountDownEditorChangesThatRowAndAddsNone) {
     const int id = GetParam();
-    const int stored =
+    const std::optional<int> stored =
         CountDownRows::Create(*manager, nullptr, u"旧"_qs, at("2024-04-01 00:00:00"));
-    ASSERT_NE(stored, 0);
-    renumber("Clocks", stored, id);
+    ASSERT_TRUE(stored.has_value());
+    renumber("Clocks", *stored, id);
     auto restarted = reopened();
 
     CCountDownAddDlg dlg(id, *restarted);

@@ -59,14 +59,14 @@ public:
         calls.append({clockType, mode, id});
         return handler ? handler(calls.last()) : std::nullopt;
     }
-    int EditCountDown(QWidget*, int id) override {
+    std::optional<int> EditCountDown(QWidget*, std::optional<int> id) override {
         countDownCalls.append(id);
-        return 0;
+        return std::nullopt;
     }
-    int EditNote(QWidget*, int) override { return 0; }
+    std::optional<int> EditNote(QWidget*, std::optional<int>) override { return std::nullopt; }
 
     QList<Call> calls;
-    QList<int> countDownCalls;
+    QList<std::optional<int>> countDownCalls;
     std::function<std::optional<int>(const Call&)> handler;
 };
 
@@ -581,8 +581,10 @@ TEST_F(TaskPagesTest, HiddenTabsFillTheirListsWhenFirstShown) {
         return call.id;
     };
     taskPage(3)->OnModify(power);
-    const int noodles = countDowns.CreateCountdown(u"泡面"_qs, clock.wallNow().addSecs(180));
-    ASSERT_NE(noodles, 0);
+    const std::optional<int> created =
+        countDowns.CreateCountdown(u"泡面"_qs, clock.wallNow().addSecs(180));
+    ASSERT_TRUE(created.has_value());
+    const int noodles = *created;
     const auto remainOf = [&](int id) {
         const std::lock_guard lock(manager().listMutex());
         return dynamic_cast<const CClockCountDown*>(manager().FindById(id))->remainText();

@@ -12,11 +12,6 @@ using velmora::web::MessageBox;
 
 namespace {
 
-// Files the stored row with the manager; the ID of the filed task, or 0.
-int file(CClockManager& manager, const RecordSet& record, bool added) {
-    return manager.FileStoredRow(record, added).value_or(0);
-}
-
 // Refuses what cannot be stored as a moment; true when `due` can be.
 bool readable(QWidget* owner, const QDateTime& due, WallTime& out) {
     out = WallTime::fromDateTime(due);
@@ -37,44 +32,44 @@ QString CountDownRows::unreadableMessage() {
     return TaskRequest::countdownInvalidMessage();
 }
 
-int CountDownRows::Create(CClockManager& manager, QWidget* owner, const QString& title,
-                          const QDateTime& due) {
+std::optional<int> CountDownRows::Create(CClockManager& manager, QWidget* owner,
+                                         const QString& title, const QDateTime& due) {
     WallTime moment;
-    return readable(owner, due, moment) ? Create(manager, owner, title, moment) : 0;
+    return readable(owner, due, moment) ? Create(manager, owner, title, moment) : std::nullopt;
 }
 
-int CountDownRows::Create(CClockManager& manager, QWidget* owner, const QString& title,
-                          const WallTime& due) {
+std::optional<int> CountDownRows::Create(CClockManager& manager, QWidget* owner,
+                                         const QString& title, const WallTime& due) {
     try {
         const RecordSet record =
             CountdownRecord::insert(manager.store(), title, due, manager.clock().wallNow());
-        const int id = file(manager, record, true);
-        if (id != 0) {
-            manager.notifyAdded(id);
+        const std::optional<int> id = manager.FileStoredRow(record, true);
+        if (id) {
+            manager.notifyAdded(*id);
         }
         return id;
     } catch (const DatabaseError& error) {
         MessageBox::inform(owner, error.description());
-        return 0;
+        return std::nullopt;
     }
 }
 
-int CountDownRows::Update(CClockManager& manager, QWidget* owner, int id, const QString& title,
-                          const QDateTime& due) {
+std::optional<int> CountDownRows::Update(CClockManager& manager, QWidget* owner, int id,
+                                         const QString& title, const QDateTime& due) {
     WallTime moment;
     if (!readable(owner, due, moment)) {
-        return 0;
+        return std::nullopt;
     }
     try {
         const RecordSet record =
             CountdownRecord::update(manager.store(), id, title, moment, manager.clock().wallNow());
         if (record.isEmpty()) {
             MessageBox::inform(owner, missingMessage());
-            return 0;
+            return std::nullopt;
         }
-        return file(manager, record, false);
+        return manager.FileStoredRow(record, false);
     } catch (const DatabaseError& error) {
         MessageBox::inform(owner, error.description());
-        return 0;
+        return std::nullopt;
     }
 }

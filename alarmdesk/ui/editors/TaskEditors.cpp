@@ -35,19 +35,20 @@ std::optional<int> TaskEditors::EditTask(QWidget* parent, int clockType, Mode mo
     return editor->resultTaskId();
 }
 
-int TaskEditors::EditCountDown(QWidget* parent, int id) {
+std::optional<int> TaskEditors::EditCountDown(QWidget* parent, std::optional<int> id) {
     // The dialog only asks; the row is written here.
-    CCountDownAddDlg editor(id == 0 ? std::nullopt : std::optional(id), m_manager, parent);
+    CCountDownAddDlg editor(id, m_manager, parent);
     if (execOwnedModal(editor) != QDialog::Accepted) {
-        return 0;
+        return std::nullopt;
     }
-    return id == 0
-               ? CountDownRows::Create(m_manager, parent, editor.m_strTitle, editor.m_dtDue)
-               : CountDownRows::Update(m_manager, parent, id, editor.m_strTitle, editor.m_dtDue);
+    return id ? CountDownRows::Update(m_manager, parent, *id, editor.m_strTitle, editor.m_dtDue)
+              : CountDownRows::Create(m_manager, parent, editor.m_strTitle, editor.m_dtDue);
 }
 
-int TaskEditors::EditNote(QWidget* parent, int noteId) {
-    CNoteAddDlg editor(noteId == 0 ? std::nullopt : std::optional(noteId), m_manager.store(),
-                       m_manager.clock(), parent);
-    return execOwnedModal(editor) == QDialog::Accepted ? editor.m_nNoteID.value_or(0) : 0;
+std::optional<int> TaskEditors::EditNote(QWidget* parent, std::optional<int> noteId) {
+    CNoteAddDlg editor(noteId, m_manager.store(), m_manager.clock(), parent);
+    if (execOwnedModal(editor) != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return editor.m_nNoteID;
 }

@@ -13,8 +13,8 @@ public:
     explicit TaskEditors(CClockManager& manager) : m_manager(manager) {}
 
     std::optional<int> EditTask(QWidget* parent, int clockType, Mode mode, int id) override;
-    int EditCountDown(QWidget* parent, int id) override;
-    int EditNote(QWidget* parent, int noteId) override;
+    std::optional<int> EditCountDown(QWidget* parent, std::optional<int> id) override;
+    std::optional<int> EditNote(QWidget* parent, std::optional<int> noteId) override;
 
 private:
     CClockManager& m_manager;

@@ -222,15 +222,15 @@ void CCountDownDlg::OnSpecify() {
     if (!m_opener) {
         return;
     }
-    if (const int id = m_opener->EditCountDown(this, 0)) {
-        showStoredCountdown(id, true);
+    if (const std::optional<int> id = m_opener->EditCountDown(this, std::nullopt)) {
+        showStoredCountdown(*id, true);
     }
 }
 
-int CCountDownDlg::CreateCountdown(const QString& title, const WallTime& due) {
-    const int id = CountDownRows::Create(m_manager, this, title, due);
-    if (id != 0 && UpdateRow(id)) {
-        emit countdownAdded(id);
+std::optional<int> CCountDownDlg::CreateCountdown(const QString& title, const WallTime& due) {
+    const std::optional<int> id = CountDownRows::Create(m_manager, this, title, due);
+    if (id && UpdateRow(*id)) {
+        emit countdownAdded(*id);
     }
     return id;
 }
@@ -239,8 +239,8 @@ void CCountDownDlg::EditCountdown(int id) {
     if (!m_opener) {
         return;
     }
-    if (const int saved = m_opener->EditCountDown(this, id)) {
-        showStoredCountdown(saved, saved != id);
+    if (const std::optional<int> saved = m_opener->EditCountDown(this, id)) {
+        showStoredCountdown(*saved, *saved != id);
     }
 }
 
@@ -271,10 +271,11 @@ void CCountDownDlg::showStoredCountdown(int id, bool added) {
 }
 
 void CCountDownDlg::OnListClick(int nItem) {
-    const int id = idOfRow(nItem);
-    if (id == 0) {
+    const std::optional<int> clicked = idOfRow(nItem);
+    if (!clicked) {
         return;
     }
+    const int id = *clicked;
     const QString caption = m_pList->GetClickedButton().strText;
     if (caption == u"修改") {
         EditCountdown(id);
@@ -396,9 +397,9 @@ void CCountDownDlg::RemoveRow(int id) {
     }
 }
 
-int CCountDownDlg::idOfRow(int nItem) const {
+std::optional<int> CCountDownDlg::idOfRow(int nItem) const {
     const auto* data = m_pList->GetItemData(nItem);
-    return data ? int(data->dwUserData) : 0;
+    return data ? std::optional(int(data->dwUserData)) : std::nullopt;
 }
 
 int CCountDownDlg::rowOf(int id) {
@@ -414,7 +415,9 @@ void CCountDownDlg::rebuildRowIndex() {
     m_rowOfId.clear();
     // From the bottom up, so the first row of an ID wins.
     for (int row = m_pList->GetItemCount() - 1; row >= 0; --row) {
-        m_rowOfId.insert(idOfRow(row), row);
+        if (const std::optional<int> id = idOfRow(row)) {
+            m_rowOfId.insert(*id, row);
+        }
     }
 }
 

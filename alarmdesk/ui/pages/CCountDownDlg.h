@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <mutex>
+#include <optional>
 
 #include "alarmdesk/store/WallTime.h"
 
@@ -59,9 +60,9 @@ public:
     // The row of `id`, or -1.
     int rowOf(int id);
 
-    // Writes a countdown ending at `due` and shows it; its ID, or 0 after
-    // telling the user why nothing was added.
-    int CreateCountdown(const QString& title, const WallTime& due);
+    // Writes a countdown ending at `due` and shows it; its ID, or nothing
+    // after telling the user why nothing was added.
+    std::optional<int> CreateCountdown(const QString& title, const WallTime& due);
     // Runs the countdown editor on `id` and shows what it stored.
     void EditCountdown(int id);
 
@@ -101,7 +102,8 @@ private:
     void refreshPending();
     // On the scheduler's thread: notes the ID for the next refresh.
     void onCountdownRefreshed(int id);
-    int idOfRow(int nItem) const;
+    // The countdown ID of row `nItem`; nothing when there is no such row.
+    std::optional<int> idOfRow(int nItem) const;
     void rebuildRowIndex();
     void showStoredCountdown(int id, bool added);
 

@@ -136,24 +136,24 @@ void CNoteDlg::OnAdd() {
     if (!m_opener) {
         return;
     }
-    if (const int id = m_opener->EditNote(this, 0)) {
-        showStoredNote(id, true);
+    if (const std::optional<int> id = m_opener->EditNote(this, std::nullopt)) {
+        showStoredNote(*id, true);
     }
 }
 
 void CNoteDlg::OnOpen(int nItem) {
-    const int id = idOfRow(nItem);
-    if (id == 0 || !m_opener) {
+    const std::optional<int> id = idOfRow(nItem);
+    if (!id || !m_opener) {
         return;
     }
-    if (const int saved = m_opener->EditNote(this, id)) {
-        showStoredNote(saved, saved != id);
+    if (const std::optional<int> saved = m_opener->EditNote(this, id)) {
+        showStoredNote(*saved, saved != id);
     }
 }
 
 void CNoteDlg::OnListClick(int nItem) {
-    const int id = idOfRow(nItem);
-    if (id == 0) {
+    const std::optional<int> id = idOfRow(nItem);
+    if (!id) {
         return;
     }
     const QString caption = m_pList->GetClickedButton().strText;
@@ -161,7 +161,7 @@ void CNoteDlg::OnListClick(int nItem) {
         OnOpen(nItem);
     } else if (caption == u"删除" &&
                MessageBox::ask(this, QStringLiteral("确认删除？"), QStringLiteral("提示"))) {
-        DeleteNote(id);
+        DeleteNote(*id);
     }
 }
 
@@ -185,9 +185,9 @@ void CNoteDlg::showStoredNote(int id, bool added) {
     }
 }
 
-int CNoteDlg::idOfRow(int nItem) const {
+std::optional<int> CNoteDlg::idOfRow(int nItem) const {
     const auto* data = m_pList->GetItemData(nItem);
-    return data ? int(data->dwUserData) : 0;
+    return data ? std::optional(int(data->dwUserData)) : std::nullopt;
 }
 
 int CNoteDlg::rowOf(int id) const {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 class ClockStore;
 class QGroupBox;
@@ -61,7 +62,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    int idOfRow(int nItem) const;
+    // The note ID of row `nItem`; nothing when there is no such row.
+    std::optional<int> idOfRow(int nItem) const;
     // Shows the note the editor stored as `id` (a new row when `added`).
     void showStoredNote(int id, bool added);
     void renumber();
