@@ -155,9 +155,10 @@ TEST_F(ServiceBusTest, TasksAddedAndDeletedInTheWindowAreSignalledToo) {
     QObject::connect(app->service(), &TaskService::TaskAdded, [&](int id) { added << id; });
     QObject::connect(app->service(), &TaskService::TaskDeleted, [&](int id) { deleted << id; });
     auto* countdowns = static_cast<CCountDownDlg*>(app->mainWindow()->page(4));
-    const int id = countdowns->CreateCountdown(QStringLiteral("泡面"),
-                                               WallTime::fromText(u"2024-01-01 12:05:00"));
-    ASSERT_GT(id, 0);
+    const std::optional<int> created = countdowns->CreateCountdown(
+        QStringLiteral("泡面"), WallTime::fromText(u"2024-01-01 12:05:00"));
+    ASSERT_TRUE(created.has_value());
+    const int id = *created;
     EXPECT_EQ(added, QList<int>{id});
     ASSERT_TRUE(app->mainWindow()->clockManager().DeleteTask(id));
     EXPECT_EQ(deleted, QList<int>{id});

@@ -133,6 +133,10 @@ struct LegacyRowCase {
     int id;
 };
 
+void PrintTo(const LegacyRowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LegacyRowEditTest : public ProgramEditorsTest,
                           public ::testing::WithParamInterface<LegacyRowCase> {
 protected:
