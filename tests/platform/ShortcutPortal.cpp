@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include "support/DbusDaemon.h"
+
 namespace {
 
 const QString kConnectionName = QStringLiteral("private-portal-bus");
@@ -39,16 +41,9 @@ ShortcutPortal::ShortcutPortal(const QString& parameters) {
               "[preferred]\ndefault=none\norg.freedesktop.impl.portal.GlobalShortcuts=velmora-"
               "test\n");
 
-    m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                    QStringLiteral("--address=") + address});
-    if (!m_daemon.waitForStarted()) {
-        m_problem = QStringLiteral("dbus-daemon did not start");
+    m_problem = velmora::test::startDbusDaemon(m_daemon, address);
+    if (!m_problem.isEmpty()) {
         return;
-    }
-    QDeadlineTimer deadline(30000);
-    while (!QFileInfo::exists(socket) && !deadline.hasExpired()) {
-        QThread::msleep(20);
     }
     m_bus =
         std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, kConnectionName));

@@ -5,8 +5,9 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QThread>
+
+#include "support/DbusDaemon.h"
 
 namespace {
 
@@ -21,17 +22,11 @@ SystemBusMock::SystemBusMock(Service service) : m_service(std::move(service)) {
         m_service.sessionBus ? "DBUS_SESSION_BUS_ADDRESS" : "DBUS_SYSTEM_BUS_ADDRESS";
     qputenv(variable, address.toUtf8());
 
-    m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                    QStringLiteral("--address=") + address});
-    if (!m_daemon.waitForStarted()) {
-        m_problem = QStringLiteral("dbus-daemon did not start");
+    m_problem = velmora::test::startDbusDaemon(m_daemon, address);
+    if (!m_problem.isEmpty()) {
         return;
     }
     QDeadlineTimer deadline(30000);
-    while (!QFileInfo::exists(socket) && !deadline.hasExpired()) {
-        QThread::msleep(20);
-    }
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(variable), address);

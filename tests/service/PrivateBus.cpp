@@ -1,26 +1,14 @@
 #include "service/PrivateBus.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFileInfo>
-#include <QThread>
 
+#include "support/DbusDaemon.h"
 #include "support/Wait.h"
 
 PrivateBus::PrivateBus() {
     const QString socket = m_dir.filePath(QStringLiteral("bus"));
     m_address = QStringLiteral("unix:path=") + socket;
-    m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                    QStringLiteral("--nopidfile"), QStringLiteral("--address=") + m_address});
-    if (!m_daemon.waitForStarted()) {
-        return;
-    }
-    QDeadlineTimer deadline(20000);
-    while (!QFileInfo::exists(socket) && !deadline.hasExpired()) {
-        QThread::msleep(10);
-    }
-    m_ready = QFileInfo::exists(socket);
+    m_ready = velmora::test::startDbusDaemon(m_daemon, m_address).isEmpty();
 }
 
 PrivateBus::~PrivateBus() {
