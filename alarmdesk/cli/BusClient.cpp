@@ -128,16 +128,12 @@ private:
 }  // namespace
 
 std::unique_ptr<TaskClient> connectToRunningCopy() {
-    // The bus thread reports every error reply through a queued signal that
-    // carries these two types; registered lazily, the first refusal could race
-    // their registration and print Qt's warnings on standard error.
-    qRegisterMetaType<QDBusError>();
-    qRegisterMetaType<QDBusMessage>();
+    // Before the bus thread starts: see registerBusTypes.
+    service::registerBusTypes();
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(service::kBusName)) {
         return nullptr;
     }
-    service::registerBusTypes();
     return std::make_unique<BusClient>(bus);
 }
 

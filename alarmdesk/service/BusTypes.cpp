@@ -1,10 +1,17 @@
 #include "alarmdesk/service/BusTypes.h"
 
+#include <QDBusError>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 
 namespace alarmdesk::service {
 
 void registerBusTypes() {
+    // The bus thread reports every error reply through a queued signal that
+    // carries these two types; registered lazily, they could race the first
+    // refusal and print Qt's warnings on standard error.
+    qRegisterMetaType<QDBusError>();
+    qRegisterMetaType<QDBusMessage>();
     qDBusRegisterMetaType<TaskListing>();
     qDBusRegisterMetaType<QList<TaskListing>>();
     qDBusRegisterMetaType<NoteListing>();

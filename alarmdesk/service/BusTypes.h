@@ -13,7 +13,8 @@ namespace alarmdesk::service {
 
 using StringMap = QMap<QString, QString>;
 
-// Makes the types known to Qt's D-Bus marshalling; once per process.
+// Makes the types known to Qt's D-Bus marshalling, and Qt's own error and
+// message types known to its signals; once per process, before the first call.
 void registerBusTypes();
 
 QDBusArgument& operator<<(QDBusArgument& argument, const TaskListing& task);
