@@ -1,9 +1,11 @@
 # Shared precompiled headers. Parsing the Qt, standard and GoogleTest headers
 # is most of the cost of a translation unit here, so four headers are compiled
 # once (core, windows, and each with GoogleTest) and every target reuses the
-# one that matches what it links. Every target compiles with the same flags
-# (velmora_common), which is what lets GCC accept a header compiled for another
-# target; -Winvalid-pch, added by CMake, reports any that it would refuse.
+# one that matches what it links and where it is: everything under tests/ has
+# the test code's flags and takes one with GoogleTest. Every target compiles
+# with the same flags (velmora_common), which is what lets GCC accept a header
+# compiled for another target; -Winvalid-pch, added by CMake, reports any that
+# it would refuse.
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(velmora_pch_default ON)
@@ -75,6 +77,7 @@ function(velmora_precompile_all)
     target_compile_options(velmora_pch_test_core PRIVATE ${VELMORA_TEST_COMPILE_OPTIONS})
     target_compile_options(velmora_pch_test_gui PRIVATE ${VELMORA_TEST_COMPILE_OPTIONS})
   endif()
+  set(VELMORA_TEST_SOURCE_DIR ${CMAKE_SOURCE_DIR}/tests)
   velmora_collect_targets(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
@@ -91,11 +94,19 @@ function(velmora_precompile_all)
     if(gui)
       set(kind gui)
     endif()
-    if(TARGET velmora_pch_test_core)
-      velmora_links(${target} GTest::gtest test)
-      if(test)
-        set(kind test_${kind})
-      endif()
+    # Everything under tests/ compiles with the test code's flags
+    # (tests/CMakeLists.txt), the helper programs of the tests included, and
+    # a header is only used with the flags it was compiled with.
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    cmake_path(IS_PREFIX VELMORA_TEST_SOURCE_DIR ${source_dir} in_tests)
+    if(TARGET velmora_pch_test_core AND in_tests)
+      set(kind test_${kind})
+      # A helper program of the tests that does not use GoogleTest still
+      # needs the definitions the header was compiled with.
+      target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_DEFINITIONS>)
+      target_compile_options(${target} PRIVATE
+        $<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_OPTIONS>)
     endif()
     target_precompile_headers(${target} REUSE_FROM velmora_pch_${kind})
   endforeach()

@@ -27,11 +27,18 @@ function(velmora_add_extra name)
   add_dependencies(extras ${name})
 endfunction()
 
+# Each library compiles its files together in batches: the files of one
+# folder share most of their headers and template code, so a batch costs
+# little more than one of its files. Names at file scope (an anonymous
+# namespace, `static`) must therefore be unique within a library.
+option(VELMORA_UNITY_LIBRARIES "Compile each library's files in batches" ON)
+
 # velmora_add_library(NAME SOURCES... [LIBS ...])
 # One static library per subsystem folder; the folder is its include root.
 function(velmora_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VELMORA_UNITY_LIBRARIES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC velmora_common ${ARG_LIBS})
 endfunction()
@@ -47,14 +54,16 @@ if(VELMORA_FUZZ)
   target_link_options(velmora_common INTERFACE -fsanitize=address,undefined)
 endif()
 
-# Test code compiles at -O1 without debug information, except in a Debug
-# build: the suite runs the same either way, and the test files (GoogleTest
-# macros, lambdas, Qt templates) cost half as much to compile. The code under
-# test keeps the build type's flags. Sanitizer reports keep their line numbers.
+# Test code compiles without optimisation or debug information, except in a
+# Debug build: the suite runs the same either way (its cases wait on timers,
+# windows and processes, and the code under test keeps the build type's
+# flags), and the test files (GoogleTest macros, lambdas, Qt templates) cost
+# less than half as much to compile as at -O2 -g. Sanitizer reports keep their
+# line numbers.
 if(VELMORA_SANITIZE)
   set(velmora_test_debug_info -g1)
 else()
   set(velmora_test_debug_info -g0)
 endif()
 set(VELMORA_TEST_COMPILE_OPTIONS
-  $<$<NOT:$<CONFIG:Debug>>:-O1$<SEMICOLON>${velmora_test_debug_info}>)
+  $<$<NOT:$<CONFIG:Debug>>:-O0$<SEMICOLON>${velmora_test_debug_info}>)

@@ -42,6 +42,10 @@ CBaseClock::~CBaseClock() = default;
 
 void CBaseClock::Execute() {}
 
+QString CBaseClock::KindName() const {
+    return TaskCodes::clockTypeName(m_nClockType);
+}
+
 QStringList CBaseClock::DrawInfo() const {
     return {};
 }

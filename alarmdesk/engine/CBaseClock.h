@@ -58,6 +58,8 @@ public:
 
     // The schedule text shown by the lists and windows.
     QString GetDescription() const;
+    // The kind's name shown by the lists and windows ("[闹钟]" ...).
+    virtual QString KindName() const;
 
     int id() const { return m_nID; }
     const QString& name() const { return m_strName; }

@@ -269,12 +269,8 @@ void CClockManager::ListMissed(const std::vector<SkippedDue>& skipped) {
                 m_arrClocks.erase(it);
                 continue;
             }
-            const auto* powerOff = dynamic_cast<const CClockPowerOff*>(&task);
             m_missedOccurrences.push_back(
-                {m_nextMissedSerial++, task.id(),
-                 powerOff ? TaskCodes::powerOffTypeName(powerOff->powerOffType())
-                          : TaskCodes::clockTypeName(task.clockType()),
-                 task.name(),
+                {m_nextMissedSerial++, task.id(), task.KindName(), task.name(),
                  TaskCodes::roundTypeName(task.roundType()) + entry.shownDue.toText()});
         }
     }

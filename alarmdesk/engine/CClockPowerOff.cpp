@@ -57,3 +57,7 @@ void CClockPowerOff::Delay(int minutes) {
         manager()->notifyPostponed(m_nID, m_nClockType);
     }
 }
+
+QString CClockPowerOff::KindName() const {
+    return TaskCodes::powerOffTypeName(m_nPowerOffType);
+}

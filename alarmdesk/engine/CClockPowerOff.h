@@ -15,6 +15,8 @@ public:
     void Complete() override;
     void Delay(int minutes) override;
     qint64 leadSeconds() const override { return qint64(m_nBringForward) * 60; }
+    // "[关机]", "[重启]" or "[注销]".
+    QString KindName() const override;
 
     const QString& content() const { return m_strContent; }
     int bringForward() const { return m_nBringForward; }

@@ -11,13 +11,14 @@ namespace velmora::platform {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kNotificationsService = QStringLiteral("org.freedesktop.Notifications");
+const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kNotificationsInterface = QStringLiteral("org.freedesktop.Notifications");
 constexpr uchar kUrgencyCritical = 2;
 
 QDBusMessage serverCall(const QString& method) {
-    return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    return QDBusMessage::createMethodCall(kNotificationsService, kNotificationsPath,
+                                          kNotificationsInterface, method);
 }
 
 // The "image-data" hint: width, height, row stride, alpha, bits per sample,
@@ -51,10 +52,10 @@ namespace velmora::platform {
 DesktopNotification::DesktopNotification(const QDBusConnection& bus, QObject* parent)
     : QObject(parent), m_bus(bus) {
     if (m_bus.isConnected()) {
-        m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                      SLOT(onActionInvoked(uint, QString)));
-        m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                      SLOT(onClosed(uint, uint)));
+        m_bus.connect(kNotificationsService, kNotificationsPath, kNotificationsInterface,
+                      QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+        m_bus.connect(kNotificationsService, kNotificationsPath, kNotificationsInterface,
+                      QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
     }
 }
 

@@ -16,9 +16,7 @@ using velmora::platform::WriteResult;
 
 namespace {
 
-const QString kFormat = QStringLiteral("velReader bookmarks");
-const QString kFormatKey = QStringLiteral("format");
-const QString kVersionKey = QStringLiteral("version");
+const QString kBookmarksFormat = QStringLiteral("velReader bookmarks");
 const QString kBooksKey = QStringLiteral("books");
 const QString kKeyKey = QStringLiteral("key");
 const QString kPathKey = QStringLiteral("path");
@@ -51,8 +49,9 @@ QString BookmarkStore::pathBeside(const QString& rackPath) {
 
 BookmarkStore::LoadState BookmarkStore::load() {
     m_books.clear();
-    const VersionedJsonRead read = readVersionedJsonFile(
-        m_path, kFormat, kVersion, [this](const QJsonObject& root) { return parseData(root); });
+    const VersionedJsonRead read =
+        readVersionedJsonFile(m_path, kBookmarksFormat, kVersion,
+                              [this](const QJsonObject& root) { return parseData(root); });
     m_movedTo = read.movedTo;
     if (read.state != LoadState::Loaded) {
         m_books.clear();
@@ -108,7 +107,8 @@ WriteResult BookmarkStore::save() const {
         books.append(QJsonObject{
             {kKeyKey, QString::fromLatin1(book.key)}, {kPathKey, book.path}, {kMarksKey, marks}});
     }
-    const QJsonObject root{{kFormatKey, kFormat}, {kVersionKey, kVersion}, {kBooksKey, books}};
+    QJsonObject root = versionedJsonObject(kBookmarksFormat, kVersion);
+    root.insert(kBooksKey, books);
     return velmora::platform::writeFileAtomically(
         m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
 }

@@ -13,14 +13,12 @@
 
 namespace {
 
-const QString kFormat = QStringLiteral("velReader chapter rules");
-const QString kFormatKey = QStringLiteral("format");
-const QString kVersionKey = QStringLiteral("version");
+const QString kRulesFormat = QStringLiteral("velReader chapter rules");
 const QString kRulesKey = QStringLiteral("rules");
 const QString kDefaultKey = QStringLiteral("default");
-const QString kBooksKey = QStringLiteral("books");
-const QString kKeyKey = QStringLiteral("key");
-const QString kPathKey = QStringLiteral("path");
+const QString kRuleBooksKey = QStringLiteral("books");
+const QString kRuleBookKey = QStringLiteral("key");
+const QString kRuleBookPathKey = QStringLiteral("path");
 const QString kRuleKey = QStringLiteral("rule");
 
 // Rules written so far that the list keeps.
@@ -38,8 +36,9 @@ ChapterRuleStore::LoadState ChapterRuleStore::load() {
     m_rules.clear();
     m_default.clear();
     m_books.clear();
-    const VersionedJsonRead read = readVersionedJsonFile(
-        m_path, kFormat, kVersion, [this](const QJsonObject& root) { return parseData(root); });
+    const VersionedJsonRead read =
+        readVersionedJsonFile(m_path, kRulesFormat, kVersion,
+                              [this](const QJsonObject& root) { return parseData(root); });
     m_movedTo = read.movedTo;
     if (read.state != LoadState::Loaded) {
         m_rules.clear();
@@ -51,7 +50,7 @@ ChapterRuleStore::LoadState ChapterRuleStore::load() {
 }
 
 bool ChapterRuleStore::parseData(const QJsonObject& root) {
-    if (!root.value(kRulesKey).isArray() || !root.value(kBooksKey).isArray() ||
+    if (!root.value(kRulesKey).isArray() || !root.value(kRuleBooksKey).isArray() ||
         !root.value(kDefaultKey).isString()) {
         return false;
     }
@@ -62,14 +61,15 @@ bool ChapterRuleStore::parseData(const QJsonObject& root) {
         m_rules.append(rule.toString());
     }
     m_default = root.value(kDefaultKey).toString();
-    for (const QJsonValue& value : root.value(kBooksKey).toArray()) {
+    for (const QJsonValue& value : root.value(kRuleBooksKey).toArray()) {
         const QJsonObject book = value.toObject();
-        if (!value.isObject() || !book.value(kKeyKey).isString() ||
+        if (!value.isObject() || !book.value(kRuleBookKey).isString() ||
             !book.value(kRuleKey).isString()) {
             return false;
         }
-        m_books.push_back({book.value(kKeyKey).toString().toLatin1(),
-                           book.value(kPathKey).toString(), book.value(kRuleKey).toString()});
+        m_books.push_back({book.value(kRuleBookKey).toString().toLatin1(),
+                           book.value(kRuleBookPathKey).toString(),
+                           book.value(kRuleKey).toString()});
     }
     return true;
 }
@@ -80,15 +80,14 @@ velmora::platform::WriteResult ChapterRuleStore::save() const {
     }
     QJsonArray books;
     for (const Book& book : m_books) {
-        books.append(QJsonObject{{kKeyKey, QString::fromLatin1(book.key)},
-                                 {kPathKey, book.path},
+        books.append(QJsonObject{{kRuleBookKey, QString::fromLatin1(book.key)},
+                                 {kRuleBookPathKey, book.path},
                                  {kRuleKey, book.rule}});
     }
-    const QJsonObject root{{kFormatKey, kFormat},
-                           {kVersionKey, kVersion},
-                           {kRulesKey, QJsonArray::fromStringList(m_rules)},
-                           {kDefaultKey, m_default},
-                           {kBooksKey, books}};
+    QJsonObject root = versionedJsonObject(kRulesFormat, kVersion);
+    root.insert(kRulesKey, QJsonArray::fromStringList(m_rules));
+    root.insert(kDefaultKey, m_default);
+    root.insert(kRuleBooksKey, books);
     return velmora::platform::writeFileAtomically(
         m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
 }

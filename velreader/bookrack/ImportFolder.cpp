@@ -5,10 +5,10 @@
 
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
+#include "velreader/bookrack/ReaderSection.h"
 
 namespace {
 
-const QString kSection = QStringLiteral("velReader");
 const QString kKey = QStringLiteral("ImportFolder");
 
 }  // namespace
@@ -18,7 +18,7 @@ ImportFolder::ImportFolder()
           QString::fromLatin1(velmora::platform::kReaderProgram))) {}
 
 QString ImportFolder::start() const {
-    const QString last = velmora::platform::IniFile(m_settingsPath).value(kSection, kKey);
+    const QString last = velmora::platform::IniFile(m_settingsPath).value(kReaderSection, kKey);
     // A folder removed since would leave the dialog in the working folder.
     if (!last.isEmpty() && QFileInfo(last).isDir()) {
         return last;
@@ -28,6 +28,6 @@ QString ImportFolder::start() const {
 
 bool ImportFolder::remember(const QString& filePath) const {
     velmora::platform::IniFile settings(m_settingsPath);
-    settings.setValue(kSection, kKey, QFileInfo(filePath).absolutePath());
+    settings.setValue(kReaderSection, kKey, QFileInfo(filePath).absolutePath());
     return settings.save().ok;
 }

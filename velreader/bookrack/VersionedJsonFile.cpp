@@ -5,6 +5,15 @@
 #include "shared/platform/RegularFile.h"
 #include "velreader/bookrack/DamagedFile.h"
 
+namespace {
+const QString kFormatKey = QStringLiteral("format");
+const QString kVersionKey = QStringLiteral("version");
+}  // namespace
+
+QJsonObject versionedJsonObject(const QString& format, int version) {
+    return QJsonObject{{kFormatKey, format}, {kVersionKey, version}};
+}
+
 VersionedJsonRead readVersionedJsonFile(const QString& path, const QString& format, int version,
                                         const std::function<bool(const QJsonObject&)>& parseData) {
     // A pipe or a device in the file's place is never read (it could block
@@ -19,9 +28,9 @@ VersionedJsonRead readVersionedJsonFile(const QString& path, const QString& form
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(read.bytes, &error);
         const QJsonObject root = document.object();
-        const QJsonValue stored = root.value(QStringLiteral("version"));
+        const QJsonValue stored = root.value(kVersionKey);
         if (error.error == QJsonParseError::NoError && document.isObject() &&
-            root.value(QStringLiteral("format")).toString() == format && stored.isDouble()) {
+            root.value(kFormatKey).toString() == format && stored.isDouble()) {
             if (stored.toDouble() > version) {
                 return {VersionedJsonState::Newer, {}};
             }

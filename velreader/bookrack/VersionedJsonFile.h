@@ -23,6 +23,9 @@ struct VersionedJsonRead {
     QString movedTo;  // where a damaged file went; empty otherwise
 };
 
+// The object a side file starts from: its format name and version.
+QJsonObject versionedJsonObject(const QString& format, int version);
+
 // Reads the file at `path`, checks its format name and that its version is at
 // most `version`, and hands the object to `parseData`. A file that cannot be
 // read, has another format or that `parseData` refuses is moved aside.

@@ -6,10 +6,10 @@
 #include <QStyleFactory>
 
 #include "shared/platform/IniFile.h"
+#include "velreader/bookrack/ReaderSection.h"
 
 namespace {
 
-const QString kSection = QStringLiteral("velReader");
 const QString kKey = QStringLiteral("ApplicationLook");
 
 // A light scheme around one accent colour, as the classic office looks had.
@@ -37,13 +37,13 @@ QPalette dark() {
 }  // namespace
 
 int ApplicationLook::stored(const QString& settingsPath) {
-    return velmora::platform::IniFile(settingsPath).intValue(kSection, kKey, kDefault);
+    return velmora::platform::IniFile(settingsPath).intValue(kReaderSection, kKey, kDefault);
 }
 
 bool ApplicationLook::change(const QString& settingsPath, int id) {
     apply(id);
     velmora::platform::IniFile settings(settingsPath);
-    settings.setValue(kSection, kKey, id);
+    settings.setValue(kReaderSection, kKey, id);
     return settings.save().ok;
 }
 

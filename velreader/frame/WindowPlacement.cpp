@@ -8,10 +8,10 @@
 #include <algorithm>
 
 #include "shared/platform/IniFile.h"
+#include "velreader/bookrack/ReaderSection.h"
 
 namespace {
 
-const QString kSection = QStringLiteral("velReader");
 const QString kGeometry = QStringLiteral("WindowGeometry");
 const QString kState = QStringLiteral("WindowState");
 
@@ -21,15 +21,16 @@ const QString kState = QStringLiteral("WindowState");
 constexpr quint32 kGeometryMagic = 0x1D9D0CB;
 
 QByteArray decoded(const velmora::platform::IniFile& settings, const QString& key) {
-    return QByteArray::fromBase64(settings.value(kSection, key).toLatin1());
+    return QByteArray::fromBase64(settings.value(kReaderSection, key).toLatin1());
 }
 
 }  // namespace
 
 bool WindowPlacement::store(const QString& settingsPath, const QMainWindow& window) {
     velmora::platform::IniFile settings(settingsPath);
-    settings.setValue(kSection, kGeometry, QString::fromLatin1(window.saveGeometry().toBase64()));
-    settings.setValue(kSection, kState, QString::fromLatin1(window.saveState().toBase64()));
+    settings.setValue(kReaderSection, kGeometry,
+                      QString::fromLatin1(window.saveGeometry().toBase64()));
+    settings.setValue(kReaderSection, kState, QString::fromLatin1(window.saveState().toBase64()));
     return settings.save().ok;
 }
 

@@ -1,4 +1,5 @@
 #include "velreader/view/ChapterScanner.h"
+#include "velreader/view/BlankBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,13 +12,6 @@ constexpr unsigned char kLf = 0x0A;
 constexpr qsizetype kLineBytes = 80;
 // The chapter word must lie within this many bytes of the title's start.
 constexpr qsizetype kKeywordBytes = 12;
-// The opening chapter is named after this many bytes of the text.
-constexpr qsizetype kOpeningTitleBytes = 20;
-
-bool isBlank(unsigned char b) {
-    return b == ' ' || b == '\t' || b == '\r' || b == '\n' || b == '\v' || b == '\f';
-}
-
 // GBK codes of 第 and of the words that mark a chapter title.
 constexpr unsigned char kDi[2] = {0xB5, 0xDA};
 constexpr quint16 kChapterWords[] = {
@@ -74,7 +68,7 @@ QByteArrayView trimmedCString(const unsigned char* begin, qsizetype size) {
         size = static_cast<const unsigned char*>(nul) - begin;
     }
     qsizetype k = 0;
-    while (k < size && isBlank(begin[k])) {
+    while (k < size && isBlankByte(begin[k])) {
         ++k;
     }
     return {reinterpret_cast<const char*>(begin + k), size - k};
@@ -160,7 +154,7 @@ private:
     // it to such a break, or the candidate is cut before it ends.
     Candidate candidateAt(qsizetype p, qsizetype from) const {
         qsizetype q = p - 1;
-        while (q >= 0 && isBlank(m_text[q]) && m_text[q] != kCr && m_text[q] != kLf) {
+        while (q >= 0 && isBlankByte(m_text[q]) && m_text[q] != kCr && m_text[q] != kLf) {
             --q;
         }
         qsizetype lineBreak = -1;

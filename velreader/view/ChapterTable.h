@@ -4,6 +4,10 @@
 
 #include "velreader/view/ChapterRec.h"
 
+// Text before a book's first title becomes an opening chapter named after at
+// most this many bytes of it.
+inline constexpr qsizetype kOpeningTitleBytes = 20;
+
 // The chapters of the open book in text order, as the chapter scan found them.
 class ChapterTable final {
 public:

@@ -3,12 +3,9 @@
 #include <QByteArray>
 
 #include "shared/platform/Gb18030.h"
+#include "velreader/view/BlankBytes.h"
 
 namespace {
-
-bool isBlank(char b) {
-    return b == ' ' || b == '\t' || b == '\r' || b == '\n' || b == '\v' || b == '\f';
-}
 
 QString decode(QByteArrayView bytes) {
     QString text = velmora::platform::fromGb18030(bytes.toByteArray());
@@ -35,7 +32,7 @@ qsizetype wholeTitleBytes(QByteArrayView rest, qsizetype titleBytes) {
 
 qsizetype skipBlanks(QByteArrayView bytes) {
     qsizetype k = 0;
-    while (k < bytes.size() && isBlank(bytes[k])) {
+    while (k < bytes.size() && isBlankByte(bytes[k])) {
         ++k;
     }
     return k;

@@ -7,18 +7,14 @@
 #include <cstring>
 
 #include "shared/platform/Gb18030.h"
+#include "velreader/view/BlankBytes.h"
 #include "velreader/view/LineDecoder.h"
 
 namespace {
 
-constexpr qsizetype kOpeningTitleBytes = 20;
 // Lines looked at between two looks at the clock: a runaway expression may
 // spend its whole match limit (tens of milliseconds) on each line.
 constexpr int kLinesPerCheck = 4;
-
-bool isBlank(char b) {
-    return b == ' ' || b == '\t' || b == '\r' || b == '\n' || b == '\v' || b == '\f';
-}
 
 QRegularExpression compile(const QString& pattern) {
     QRegularExpression expression(pattern, QRegularExpression::UseUnicodePropertiesOption);
@@ -29,7 +25,7 @@ QRegularExpression compile(const QString& pattern) {
 // many bytes as the built-in rule takes (a NUL ends it early).
 QByteArray openingTitle(QByteArrayView text) {
     qsizetype k = 0;
-    while (k < text.size() && isBlank(text[k])) {
+    while (k < text.size() && isBlankByte(text[k])) {
         ++k;
     }
     QByteArrayView head = text.sliced(k).first(std::min(kOpeningTitleBytes, text.size() - k));

@@ -39,14 +39,15 @@ bool isPause(QChar c) {
     return c == u'，' || c == u'、' || c == u'：' || c == u',' || c == u':';
 }
 
-bool isBlank(QChar c) {
+bool isBlankChar(QChar c) {
     return c.isSpace() || c == u'\u3000';
 }
 
 // An ASCII full stop ends a sentence before a blank or the end, not inside a
 // number (3.14) or a name (www.example.org).
 bool isFullStop(const QString& text, qsizetype k) {
-    return text[k] == u'.' && (k + 1 == text.size() || isBlank(text[k + 1]) || closes(text[k + 1]));
+    return text[k] == u'.' &&
+           (k + 1 == text.size() || isBlankChar(text[k + 1]) || closes(text[k + 1]));
 }
 
 }  // namespace
@@ -54,10 +55,10 @@ bool isFullStop(const QString& text, qsizetype k) {
 std::vector<SentenceCutter::Sentence> SentenceCutter::cut(const QString& text) {
     std::vector<Sentence> sentences;
     const auto add = [&](qsizetype from, qsizetype to) {
-        while (from < to && isBlank(text[from])) {
+        while (from < to && isBlankChar(text[from])) {
             ++from;
         }
-        while (to > from && isBlank(text[to - 1])) {
+        while (to > from && isBlankChar(text[to - 1])) {
             --to;
         }
         if (to > from) {

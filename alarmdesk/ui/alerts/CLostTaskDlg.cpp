@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "alarmdesk/engine/CClockManager.h"
-#include "alarmdesk/engine/CClockPowerOff.h"
 #include "alarmdesk/engine/TaskCodes.h"
 #include "shared/controls/CButtonEx.h"
 #include "shared/controls/CListCtrlCn.h"
@@ -23,14 +22,6 @@ const QColor kReadColour(25, 128, 255);
 // The list keeps a cell's text 6 pixels from the left edge and 2 from the
 // right; two more spare the last character from rounding.
 constexpr int kCellMargins = 6 + 2 + 2;
-
-// The kind a list shows: a power-off task by what it does.
-QString kindName(const CBaseClock& task) {
-    if (const auto* powerOff = dynamic_cast<const CClockPowerOff*>(&task)) {
-        return TaskCodes::powerOffTypeName(powerOff->powerOffType());
-    }
-    return TaskCodes::clockTypeName(task.clockType());
-}
 
 }  // namespace
 
@@ -111,7 +102,7 @@ void CLostTaskDlg::FillList() {
             continue;
         }
         m_listedTasks.insert(task->id());
-        addRow(kindName(*task), quintptr(task->id()), task->name(),
+        addRow(task->KindName(), quintptr(task->id()), task->name(),
                TaskCodes::roundTypeName(task->roundType()) + task->GetDescription());
     }
     for (const CClockManager::MissedOccurrence& entry : m_manager->MissedOccurrences()) {

@@ -47,7 +47,7 @@ constexpr SnoozeChoice kSnoozeChoices[] = {
 };
 
 // The client area of the window, 315 x 205 dialog units of the classic font.
-constexpr QSize kClientSize(473, 308);
+constexpr QSize kAlertClientSize(473, 308);
 // The web panel sits this far inside its group box.
 constexpr int kPanelInset = 2;
 // How long after the last alert opened the web panels are built.
@@ -59,20 +59,8 @@ const QColor kReminderMagenta(255, 0, 255);
 const QString kMuteText = QStringLiteral("静音");
 const QString kPlayText = QStringLiteral("播放");
 
-QString alarmProgram() {
-    return QString::fromLatin1(velmora::platform::kAlarmProgram);
-}
-
 bool isOneTime(const CBaseClock& task) {
     return task.roundType() == TaskCodes::kOnce;
-}
-
-// "[关机]" and the like for a power-off task, "[闹钟]" and the like otherwise.
-QString kindName(const CBaseClock& task) {
-    if (const auto* powerOff = dynamic_cast<const CClockPowerOff*>(&task)) {
-        return TaskCodes::powerOffTypeName(powerOff->powerOffType());
-    }
-    return TaskCodes::clockTypeName(task.clockType());
 }
 
 QLabel* plainLabel(const QString& text, const char* id, QWidget* parent) {
@@ -113,7 +101,7 @@ CShowWarmDlg::CShowWarmDlg(int id, CClockManager& manager, TaskActions& actions)
     setWindowTitle(QStringLiteral("查看"));
     velmora::controls::setAccessibleRole(this, QAccessible::AlertMessage);
     buildControls();
-    resize(kClientSize.grownBy(contentsMargins()));
+    resize(kAlertClientSize.grownBy(contentsMargins()));
 
     m_powerOffTimer.setObjectName(QStringLiteral("timer3026"));
     m_ringTimer.setObjectName(QStringLiteral("timer3027"));
@@ -221,7 +209,7 @@ bool CShowWarmDlg::OnInitDialog() {
     m_pSnooze->setVisible(isOneTime(*task));
     m_pEndRepeat->setVisible(!isOneTime(*task));
 
-    const QString kind = kindName(*task);
+    const QString kind = task->KindName();
     m_pName->setText(kind + u' ' + task->name());
     m_pSchedule->setText(TaskCodes::roundTypeName(task->roundType()) + task->GetDescription());
     if (const auto* alarm = dynamic_cast<const CClockAlarm*>(task)) {
@@ -244,7 +232,7 @@ QString CShowWarmDlg::lateText() const {
 
 void CShowWarmDlg::postNotification(const CBaseClock& task) {
     m_notification.post(
-        alertnotice::contentFor(task, kindName(task), m_pFinish->text(), !m_pDelay->isHidden()));
+        alertnotice::contentFor(task, task.KindName(), m_pFinish->text(), !m_pDelay->isHidden()));
 }
 
 void CShowWarmDlg::OnNotificationAction(const QString& key) {
@@ -279,11 +267,13 @@ void CShowWarmDlg::queueWebPanel(CShowWarmDlg* window) {
 }
 
 void CShowWarmDlg::startWebPanel() {
-    m_pPanel = new velmora::web::CADShowHDlg(alarmProgram(), this);
+    m_pPanel =
+        new velmora::web::CADShowHDlg(QString::fromLatin1(velmora::platform::kAlarmProgram), this);
     m_pPanel->setObjectName(QStringLiteral("CADShowHDlg"));
     useApplicationPalette(m_pPanel);
     m_pPanel->m_strURL =
-        velmora::web::ServerAddresses(alarmProgram()).url(velmora::web::pages::kClockAlert);
+        velmora::web::ServerAddresses(QString::fromLatin1(velmora::platform::kAlarmProgram))
+            .url(velmora::web::pages::kClockAlert);
     m_pPanel->Create(this);
     // Kept over the group box, 2 pixels inside it, whenever the layout moves it.
     m_pPanelArea->installEventFilter(this);

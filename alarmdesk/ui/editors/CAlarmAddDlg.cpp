@@ -14,7 +14,7 @@
 
 namespace {
 // The client area: 312 x 245 dialog units of the classic 9-point font.
-constexpr QSize kClientSize(468, 368);
+constexpr QSize kAlarmEditorSize(468, 368);
 constexpr int kDefaultRing = 3;  // "一分钟"
 }  // namespace
 
@@ -70,7 +70,7 @@ CAlarmAddDlg::CAlarmAddDlg(Mode mode, int taskId, CClockManager& manager, QWidge
     addRow(QStringLiteral("任务内容："), content, Qt::AlignTop);
     form()->setRowStretch(form()->rowCount() - 1, 1);
     finishLayout();
-    resize(kClientSize.grownBy(contentsMargins()));
+    resize(kAlarmEditorSize.grownBy(contentsMargins()));
 
     OnInitDialog();
     m_pTitle->setFocus();

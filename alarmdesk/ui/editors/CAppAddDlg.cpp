@@ -12,7 +12,7 @@
 
 namespace {
 // The client area: 316 x 180 dialog units of the classic 9-point font.
-constexpr QSize kClientSize(474, 270);
+constexpr QSize kProgramEditorSize(474, 270);
 }  // namespace
 
 CAppAddDlg::CAppAddDlg(Mode mode, int taskId, CClockManager& manager, QWidget* parent)
@@ -44,7 +44,7 @@ CAppAddDlg::CAppAddDlg(Mode mode, int taskId, CClockManager& manager, QWidget* p
     addRow(QStringLiteral("目标程序："), path);
     form()->setRowStretch(form()->rowCount(), 1);
     finishLayout();
-    resize(kClientSize.grownBy(contentsMargins()));
+    resize(kProgramEditorSize.grownBy(contentsMargins()));
 
     OnInitDialog();
 }

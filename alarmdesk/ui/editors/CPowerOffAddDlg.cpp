@@ -15,7 +15,7 @@
 
 namespace {
 // The client area: 316 x 219 dialog units of the classic 8-point font.
-constexpr QSize kClientSize(474, 356);
+constexpr QSize kPowerOffEditorSize(474, 356);
 }  // namespace
 
 CPowerOffAddDlg::CPowerOffAddDlg(Mode mode, int taskId, CClockManager& manager, QWidget* parent)
@@ -63,7 +63,7 @@ CPowerOffAddDlg::CPowerOffAddDlg(Mode mode, int taskId, CClockManager& manager, 
     choices->addLayout(warning);
     choices->addLayout(action);
     finishLayout(choices);
-    resize(kClientSize.grownBy(contentsMargins()));
+    resize(kPowerOffEditorSize.grownBy(contentsMargins()));
 
     OnInitDialog();
 }

@@ -30,7 +30,7 @@ namespace {
 
 const QColor kRed(255, 0, 0);
 const QColor kBlack(0, 0, 0);
-constexpr int kListTop = 40;
+constexpr int kCountdownListTop = 40;
 // Typed numbers beyond this are taken as this: far past any storable end, and
 // small enough that the sum of the four boxes cannot overflow.
 constexpr qint64 kNumberCap = 1'000'000'000'000;
@@ -454,7 +454,7 @@ void CCountDownDlg::refreshPending() {
 
 void CCountDownDlg::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    m_pList->setGeometry(0, kListTop, width(), std::max(0, height() - kListTop));
+    m_pList->setGeometry(0, kCountdownListTop, width(), std::max(0, height() - kCountdownListTop));
 }
 
 void CCountDownDlg::showEvent(QShowEvent* event) {

@@ -31,10 +31,6 @@ constexpr int kListLeft = kClockWidth + 2 * kLineWidth + 2;
 // Drawn on the first tick, shared by every page of the process.
 int s_nReloadMinute = -1;
 
-QString alarmProgram() {
-    return QString::fromLatin1(velmora::platform::kAlarmProgram);
-}
-
 }  // namespace
 
 CFirstPageDlg::CFirstPageDlg(CClockManager& manager, QWidget* parent)
@@ -44,7 +40,8 @@ CFirstPageDlg::CFirstPageDlg(CClockManager& manager, QWidget* parent)
       m_pVLine(new QFrame(this)),
       m_pHLine(new QFrame(this)),
       m_pList(new CListCtrlCn(this)),
-      m_pAdPanel(new velmora::web::CADShowHDlg(alarmProgram(), this)),
+      m_pAdPanel(new velmora::web::CADShowHDlg(
+          QString::fromLatin1(velmora::platform::kAlarmProgram), this)),
       m_pWeather(new velmora::web::CWeatherHDlg(this)),
       m_launcher(velmora::platform::ProgramStarter::launchDetached) {
     m_pClock->setObjectName(QStringLiteral("id1000"));
@@ -68,7 +65,8 @@ CFirstPageDlg::CFirstPageDlg(CClockManager& manager, QWidget* parent)
             [this](const QModelIndex& index) { OnListDoubleClick(index.row()); });
 
     m_pAdPanel->m_strURL =
-        velmora::web::ServerAddresses(alarmProgram()).url(velmora::web::pages::kClockHome);
+        velmora::web::ServerAddresses(QString::fromLatin1(velmora::platform::kAlarmProgram))
+            .url(velmora::web::pages::kClockHome);
     m_pAdPanel->Create(this);
     m_pAdPanel->hide();  // shown by the first size change
     m_pWeather->Create(this);

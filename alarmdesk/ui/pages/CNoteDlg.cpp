@@ -20,8 +20,8 @@ using velmora::web::MessageBox;
 
 namespace {
 
-const QColor kRed(255, 0, 0);
-constexpr int kListTop = 50;
+const QColor kNoteActionRed(255, 0, 0);
+constexpr int kNoteListTop = 50;
 // A character takes at most two UTF-16 units and at least one byte, so this
 // many units hold more than the preview's bytes.
 constexpr int kPreviewUnits = 2 * CNoteDlg::kPreviewBytes;
@@ -97,7 +97,7 @@ void CNoteDlg::InsertRow(int id, const QString& text, const QString& timeText) {
     m_pList->SetItemText(row, kColumnText, Preview(text));
     m_pList->SetItemText(row, kColumnTime, timeText);
     m_pList->SetItemText(row, kColumnAction, QStringLiteral("修改|删除"));
-    m_pList->SetCellType(row, kColumnAction, velmora::controls::kCellButtonList, kRed);
+    m_pList->SetCellType(row, kColumnAction, velmora::controls::kCellButtonList, kNoteActionRed);
 }
 
 void CNoteDlg::UpdateRow(int id, const QString& text, const QString& timeText) {
@@ -201,6 +201,6 @@ int CNoteDlg::rowOf(int id) const {
 
 void CNoteDlg::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    m_pGroup->setGeometry(4, 0, std::max(0, width() - 8), kListTop - 4);
-    m_pList->setGeometry(0, kListTop, width(), std::max(0, height() - kListTop));
+    m_pGroup->setGeometry(4, 0, std::max(0, width() - 8), kNoteListTop - 4);
+    m_pList->setGeometry(0, kNoteListTop, width(), std::max(0, height() - kNoteListTop));
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("alarmdesk");
+const QString kAutoRunSection = QStringLiteral("alarmdesk");
 const QString kFlagKey = QStringLiteral("autorunwarm");
 
 velmora::platform::IniFile userProfile() {
@@ -32,7 +32,7 @@ QPushButton* button(const QString& text, int id, QWidget* parent) {
 }  // namespace
 
 bool CAutoRunWarmDlg::isPromptWanted() {
-    return userProfile().intValue(kSection, kFlagKey, 1) != 0;
+    return userProfile().intValue(kAutoRunSection, kFlagKey, 1) != 0;
 }
 
 bool CAutoRunWarmDlg::CheckAutorunPrompt(const QString& name, QWidget* parent) {
@@ -148,7 +148,7 @@ void CAutoRunWarmDlg::closeEvent(QCloseEvent* event) {
 void CAutoRunWarmDlg::rememberChoice() {
     if (m_pNoMore->isChecked()) {
         velmora::platform::IniFile profile = userProfile();
-        profile.setValue(kSection, kFlagKey, QStringLiteral("0"));
+        profile.setValue(kAutoRunSection, kFlagKey, QStringLiteral("0"));
         profile.save();
     }
 }

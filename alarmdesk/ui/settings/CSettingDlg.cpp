@@ -9,6 +9,7 @@
 
 #include "alarmdesk/ui/settings/Autorun.h"
 #include "shared/controls/CButtonEx.h"
+#include "shared/controls/ControlId.h"
 #include "shared/controls/OwnedModal.h"
 #include "shared/platform/IniFile.h"
 #include "shared/web/MessageBox.h"
@@ -28,12 +29,6 @@ struct ModeRadio {
 constexpr ModeRadio kModeRadios[] = {
     {1067, u"窗口+语音"}, {1008, u"仅窗口"}, {1009, u"仅语音"}, {1010, u"关闭"}};
 
-template <typename Widget>
-Widget* named(Widget* widget, int id) {
-    widget->setObjectName(QStringLiteral("id%1").arg(id));
-    return widget;
-}
-
 }  // namespace
 
 CSettingDlg::CSettingDlg(QString settingsFile, QWidget* parent)
@@ -45,24 +40,28 @@ CSettingDlg::CSettingDlg(QString settingsFile, QWidget* parent)
 }
 
 void CSettingDlg::buildControls() {
-    m_pAutorun = named(new QCheckBox(QStringLiteral("开机自动启动"), this), 1057);
+    m_pAutorun =
+        velmora::controls::withControlId(new QCheckBox(QStringLiteral("开机自动启动"), this), 1057);
     // Kept for the settings layout; it has never done anything.
-    auto* minimised = named(new QCheckBox(QStringLiteral("启动后最小化到托盘"), this), 1069);
+    auto* minimised = velmora::controls::withControlId(
+        new QCheckBox(QStringLiteral("启动后最小化到托盘"), this), 1069);
     minimised->hide();
 
     m_pChimeModes = new QButtonGroup(this);
     auto* modes = new QHBoxLayout;
     for (int mode = 0; mode < int(std::size(kModeRadios)); ++mode) {
-        auto* radio = named(new QRadioButton(QString::fromUtf16(kModeRadios[mode].text), this),
-                            kModeRadios[mode].id);
+        auto* radio = velmora::controls::withControlId(
+            new QRadioButton(QString::fromUtf16(kModeRadios[mode].text), this),
+            kModeRadios[mode].id);
         m_pChimeModes->addButton(radio, mode);
         modes->addWidget(radio);
     }
     modes->addStretch(1);
 
-    auto* timeSync = named(new CButtonEx(QStringLiteral("网络校时"), this), 1053);
-    auto* ok = named(new CButtonEx(QStringLiteral("确定"), this), 1);
-    auto* cancel = named(new CButtonEx(QStringLiteral("取消"), this), 2);
+    auto* timeSync =
+        velmora::controls::withControlId(new CButtonEx(QStringLiteral("网络校时"), this), 1053);
+    auto* ok = velmora::controls::withControlId(new CButtonEx(QStringLiteral("确定"), this), 1);
+    auto* cancel = velmora::controls::withControlId(new CButtonEx(QStringLiteral("取消"), this), 2);
     ok->setDefault(true);
     connect(timeSync, &QPushButton::clicked, this, &CSettingDlg::timeSyncRequested);
     connect(ok, &QPushButton::clicked, this, &CSettingDlg::accept);
