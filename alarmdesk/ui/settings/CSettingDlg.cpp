@@ -16,6 +16,8 @@
 
 using velmora::controls::CButtonEx;
 
+using velmora::controls::withControlId;
+
 namespace {
 
 const QString kSection = QStringLiteral("alarmdesk");
@@ -40,28 +42,26 @@ CSettingDlg::CSettingDlg(QString settingsFile, QWidget* parent)
 }
 
 void CSettingDlg::buildControls() {
-    m_pAutorun =
-        velmora::controls::withControlId(new QCheckBox(QStringLiteral("开机自动启动"), this), 1057);
+    m_pAutorun = withControlId(new QCheckBox(QStringLiteral("开机自动启动"), this), 1057);
     // Kept for the settings layout; it has never done anything.
-    auto* minimised = velmora::controls::withControlId(
-        new QCheckBox(QStringLiteral("启动后最小化到托盘"), this), 1069);
+    auto* minimised =
+        withControlId(new QCheckBox(QStringLiteral("启动后最小化到托盘"), this), 1069);
     minimised->hide();
 
     m_pChimeModes = new QButtonGroup(this);
     auto* modes = new QHBoxLayout;
     for (int mode = 0; mode < int(std::size(kModeRadios)); ++mode) {
-        auto* radio = velmora::controls::withControlId(
-            new QRadioButton(QString::fromUtf16(kModeRadios[mode].text), this),
-            kModeRadios[mode].id);
+        auto* radio =
+            withControlId(new QRadioButton(QString::fromUtf16(kModeRadios[mode].text), this),
+                          kModeRadios[mode].id);
         m_pChimeModes->addButton(radio, mode);
         modes->addWidget(radio);
     }
     modes->addStretch(1);
 
-    auto* timeSync =
-        velmora::controls::withControlId(new CButtonEx(QStringLiteral("网络校时"), this), 1053);
-    auto* ok = velmora::controls::withControlId(new CButtonEx(QStringLiteral("确定"), this), 1);
-    auto* cancel = velmora::controls::withControlId(new CButtonEx(QStringLiteral("取消"), this), 2);
+    auto* timeSync = withControlId(new CButtonEx(QStringLiteral("网络校时"), this), 1053);
+    auto* ok = withControlId(new CButtonEx(QStringLiteral("确定"), this), 1);
+    auto* cancel = withControlId(new CButtonEx(QStringLiteral("取消"), this), 2);
     ok->setDefault(true);
     connect(timeSync, &QPushButton::clicked, this, &CSettingDlg::timeSyncRequested);
     connect(ok, &QPushButton::clicked, this, &CSettingDlg::accept);

@@ -24,6 +24,8 @@ namespace timesync = velmora::timesync;
 
 using velmora::controls::plainLabel;
 
+using velmora::controls::withControlId;
+
 namespace {
 
 const QString kOffText = QStringLiteral("已关闭自动校时，建议开启。");
@@ -43,21 +45,18 @@ CTimingDlg::CTimingDlg(Options options, QWidget* parent)
     setWindowIcon(alarmProgramIcon());
 
     using velmora::controls::CButtonEx;
-    m_syncButton =
-        velmora::controls::withControlId(new CButtonEx(QStringLiteral("手动校时"), this), 1);
+    m_syncButton = withControlId(new CButtonEx(QStringLiteral("手动校时"), this), 1);
     m_syncButton->setDefault(true);
-    m_log = velmora::controls::withControlId(new QPlainTextEdit(this), 1006);
+    m_log = withControlId(new QPlainTextEdit(this), 1006);
     m_log->setReadOnly(true);
     m_log->setFocusPolicy(Qt::NoFocus);
     auto* group = new QGroupBox(QStringLiteral("自动校准"), this);
-    m_autoCheck = velmora::controls::withControlId(
-        new QCheckBox(QStringLiteral("自动校准时间"), group), 1069);
-    m_intervalEdit = velmora::controls::withControlId(new QLineEdit(group), 1076);
+    m_autoCheck = withControlId(new QCheckBox(QStringLiteral("自动校准时间"), group), 1069);
+    m_intervalEdit = withControlId(new QLineEdit(group), 1076);
     m_intervalEdit->setEnabled(false);
     m_intervalEdit->setFixedWidth(48);
-    m_saveButton =
-        velmora::controls::withControlId(new CButtonEx(QStringLiteral("保存"), group), 1053);
-    m_state = velmora::controls::withControlId(plainLabel(QString(), group), 1077);
+    m_saveButton = withControlId(new CButtonEx(QStringLiteral("保存"), group), 1053);
+    m_state = withControlId(plainLabel(QString(), group), 1077);
     m_state->setWordWrap(true);
     m_state->setMinimumHeight(m_state->fontMetrics().lineSpacing() * 3);
     m_state->setAlignment(Qt::AlignLeft | Qt::AlignTop);
