@@ -42,6 +42,14 @@ public:
 
 class KeyboardTest : public MainWindowFixture {
 protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        // Off the hour: at 00:00:00 the first tick opens the hourly chime's
+        // window, which takes the focus from the window under test whenever
+        // that tick comes late.
+        clock.set(at("2024-01-01 08:30:00"));
+    }
+
     CalarmdeskDlg& start() {
         CalarmdeskDlg::Options o = options();
         o.editors = &editors;
