@@ -19,6 +19,18 @@ if(VELMORA_SANITIZE)
   target_link_options(velmora_common INTERFACE ${velmora_sanitize_flags})
 endif()
 
+# ThreadSanitizer build: races between the scheduler, sound, speech, worker and
+# window threads. It cannot be combined with AddressSanitizer.
+option(VELMORA_TSAN "Build with ThreadSanitizer" OFF)
+if(VELMORA_TSAN)
+  if(VELMORA_SANITIZE)
+    message(FATAL_ERROR "VELMORA_TSAN and VELMORA_SANITIZE cannot be combined")
+  endif()
+  set(velmora_tsan_flags -fsanitize=thread -fno-omit-frame-pointer)
+  target_compile_options(velmora_common INTERFACE ${velmora_tsan_flags})
+  target_link_options(velmora_common INTERFACE ${velmora_tsan_flags})
+endif()
+
 # Benchmarks and picture tools: not part of `all` (the test command does not
 # run them); `cmake --build BUILD --target extras` builds every one of them.
 add_custom_target(extras)
@@ -60,7 +72,7 @@ endif()
 # flags), and the test files (GoogleTest macros, lambdas, Qt templates) cost
 # less than half as much to compile as at -O2 -g. Sanitizer reports keep their
 # line numbers.
-if(VELMORA_SANITIZE)
+if(VELMORA_SANITIZE OR VELMORA_TSAN)
   set(velmora_test_debug_info -g1)
 else()
   set(velmora_test_debug_info -g0)

@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <utility>
 
+#include "shared/platform/ThreadHandOff.h"
+
 DesktopTaskActions::DesktopTaskActions(velmora::platform::ProgramStarter starter,
                                        velmora::platform::PowerControl power)
     : m_starter(std::move(starter)), m_power(std::move(power)) {}
@@ -12,7 +14,8 @@ void DesktopTaskActions::OpenProgram(const QString& path) {
 }
 
 void DesktopTaskActions::PowerOff(int powerOffType) {
-    QMetaObject::invokeMethod(&m_home, [this, powerOffType] {
+    // Called on the scheduler thread; the power request runs on the home thread.
+    velmora::platform::postTo(&m_home, [this, powerOffType] {
         m_power.ShutdownNow(powerOffType, &m_home, [this, powerOffType](const QString& reason) {
             if (m_onRefused) {
                 m_onRefused(powerOffType, reason);

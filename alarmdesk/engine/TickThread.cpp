@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "alarmdesk/engine/Clock.h"
+#include "shared/platform/ThreadHandOff.h"
 
 struct TickThread::Sync {
     std::mutex mutex;
@@ -191,24 +192,21 @@ bool TickThread::deliver(CClockManager::Emission emission) {
         ticket = ++sync->handed;
     }
     // Queued to the manager: dropped unrun when the manager goes away first.
-    QMetaObject::invokeMethod(
-        &m_manager,
-        [sync, emission = std::move(emission)] {
-            {
-                const std::lock_guard lock(sync->mutex);
-                if (sync->stopping) {
-                    ++sync->handled;
-                    return;
-                }
-            }
-            emission();
-            {
-                const std::lock_guard lock(sync->mutex);
+    velmora::platform::postTo(&m_manager, [sync, emission = std::move(emission)] {
+        {
+            const std::lock_guard lock(sync->mutex);
+            if (sync->stopping) {
                 ++sync->handled;
+                return;
             }
-            sync->wake.notify_all();
-        },
-        Qt::QueuedConnection);
+        }
+        emission();
+        {
+            const std::lock_guard lock(sync->mutex);
+            ++sync->handled;
+        }
+        sync->wake.notify_all();
+    });
     std::unique_lock lock(sync->mutex);
     sync->wake.wait(lock, [&] { return sync->stopping || sync->handled >= ticket; });
     return !sync->stopping;

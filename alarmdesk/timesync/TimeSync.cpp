@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include "shared/platform/ThreadHandOff.h"
+
 namespace velmora::timesync {
 
 namespace {
@@ -79,8 +81,7 @@ void TimeSync::start(Options options) {
         // pending event dies with its receiver.
         const std::lock_guard lock(mailbox->mutex);
         if (TimeSync* owner = mailbox->owner) {
-            QMetaObject::invokeMethod(
-                owner, [owner, outcome] { emit owner->finished(outcome); }, Qt::QueuedConnection);
+            velmora::platform::postTo(owner, [owner, outcome] { emit owner->finished(outcome); });
         }
     }).detach();
 }

@@ -10,6 +10,7 @@
 
 #include "shared/platform/OpenLink.h"
 #include "shared/platform/ProgramFolders.h"
+#include "shared/platform/ThreadHandOff.h"
 #include "shared/web/MessageBox.h"
 #include "shared/web/NetworkAccess.h"
 #include "shared/web/ServerAddresses.h"
@@ -210,8 +211,7 @@ VersionCheck* VersionCheck::start(QWidget* owner, bool explicitCheck, VersionChe
     QThread* worker = QThread::create(
         [check, url = check->m_program.versionUrl, deadline = check->m_program.fetchDeadlineMs] {
             const QString page = FetchPage(url, kMaxFetchedPageBytes, deadline);
-            QMetaObject::invokeMethod(
-                check, [check, page] { check->complete(page); }, Qt::QueuedConnection);
+            velmora::platform::postTo(check, [check, page] { check->complete(page); });
         });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();

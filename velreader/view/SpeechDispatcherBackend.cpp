@@ -8,6 +8,8 @@
 
 #include <libspeechd.h>
 
+#include "shared/platform/ThreadHandOff.h"
+
 namespace {
 
 // The callbacks carry no context: the one open backend.
@@ -73,16 +75,13 @@ void SpeechDispatcherBackend::onEvent(size_t msgId, size_t, int state) {
         return;
     }
     // Posted to the backend's thread; dropped if the backend goes first.
-    QMetaObject::invokeMethod(
-        backend,
-        [backend, id, begin] {
-            if (begin) {
-                emit backend->started(id);
-            } else {
-                emit backend->finished(id);
-            }
-        },
-        Qt::QueuedConnection);
+    velmora::platform::postTo(backend, [backend, id, begin] {
+        if (begin) {
+            emit backend->started(id);
+        } else {
+            emit backend->finished(id);
+        }
+    });
 }
 
 int SpeechDispatcherBackend::speak(const QString& text) {

@@ -6,6 +6,8 @@
 #include <QMutexLocker>
 #include <QWaitCondition>
 
+#include "shared/platform/ThreadHandOff.h"
+
 // What open() shares with the speech thread: a late answer still lands
 // here after open() has stopped waiting, and the next open() sees it.
 struct ThreadedSpeechBackend::OpenState {
@@ -112,7 +114,7 @@ QString ThreadedSpeechBackend::timeoutReason() {
 
 template <typename Work>
 void ThreadedSpeechBackend::post(Work work) {
-    QMetaObject::invokeMethod(m_relay, std::move(work), Qt::QueuedConnection);
+    velmora::platform::postTo(m_relay, std::move(work));
 }
 
 bool ThreadedSpeechBackend::open(QString& reason) {

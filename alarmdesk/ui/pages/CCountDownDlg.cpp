@@ -20,6 +20,7 @@
 #include "shared/controls/CButtonEx.h"
 #include "shared/controls/CListCtrlCn.h"
 #include "shared/controls/SkinColours.h"
+#include "shared/platform/ThreadHandOff.h"
 #include "shared/web/MessageBox.h"
 
 using velmora::controls::CButtonEx;
@@ -424,7 +425,7 @@ void CCountDownDlg::rebuildRowIndex() {
 void CCountDownDlg::onCountdownRefreshed(int id) {
     const std::lock_guard lock(m_pendingMutex);
     if (m_pendingRefresh.isEmpty()) {
-        QMetaObject::invokeMethod(this, &CCountDownDlg::refreshPending, Qt::QueuedConnection);
+        velmora::platform::postTo(this, [this] { refreshPending(); });
     }
     m_pendingRefresh.insert(id);
 }

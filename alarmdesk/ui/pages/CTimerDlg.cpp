@@ -13,6 +13,7 @@
 #include "shared/controls/OwnedModal.h"
 #include "shared/controls/SkinColours.h"
 #include "shared/platform/AtomicFile.h"
+#include "shared/platform/ThreadHandOff.h"
 #include "shared/web/MessageBox.h"
 
 using velmora::controls::CButtonEx;
@@ -120,15 +121,12 @@ void CTimerDlg::OnTimer(int timerId) {
     m_nElapsedMs += 10;
     // At most one request waits at a time, however slow the UI thread is.
     if (!m_bShowPending.exchange(true)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_bShowPending = false;
-                if (!m_bReadingKept) {
-                    showReading();
-                }
-            },
-            Qt::QueuedConnection);
+        velmora::platform::postTo(this, [this] {
+            m_bShowPending = false;
+            if (!m_bReadingKept) {
+                showReading();
+            }
+        });
     }
 }
 
