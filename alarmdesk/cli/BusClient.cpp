@@ -84,8 +84,9 @@ public:
         return outcomeOf(reply.error());
     }
 
-    ImportOutcome importCalendar(const QByteArray& data) override {
-        const QDBusMessage reply = call(QStringLiteral("ImportCalendar"), {data});
+    ImportOutcome importCalendar(const QByteArray& data, bool allowPrograms) override {
+        const QDBusMessage reply =
+            call(QStringLiteral("ImportCalendarAllowing"), {data, allowPrograms});
         ImportOutcome result;
         if (reply.type() == QDBusMessage::ErrorMessage) {
             result.outcome = outcomeOf(QDBusError(reply));

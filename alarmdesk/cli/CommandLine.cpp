@@ -32,7 +32,8 @@ const QString kGeneralHelp = QStringLiteral(
     "  postpone 编号 分钟数    延时任务（同提醒窗口的“延时”）\n"
     "  notes [--json]        列出记事\n"
     "  export 文件.ics [编号…] 导出任务为日历文件（不给编号时导出全部有效任务）\n"
-    "  import 文件.ics         从日历文件导入任务\n"
+    "  import [--allow-programs] 文件.ics\n"
+    "                        从日历文件导入任务（执行程序和关机任务需要 --allow-programs）\n"
     "  help [命令]            显示帮助\n"
     "\n"
     "退出状态：0 成功；2 输入有误或被拒绝（什么都没有写入）；1 其他失败。\n");
@@ -322,6 +323,8 @@ private:
 
     int importCalendar() {
         QCommandLineParser parser;
+        const QCommandLineOption allowPrograms(QStringLiteral("allow-programs"));
+        parser.addOption(allowPrograms);
         bool helped = false;
         if (!parse(parser, 1, 1, &helped)) {
             return helped ? kExitDone : kExitRefused;
@@ -331,7 +334,7 @@ private:
         if (!velmora::ical::readCalendarFile(parser.positionalArguments().first(), &data, &error)) {
             return report({Outcome::Code::Failed, error, 0});
         }
-        const ImportOutcome result = client().importCalendar(data);
+        const ImportOutcome result = client().importCalendar(data, parser.isSet(allowPrograms));
         if (result.outcome.ok()) {
             m_out << result.summary << '\n';
         }

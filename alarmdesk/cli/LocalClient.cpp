@@ -116,13 +116,13 @@ public:
         return operations().exportCalendar(ids, data);
     }
 
-    ImportOutcome importCalendar(const QByteArray& data) override {
+    ImportOutcome importCalendar(const QByteArray& data, bool allowPrograms) override {
         ImportOutcome result;
         result.outcome = open(true);
         if (!result.outcome.ok()) {
             return result;
         }
-        return operations().importCalendar(data);
+        return operations().importCalendar(data, allowPrograms);
     }
 
 private:

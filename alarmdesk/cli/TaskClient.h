@@ -29,7 +29,8 @@ public:
     virtual Outcome postpone(int id, int minutes) = 0;
     virtual Outcome notes(QList<NoteListing>* notes) = 0;
     virtual Outcome exportCalendar(const QList<int>& ids, QByteArray* data) = 0;
-    virtual ImportOutcome importCalendar(const QByteArray& data) = 0;
+    // Program and power-off items only when `allowPrograms`.
+    virtual ImportOutcome importCalendar(const QByteArray& data, bool allowPrograms) = 0;
 };
 
 // The running copy's service when one owns the name on the session bus.

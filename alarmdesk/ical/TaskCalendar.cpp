@@ -1,5 +1,6 @@
 #include "alarmdesk/ical/TaskCalendar.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QSqlDatabase>
@@ -14,8 +15,10 @@
 
 #include "alarmdesk/engine/Clock.h"
 #include "alarmdesk/engine/SystemClock.h"
+#include "alarmdesk/engine/TaskCodes.h"
 #include "alarmdesk/ical/CalendarReader.h"
 #include "alarmdesk/ical/CalendarWriter.h"
+#include "alarmdesk/ical/SoundPathCheck.h"
 #include "alarmdesk/store/ClockStore.h"
 #include "alarmdesk/store/DatabaseError.h"
 #include "alarmdesk/store/RecordSet.h"
@@ -24,6 +27,30 @@
 namespace velmora::ical {
 
 namespace {
+
+// A task read from a file, before the consent to its kind is known.
+struct Candidate {
+    int index = 0;  // among the file's items
+    TaskRow row;
+    bool soundReplaced = false;
+};
+
+bool namesSoundFile(const TaskRow& row) {
+    const bool withSound =
+        row.clockType == TaskCodes::kAlarm || row.clockType == TaskCodes::kPowerOff;
+    // An empty name plays the built-in sound as well.
+    return withSound && !row.sound.isEmpty() && row.sound != TaskCodes::defaultSoundName();
+}
+
+// "闹钟", "执行程序", ... as the lists name the kinds, without the brackets.
+QString kindWord(int clockType) {
+    const QString name = TaskCodes::clockTypeName(clockType);
+    return name.size() > 2 ? name.mid(1, name.size() - 2) : name;
+}
+
+QString withheldReason(bool consentAsked) {
+    return consentAsked ? QStringLiteral("没有勾选") : QStringLiteral("需要 --allow-programs");
+}
 
 QString tooLargeMessage() {
     return QStringLiteral("日历文件太大（超过 %1 MB）").arg(kMaxCalendarBytes / (1024 * 1024));
@@ -170,12 +197,33 @@ std::optional<QList<int>> writeRows(ClockStore& store, const QList<TaskRow>& row
 }  // namespace
 
 QString ImportReport::summaryText() const {
+    if (cancelled) {
+        return QStringLiteral("已取消，没有导入任何任务。");
+    }
     if (!ok) {
         return QStringLiteral("导入日历失败，没有导入任何任务。\n原因：%1").arg(error);
     }
     QString text = importedIds.isEmpty() && skipped.isEmpty()
                        ? QStringLiteral("日历中没有可导入的日程或待办事项。")
                        : QStringLiteral("已导入 %1 个任务。").arg(importedIds.size());
+    if (!importedKinds.isEmpty()) {
+        QStringList counts;
+        for (auto it = importedKinds.begin(); it != importedKinds.end(); ++it) {
+            counts << QStringLiteral("%1 %2 个").arg(kindWord(it.key())).arg(it.value());
+        }
+        text += QStringLiteral("其中") + counts.join(QStringLiteral("，")) + QStringLiteral("。");
+    }
+    if (!withheldKinds.isEmpty()) {
+        QStringList counts;
+        for (auto it = withheldKinds.begin(); it != withheldKinds.end(); ++it) {
+            counts << QStringLiteral("%1 个%2任务").arg(it.value()).arg(kindWord(it.key()));
+        }
+        text += QStringLiteral("\n跳过 %1（%2）。")
+                    .arg(counts.join(QStringLiteral("、")), withheldReason(consentAsked));
+    }
+    if (soundsReplaced > 0) {
+        text += QStringLiteral("\n%1 个任务的提示音不可用，已改用默认提示音。").arg(soundsReplaced);
+    }
     if (!skipped.isEmpty()) {
         text +=
             QStringLiteral("\n以下 %1 项没有导入：\n").arg(skipped.size()) + skipped.join(u'\n');
@@ -220,19 +268,68 @@ ImportReport importTasks(ClockStore& store, const QByteArray& data, const Import
         return report;
     }
     const WallTime now = clock.wallNow();
-    QList<TaskRow> rows;
-    for (const CalendarItem& item : read.items) {
-        QString reason = item.row ? item.row->refusal(now) : item.reason;
-        if (reason.isEmpty()) {
-            rows.append(*item.row);
-        } else {
-            report.skipped.append(QStringLiteral("%1：%2").arg(item.label, reason));
+    SoundPathCheck sounds(QDir::homePath());
+    QList<Candidate> candidates;
+    QList<GuardedItem> guarded;
+    QMap<int, QString> leftOut;  // by item index, so the lines keep the file's order
+    for (qsizetype i = 0; i < read.items.size(); ++i) {
+        const CalendarItem& item = read.items.at(i);
+        const int index = int(i);
+        const QString reason = item.row ? item.row->refusal(now) : item.reason;
+        if (!reason.isEmpty()) {
+            leftOut.insert(index, QStringLiteral("%1：%2").arg(item.label, reason));
+            continue;
+        }
+        Candidate candidate{index, *item.row, false};
+        if (namesSoundFile(candidate.row) && !sounds.isUsable(candidate.row.sound)) {
+            candidate.row.sound = TaskCodes::defaultSoundName();
+            candidate.soundReplaced = true;
+        }
+        if (GuardedItem::isGuarded(candidate.row)) {
+            guarded.append(GuardedItem::of(index, candidate.row));
+        }
+        candidates.append(candidate);
+    }
+
+    QSet<int> allowed;
+    if (!guarded.isEmpty()) {
+        report.consentAsked = bool(options.askConsent);
+        if (options.askConsent) {
+            const std::optional<QSet<int>> ticked = options.askConsent(guarded);
+            if (!ticked) {
+                report.cancelled = true;
+                return report;
+            }
+            allowed = *ticked;
+        } else if (options.allowPrograms) {
+            for (const GuardedItem& item : guarded) {
+                allowed.insert(item.index);
+            }
         }
     }
+    QList<TaskRow> rows;
+    for (const Candidate& candidate : candidates) {
+        const int kind = candidate.row.clockType;
+        if (GuardedItem::isGuarded(candidate.row) && !allowed.contains(candidate.index)) {
+            ++report.withheldKinds[kind];
+            leftOut.insert(candidate.index,
+                           QStringLiteral("%1：%2任务，%3")
+                               .arg(read.items.at(candidate.index).label, kindWord(kind),
+                                    withheldReason(report.consentAsked)));
+            continue;
+        }
+        ++report.importedKinds[kind];
+        report.soundsReplaced += candidate.soundReplaced ? 1 : 0;
+        rows.append(candidate.row);
+    }
+    report.skipped = leftOut.values();
     if (!rows.isEmpty()) {
         std::optional<QList<int>> ids = writeRows(store, rows, &report.error);
         if (!ids) {
             report.skipped.clear();
+            report.importedKinds.clear();
+            report.withheldKinds.clear();
+            report.soundsReplaced = 0;
             return report;
         }
         report.importedIds = *ids;

@@ -189,15 +189,17 @@ Outcome TaskOperations::exportCalendar(const QList<int>& ids, QByteArray* data) 
     return {};
 }
 
-ImportOutcome TaskOperations::importCalendar(const QByteArray& data) {
+ImportOutcome TaskOperations::importCalendar(const QByteArray& data, bool allowPrograms) {
     ImportOutcome result;
     if (data.size() > velmora::ical::kMaxCalendarBytes) {
         result.outcome = refused(
             QStringLiteral("日历文件太大（最多 %1 字节）").arg(velmora::ical::kMaxCalendarBytes));
         return result;
     }
+    velmora::ical::ImportOptions options;
+    options.allowPrograms = allowPrograms;
     const velmora::ical::ImportReport report =
-        velmora::ical::importTasks(m_manager.store(), data, {}, m_manager.clock());
+        velmora::ical::importTasks(m_manager.store(), data, options, m_manager.clock());
     if (!report.ok) {
         result.outcome = {Outcome::Code::Failed, report.error, 0};
         return result;

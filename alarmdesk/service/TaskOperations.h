@@ -65,7 +65,9 @@ public:
     QList<NoteListing> notes();
     Outcome exportCalendar(const QList<int>& ids, QByteArray* data);
     // Writes the tasks of the calendar and files them with the manager.
-    ImportOutcome importCalendar(const QByteArray& data);
+    // Program and power-off items only when `allowPrograms`; otherwise the
+    // summary says they were left out and why.
+    ImportOutcome importCalendar(const QByteArray& data, bool allowPrograms);
 
     static QString missingMessage(int id);
 

@@ -120,7 +120,13 @@ QByteArray TaskService::ExportCalendar(const QList<int>& ids) {
 
 QList<int> TaskService::ImportCalendar(const QByteArray& data, QStringList& skipped,
                                        QString& summary) {
-    const alarmdesk::service::ImportOutcome result = m_operations.importCalendar(data);
+    return ImportCalendarAllowing(data, false, skipped, summary);
+}
+
+QList<int> TaskService::ImportCalendarAllowing(const QByteArray& data, bool allowPrograms,
+                                               QStringList& skipped, QString& summary) {
+    const alarmdesk::service::ImportOutcome result =
+        m_operations.importCalendar(data, allowPrograms);
     if (replyError(result.outcome)) {
         return {};
     }

@@ -42,8 +42,11 @@ public slots:
     Q_SCRIPTABLE void PostponeTask(int id, int minutes);
     Q_SCRIPTABLE QList<alarmdesk::service::NoteListing> ListNotes();
     Q_SCRIPTABLE QByteArray ExportCalendar(const QList<int>& ids);
+    // Leaves program and power-off items out, as ImportCalendarAllowing with false.
     Q_SCRIPTABLE QList<int> ImportCalendar(const QByteArray& data, QStringList& skipped,
                                            QString& summary);
+    Q_SCRIPTABLE QList<int> ImportCalendarAllowing(const QByteArray& data, bool allowPrograms,
+                                                   QStringList& skipped, QString& summary);
 
 signals:
     // On the bus: what happens to the tasks, whoever did it.

@@ -3,7 +3,10 @@
 // disk under test, in one transaction.
 #include <benchmark/benchmark.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <memory>
 
 #include "alarmdesk/engine/ManualClock.h"
@@ -77,14 +80,13 @@ void BM_Read(benchmark::State& state) {
 }
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-void BM_Import(benchmark::State& state) {
-    Source& src = source();
-    if (!src.error.isEmpty()) {
-        state.SkipWithError(qPrintable(src.error));
-        return;
-    }
+// The import of `calendar`, every kind allowed.
+void importInto(benchmark::State& state, const QByteArray& calendar) {
+    velmora::ical::ImportOptions options;
+    options.allowPrograms = true;
     qsizetype imported = 0;
     qsizetype skipped = 0;
+    int replaced = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto dir = std::make_unique<QTemporaryDir>(QStringLiteral("./bench-ical-XXXXXX"));
@@ -92,7 +94,7 @@ void BM_Import(benchmark::State& state) {
         store->OpenDatabase(dir->path());
         state.ResumeTiming();
         const velmora::ical::ImportReport report =
-            velmora::ical::importTasks(*store, src.calendar, {}, benchClock());
+            velmora::ical::importTasks(*store, calendar, options, benchClock());
         state.PauseTiming();
         if (!report.ok) {
             state.SkipWithError(qPrintable(report.error));
@@ -100,13 +102,59 @@ void BM_Import(benchmark::State& state) {
         }
         imported = report.importedIds.size();
         skipped = report.skipped.size();
+        replaced = report.soundsReplaced;
         store.reset();
         dir.reset();
         state.ResumeTiming();
     }
     state.counters["imported"] = double(imported);
     state.counters["skipped"] = double(skipped);
+    state.counters["sounds replaced"] = replaced;
+}
+
+void BM_Import(benchmark::State& state) {
+    Source& src = source();
+    if (!src.error.isEmpty()) {
+        state.SkipWithError(qPrintable(src.error));
+        return;
+    }
+    importInto(state, src.calendar);
 }
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The same file with every alarm's and power-off's sound naming one of
+// kSoundFiles files in the home folder (a folder of the benchmark's own): the
+// check of each sound path must not cost much more than the import itself.
+constexpr int kSoundFiles = 100;
+
+void BM_ImportWithSounds(benchmark::State& state) {
+    Source& src = source();
+    if (!src.error.isEmpty()) {
+        state.SkipWithError(qPrintable(src.error));
+        return;
+    }
+    QTemporaryDir home(QStringLiteral("./bench-ical-home-XXXXXX"));
+    const QByteArray userHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QByteArray builtIn =
+        "X-VELMORA-SOUND:" + QUrl::toPercentEncoding(QStringLiteral("默认提示音"));
+    QByteArray calendar;
+    qsizetype from = 0;
+    for (int n = 0;; ++n) {
+        const qsizetype at = src.calendar.indexOf(builtIn, from);
+        if (at < 0) {
+            calendar += src.calendar.mid(from);
+            break;
+        }
+        const QString sound = home.filePath(QStringLiteral("铃声 %1.wav").arg(n % kSoundFiles));
+        QFile(sound).open(QIODevice::WriteOnly);
+        calendar += src.calendar.mid(from, at - from) + "X-VELMORA-SOUND:" +
+                    QUrl::toPercentEncoding(QFileInfo(sound).absoluteFilePath());
+        from = at + builtIn.size();
+    }
+    importInto(state, calendar);
+    qputenv("HOME", userHome);
+}
+BENCHMARK(BM_ImportWithSounds)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST_F(ForeignCalendarTest, WhatCannotMapIsListedAndTheRestImported) {
     EXPECT_TRUE(report.skipped.constLast().startsWith(s("第14项：")));
     EXPECT_EQ(rows(store).constFirst().value(s("clock_name")).toString(), s("能导入"));
     const QString summary = report.summaryText();
-    EXPECT_TRUE(summary.startsWith(s("已导入 1 个任务。\n以下 14 项没有导入：\n")))
+    EXPECT_TRUE(summary.startsWith(s("已导入 1 个任务。其中闹钟 1 个。\n以下 14 项没有导入：\n")))
         << summary.toStdString();
 }
 

@@ -1,5 +1,7 @@
 // Export and import of the program's own tasks: every kind and rule comes
 // back as the same row.
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
 
 #include "ical/IcalFixture.h"
@@ -45,6 +47,16 @@ const QVariantMap kInterval = {{s("round_type"), 5},
                                {s("start_time"), s("2026-02-28 08:00:05")},
                                {s("interval_Miniter"), 1530}};
 
+// A sound file in the home folder (the test's own), where an imported
+// task's sound may stay.
+QString homeSound(const char* name) {
+    const QString folder = QDir::homePath() + s("/音乐");
+    QDir().mkpath(folder);
+    QFile file(folder + u'/' + s(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    return file.fileName();
+}
+
 QList<RoundTrip> roundTrips() {
     const QVariantMap program = {{s("clock_type"), 2},
                                  {s("clock_name"), s("备份")},
@@ -54,7 +66,7 @@ QList<RoundTrip> roundTrips() {
                                   {s("clock_name"), s("下班关机")},
                                   {s("bCalendarType"), 0},
                                   {s("clock_content"), s("")},
-                                  {s("warm_voice"), s("/音乐/铃声 1.mp3")},
+                                  {s("warm_voice"), homeSound("铃声 1.mp3")},
                                   {s("bringForwardWarm"), 1},
                                   {s("poffType"), 2}};
     return {
@@ -64,7 +76,7 @@ QList<RoundTrip> roundTrips() {
          with(alarm(kOnce), {{s("stop_date"), s("4052-06-24 16:00:00")}})},
         {"alarm once on the lunar calendar", with(alarm(kOnce), {{s("bCalendarType"), 1}})},
         {"alarm daily, own sound, window only",
-         with(alarm(kDaily), {{s("warm_voice"), s("/音乐/早上.wav")}, {s("warm_sec"), -1}})},
+         with(alarm(kDaily), {{s("warm_voice"), homeSound("早上.wav")}, {s("warm_sec"), -1}})},
         {"alarm weekly, text with CR LF",
          with(alarm(kWeekly), {{s("clock_content"), s("回车\r\n换行\x01")}, {s("warm_sec"), 0}})},
         {"alarm monthly", alarm(kMonthly)},
@@ -118,9 +130,12 @@ TEST_F(TaskCalendarTest, EveryKindAndRuleComesBackAsTheSameRow) {
     QTemporaryDir otherDir;
     ClockStore other;
     ASSERT_TRUE(other.OpenDatabase(otherDir.path()));
-    const ImportReport report = importTasks(other, file, {}, clock);
+    ImportOptions options;
+    options.allowPrograms = true;
+    const ImportReport report = importTasks(other, file, options, clock);
     ASSERT_TRUE(report.ok) << report.summaryText().toStdString();
     EXPECT_TRUE(report.skipped.isEmpty()) << report.summaryText().toStdString();
+    EXPECT_EQ(report.soundsReplaced, 0);
 
     QList<QVariantMap> expected = rows(store);
     expected.removeLast();

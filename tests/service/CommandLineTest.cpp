@@ -52,6 +52,55 @@ protected:
 
     QString database() const { return folders.dataFolder() + QStringLiteral("/Clocks.db"); }
 
+    // A calendar file with an ordinary event, a daily program and a daily
+    // restart without warning (the last two in the program's own properties).
+    QString plantedCalendar() const {
+        const QString path = folders.path("cache") + QStringLiteral("/planted.ics");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n"
+            "BEGIN:VEVENT\r\nSUMMARY:dentist\r\nDTSTART:20300310T100000\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nSUMMARY:backup\r\nDTSTART:20300302T030000\r\n"
+            "X-VELMORA-KIND:PROGRAM\r\nX-VELMORA-RULE:DAILY\r\n"
+            "X-VELMORA-PROGRAM:/tmp/run.sh\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nSUMMARY:restart\r\nDTSTART:20300302T030000\r\n"
+            "X-VELMORA-KIND:POWEROFF\r\nX-VELMORA-RULE:DAILY\r\n"
+            "X-VELMORA-POWEROFF:RESTART\r\nX-VELMORA-WARN:0\r\nEND:VEVENT\r\n"
+            "END:VCALENDAR\r\n");
+        return path;
+    }
+
+    // The kinds `list` shows, in ID order.
+    QStringList listedKinds() {
+        QStringList kinds;
+        for (const QJsonValue& task : listed()) {
+            kinds << task.toObject().value(QStringLiteral("kind")).toString();
+        }
+        return kinds;
+    }
+
+    // `import` of the planted calendar without and then with --allow-programs.
+    void importPlantedTwice() {
+        const QString path = plantedCalendar();
+        const CommandRun plain = alarmdesk({QStringLiteral("import"), path});
+        EXPECT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+        EXPECT_TRUE(plain.out.startsWith(
+            QStringLiteral("已导入 1 个任务。其中闹钟 1 个。\n"
+                           "跳过 1 个执行程序任务、1 个关机任务（需要 --allow-programs）。\n")))
+            << plain.out.toStdString();
+        EXPECT_EQ(listedKinds(), QStringList{QStringLiteral("alarm")});
+
+        const CommandRun allowed =
+            alarmdesk({QStringLiteral("import"), QStringLiteral("--allow-programs"), path});
+        EXPECT_EQ(allowed.exitCode, 0) << allowed.err.toStdString();
+        EXPECT_EQ(allowed.out,
+                  QStringLiteral("已导入 3 个任务。其中闹钟 1 个，执行程序 1 个，关机 1 个。\n"));
+        EXPECT_EQ(listedKinds(),
+                  (QStringList{QStringLiteral("alarm"), QStringLiteral("alarm"),
+                               QStringLiteral("program"), QStringLiteral("poweroff")}));
+    }
+
     ProgramFolders folders;
     QProcessEnvironment environment = folders.environment(QStringLiteral("offscreen"));
 };
@@ -220,6 +269,10 @@ TEST_F(CommandLineTest, ExportAndImportPassTheLibrarysAnswerThrough) {
     EXPECT_EQ(listed().size(), 1);
 }
 
+TEST_F(CommandLineTest, WithoutARunningCopyProgramsAreImportedOnlyWhenAllowed) {
+    importPlantedTwice();
+}
+
 TEST_F(CommandLineTest, WithARunningCopyCommandsGoThroughItsService) {
     PrivateBus bus;
     ASSERT_TRUE(bus.isReady());
@@ -253,6 +306,11 @@ TEST_F(CommandLineTest, WithARunningCopyCommandsGoThroughItsService) {
     EXPECT_EQ(alarmdesk({QStringLiteral("delete"), QString::number(id)}).exitCode, 0);
     EXPECT_FALSE(callService(bus.address(), QStringLiteral("ListTasks"), {})
                      .out.contains(QStringLiteral("'起床'")));
+
+    // The running copy leaves programs out unless the command allows them.
+    importPlantedTwice();
+    EXPECT_TRUE(callService(bus.address(), QStringLiteral("ListTasks"), {})
+                    .out.contains(QStringLiteral("'program', 'backup'")));
 
     program.terminate();
     EXPECT_TRUE(program.waitForFinished(20000));

@@ -9,7 +9,9 @@
 #include <QXmlStreamReader>
 #include <memory>
 
+#include "alarmdesk/engine/CBaseClock.h"
 #include "alarmdesk/engine/ManualClock.h"
+#include "alarmdesk/engine/TaskCodes.h"
 #include "alarmdesk/engine/TaskFields.h"
 #include "alarmdesk/ical/TaskCalendar.h"
 #include "alarmdesk/service/TaskService.h"
@@ -177,6 +179,63 @@ TEST_F(ServiceBusTest, ExportPassesTheLibrarysAnswerThrough) {
     EXPECT_TRUE(run.err.contains(QStringLiteral("org.velmora.alarmdesk.Error.Failed")))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(error)) << run.err.toStdString();
+}
+
+// An ordinary event, a daily program and a daily restart without warning, as
+// gdbus writes a byte array (its b'' strings would end in a NUL).
+QString plantedBytes() {
+    const QByteArray calendar =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n"
+        "BEGIN:VEVENT\r\nSUMMARY:dentist\r\nDTSTART:20240310T100000\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nSUMMARY:backup\r\nDTSTART:20240302T030000\r\n"
+        "X-VELMORA-KIND:PROGRAM\r\nX-VELMORA-RULE:DAILY\r\n"
+        "X-VELMORA-PROGRAM:/tmp/run.sh\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nSUMMARY:restart\r\nDTSTART:20240302T030000\r\n"
+        "X-VELMORA-KIND:POWEROFF\r\nX-VELMORA-RULE:DAILY\r\n"
+        "X-VELMORA-POWEROFF:RESTART\r\nX-VELMORA-WARN:0\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n";
+    QStringList bytes;
+    for (char byte : calendar) {
+        bytes << QStringLiteral("byte %1").arg(int(byte));
+    }
+    return u'[' + bytes.join(QStringLiteral(", ")) + u']';
+}
+
+TEST_F(ServiceBusTest, ImportLeavesProgramsAndPowerOffsOutUnlessAllowed) {
+    const QList<const char*> refusing = {"ImportCalendar", "ImportCalendarAllowing"};
+    for (const char* method : refusing) {
+        SCOPED_TRACE(method);
+        QStringList arguments = {plantedBytes()};
+        if (QByteArrayView(method) == "ImportCalendarAllowing") {
+            arguments << QStringLiteral("false");
+        }
+        const CommandRun run = call(method, arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(
+            run.out.contains(QStringLiteral("'「backup」：执行程序任务，需要 --allow-programs', "
+                                            "'「restart」：关机任务，需要 --allow-programs'], "
+                                            "'已导入 1 个任务。其中闹钟 1 个。\\n"
+                                            "跳过 1 个执行程序任务、1 个关机任务")))
+            << run.out.toStdString();
+    }
+    std::vector<CBaseClock*> tasks = app->mainWindow()->clockManager().ActiveTasks();
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks.at(0)->clockType(), int(TaskCodes::kAlarm));
+    EXPECT_EQ(tasks.at(1)->clockType(), int(TaskCodes::kAlarm));
+
+    app->mainWindow()->tab()->SetCurSel(2);  // the program tab follows what the bus adds
+    const CommandRun allowed =
+        call("ImportCalendarAllowing", {plantedBytes(), QStringLiteral("true")});
+    ASSERT_EQ(allowed.exitCode, 0) << allowed.err.toStdString();
+    EXPECT_TRUE(allowed.out.contains(
+        QStringLiteral("[], '已导入 3 个任务。其中闹钟 1 个，执行程序 1 个，关机 1 个。')")))
+        << allowed.out.toStdString();
+    tasks = app->mainWindow()->clockManager().ActiveTasks();
+    ASSERT_EQ(tasks.size(), 5u);
+    EXPECT_EQ(tasks.at(3)->clockType(), int(TaskCodes::kProgram));
+    EXPECT_EQ(tasks.at(4)->clockType(), int(TaskCodes::kPowerOff));
+    const auto* programs = static_cast<CTaskListPage*>(app->mainWindow()->page(2));
+    EXPECT_NE(taskrows::findRow(*programs->list(), tasks.at(3)->id()), -1);
 }
 
 // Methods and signals with their arguments, one line each, of the interface

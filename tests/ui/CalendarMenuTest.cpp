@@ -2,12 +2,20 @@
 // join the schedule and the tab lists at once; the summary is plain text.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
+#include <QTest>
+#include <QTimer>
 
+#include "alarmdesk/engine/CBaseClock.h"
+#include "alarmdesk/engine/TaskCodes.h"
 #include "alarmdesk/ui/main/AlarmTray.h"
 #include "alarmdesk/ui/main/CalendarTransfer.h"
+#include "alarmdesk/ui/main/ImportConsentDlg.h"
 #include "alarmdesk/ui/pages/CCountDownDlg.h"
 #include "alarmdesk/ui/pages/CFirstPageDlg.h"
 #include "alarmdesk/ui/pages/CTaskListPage.h"
@@ -83,7 +91,8 @@ TEST_F(CalendarMenuTest, ImportedTasksShowInTheTabsAtOnce) {
     EXPECT_EQ(timeAsked, 1);
     ASSERT_EQ(messages.shown().size(), 1);
     const QString summary = messages.shown().constFirst().text;
-    EXPECT_TRUE(summary.startsWith(s("已导入 2 个任务。\n以下 1 项没有导入：\n「最后一个周五」：")))
+    EXPECT_TRUE(summary.startsWith(
+        s("已导入 2 个任务。其中闹钟 2 个。\n以下 1 项没有导入：\n「最后一个周五」：")))
         << summary.toStdString();
     EXPECT_TRUE(summary.contains(s("BYSETPOS")));
 
@@ -105,6 +114,93 @@ TEST_F(CalendarMenuTest, ImportedTasksShowInTheTabsAtOnce) {
     w.action(CalarmdeskDlg::ID_IMPORT_CALENDAR)->trigger();
     EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_EQ(w.clockManager().ActiveTasks().size(), 2u);
+}
+
+// An ordinary event, a daily program and a daily restart without warning.
+const QByteArray kPlanted =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n"
+    "BEGIN:VEVENT\r\nSUMMARY:牙医\r\nDTSTART:20240110T100000\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nSUMMARY:备份\r\nDTSTART:20240102T030000\r\n"
+    "X-VELMORA-KIND:PROGRAM\r\nX-VELMORA-RULE:DAILY\r\n"
+    "X-VELMORA-PROGRAM:/tmp/run.sh\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nSUMMARY:维护\r\nDTSTART:20240102T030000\r\n"
+    "X-VELMORA-KIND:POWEROFF\r\nX-VELMORA-RULE:DAILY\r\n"
+    "X-VELMORA-POWEROFF:RESTART\r\nX-VELMORA-WARN:0\r\nEND:VEVENT\r\n"
+    "END:VCALENDAR\r\n";
+
+QList<int> kindsOf(const std::vector<CBaseClock*>& tasks) {
+    QList<int> kinds;
+    for (const CBaseClock* task : tasks) {
+        kinds << task->clockType();
+    }
+    return kinds;
+}
+
+TEST_F(CalendarMenuTest, ProgramsAndPowerOffsAreImportedOnlyWhenTicked) {
+    CalarmdeskDlg& w = open();
+    ASSERT_TRUE(waitUntil([&] { return w.isStarted(); }));
+    const QString path = writeFile("planted.ics", kPlanted);
+    w.calendarTransfer().setOpenFileChooser([&] { return std::optional<QString>(path); });
+    // The real dialog, answered from inside its own modal loop as a user would.
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = w.findChild<ImportConsentDlg*>();
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        poll.stop();
+        answered = true;
+        EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        QListWidget* list = dialog->list();
+        EXPECT_EQ(list->count(), 2);
+        if (list->count() == 2) {
+            EXPECT_EQ(list->item(0)->text(), s("[执行程序] 备份 — /tmp/run.sh，每天 03:00:00"));
+            EXPECT_EQ(list->item(1)->text(), s("[重启] 维护 — 每天 03:00:00，不提前提醒"));
+            EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+            EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+            list->setCurrentRow(1);
+            QTest::keyClick(list, Qt::Key_Space);
+            EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+        }
+        QTest::mouseClick(dialog->findChild<QAbstractButton*>(s("id1")), Qt::LeftButton);
+    });
+    poll.start();
+    messages.clear();
+    w.action(CalarmdeskDlg::ID_IMPORT_CALENDAR)->trigger();
+
+    EXPECT_TRUE(answered);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown().constFirst().text, s("已导入 2 个任务。其中闹钟 1 个，关机 1 个。\n"
+                                                    "跳过 1 个执行程序任务（没有勾选）。\n"
+                                                    "以下 1 项没有导入：\n"
+                                                    "「备份」：执行程序任务，没有勾选"));
+    EXPECT_EQ(kindsOf(w.clockManager().ActiveTasks()),
+              (QList<int>{TaskCodes::kAlarm, TaskCodes::kPowerOff}));
+}
+
+TEST_F(CalendarMenuTest, CancellingTheQuestionImportsNothing) {
+    CalarmdeskDlg& w = open();
+    ASSERT_TRUE(waitUntil([&] { return w.isStarted(); }));
+    const QString path = writeFile("planted.ics", kPlanted);
+    w.calendarTransfer().setOpenFileChooser([&] { return std::optional<QString>(path); });
+    int asked = 0;
+    ImportConsentDlg::setRunner([&](ImportConsentDlg& dialog) {
+        ++asked;
+        for (int row = 0; row < dialog.list()->count(); ++row) {
+            dialog.list()->item(row)->setCheckState(Qt::Checked);
+        }
+        return int(QDialog::Rejected);
+    });
+    messages.clear();
+    w.action(CalarmdeskDlg::ID_IMPORT_CALENDAR)->trigger();
+    ImportConsentDlg::setRunner({});
+
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_TRUE(w.clockManager().ActiveTasks().empty());
 }
 
 TEST_F(CalendarMenuTest, ARefusedFileChangesNothingAndSaysWhy) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include "alarmdesk/ui/alerts/CShowWarmDlg.h"
 #include "alarmdesk/ui/main/AlarmWindows.h"
 #include "alarmdesk/ui/main/CalarmdeskDlg.h"
+#include "alarmdesk/ui/main/CalendarTransfer.h"
 #include "alarmdesk/ui/pages/CTaskListPage.h"
 #include "alarmdesk/ui/settings/CTimingDlg.h"
 #include "engine/EngineFixture.h"  // at()
@@ -317,6 +319,23 @@ std::vector<DialogCase> dialogCases() {
         {"settings", tray(CalarmdeskDlg::ID_SETTINGS)},
         {"about box", tray(CalarmdeskDlg::ID_ABOUT)},
         {"message board", tray(CalarmdeskDlg::ID_MESSAGE_BOARD)},
+        {"calendar import question",
+         [](ModalDialogsTest& t, const std::function<void(QDialog*)>& during) {
+             // A file with a program task: asked about before anything is imported.
+             const QString path = t.dir->filePath(QStringLiteral("program.ics"));
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(
+                 "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n"
+                 "BEGIN:VEVENT\r\nSUMMARY:backup\r\nDTSTART:20240102T030000\r\n"
+                 "X-VELMORA-KIND:PROGRAM\r\nX-VELMORA-RULE:DAILY\r\n"
+                 "X-VELMORA-PROGRAM:/tmp/run.sh\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+             file.close();
+             t.window->calendarTransfer().setOpenFileChooser(
+                 [path] { return std::optional<QString>(path); });
+             EXPECT_TRUE(withModalDialog(
+                 [&] { t.window->action(CalarmdeskDlg::ID_IMPORT_CALENDAR)->trigger(); }, during));
+         }},
         {"update question", tray(CalarmdeskDlg::ID_CHECK_UPDATE)},
         {"message box",
          [](ModalDialogsTest& t, const std::function<void(QDialog*)>& during) {

@@ -12,6 +12,7 @@
 #include "alarmdesk/store/DatabaseError.h"
 #include "alarmdesk/store/RecordSet.h"
 #include "alarmdesk/ui/editors/EditorWidgets.h"
+#include "alarmdesk/ui/main/ImportConsentDlg.h"
 #include "shared/controls/OwnedModal.h"
 #include "shared/platform/AtomicFile.h"
 #include "shared/web/MessageBox.h"
@@ -82,8 +83,15 @@ QList<int> CalendarTransfer::Import(QWidget* owner) {
         }
         options.allDayTime = *time;
     }
+    // Nothing from a file runs a program or powers off without the user's tick.
+    options.askConsent = [owner](const QList<velmora::ical::GuardedItem>& items) {
+        return ImportConsentDlg(items, owner).DoModal();
+    };
     const velmora::ical::ImportReport report =
         velmora::ical::importTasks(m_manager.store(), data, options, m_manager.clock());
+    if (report.cancelled) {
+        return {};
+    }
     // The new rows join the schedule the way an editor's saved row does.
     QString fileError;
     const QList<int> filed = m_manager.FileStoredTasks(report.importedIds, &fileError);

@@ -12,6 +12,8 @@ class QWidget;
 // "导入日历…" and "导出日历…" of the main window: the file choice, the
 // calendar work of alarmdesk/ical, the message (plain text), and after an
 // import the new tasks filed with the manager as an editor files a saved task.
+// The file's program and power-off tasks are imported only when the user
+// ticks them in ImportConsentDlg.
 class CalendarTransfer final {
 public:
     // Answer the dialogs instead of showing them (tests); empty means Cancel.
