@@ -7,11 +7,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "shared/platform/FileDescriptor.h"
 
 namespace velmora::platform {
 
@@ -26,28 +27,6 @@ QString systemReason(int error) {
     // The GNU strerror_r: returns the text, which need not be in `buffer`.
     return QString::fromLocal8Bit(::strerror_r(error, buffer, sizeof buffer));
 }
-
-// A descriptor that is closed when it goes out of scope, unless it was
-// closed (and the close checked) before.
-class OwnedDescriptor final {
-public:
-    explicit OwnedDescriptor(int fd) : m_fd(fd) {}
-    ~OwnedDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    OwnedDescriptor(const OwnedDescriptor&) = delete;
-    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-    // False, with errno set, when closing reported an error: on some file
-    // systems that is where a failed write shows.
-    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
-
-private:
-    int m_fd;
-};
 
 // write(2) returns after part of the data, or before any when a signal
 // arrives; only an error ends the loop early.
@@ -105,7 +84,7 @@ int createTemporary(const QByteArray& target, mode_t mode, QByteArray* name) {
 
 // Makes the last rename in `folder` durable.
 bool syncFolder(const QByteArray& folder) {
-    OwnedDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) {
         return false;
     }
@@ -138,7 +117,7 @@ WriteResult writeFileAtomically(const QString& path, const QByteArray& contents)
     const mode_t mode = replacing ? (old.st_mode & 07777) : 0666;
 
     QByteArray temporary;
-    OwnedDescriptor fd(createTemporary(target, mode, &temporary));
+    FileDescriptor fd(createTemporary(target, mode, &temporary));
     if (fd.get() < 0) {
         result.error = systemReason(errno);
         return result;
