@@ -42,11 +42,13 @@
 #include "bookrack/LongNames.h"
 #include "bookrack/RackClicks.h"
 #include "shared/platform/IniFile.h"
+#include "shared/platform/ProgramFolders.h"
 #include "shared/web/MessageBoxRecorder.h"
 #include "shared/web/SingleInstance.h"
 #include "support/FileFaults.h"
 #include "support/Wait.h"
 #include "velreader/bookrack/BookRack.h"
+#include "velreader/bookrack/BookmarkStore.h"
 #include "velreader/bookrack/CMainPageView.h"
 #include "velreader/frame/ApplicationLook.h"
 #include "velreader/frame/CMainFrame.h"
@@ -487,7 +489,10 @@ TEST_F(ReaderFrameTest, EverySaveThatFailsIsToldWithItsFileAndTheOldFileStays) {
     ASSERT_TRUE(velmora::platform::IniFile(settingsPath()).save());
     const QByteArray settings = bytesOf(settingsPath());
     const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
-    const velmora::test::InjectedFaults faults(QStringLiteral("write:*"), {m_dir.path()});
+    const QString profile =
+        velmora::platform::userProfilePath(QString::fromLatin1(velmora::platform::kReaderProgram));
+    const velmora::test::InjectedFaults faults(QStringLiteral("write:*"),
+                                               {m_dir.path(), QFileInfo(profile).path()});
     MessageBoxRecorder boxes;
 
     ReadingStyle larger = view()->readingStyle();
@@ -497,9 +502,24 @@ TEST_F(ReaderFrameTest, EverySaveThatFailsIsToldWithItsFileAndTheOldFileStays) {
     EXPECT_EQ(boxes.shown().last().text,
               QStringLiteral("设置保存失败：\n") + settingsPath() + u'\n' + full);
 
+    // The book is on the rack in memory; only the folder to start in is lost.
+    const QString second = writeBook(QStringLiteral("二.txt"), 2, 20);
+    m_frame->bookrack()->setFileChooser([second] { return second; });
+    m_frame->bookrack()->importButton()->click();
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown().last().text,
+              QStringLiteral("导入文件夹没有保存：\n") + profile + u'\n' + full);
+    m_frame->tabs()->setCurrentIndex(CMainFrame::kReadingTab);
+
+    command(CMainFrame::ID_ADD_BOOKMARK)->trigger();
+    ASSERT_EQ(boxes.shown().size(), 3);
+    EXPECT_EQ(boxes.shown().last().text, QStringLiteral("书签保存失败：\n") +
+                                             BookmarkStore::pathBeside(rackPath()) + u'\n' + full);
+    EXPECT_NE(m_frame->readerStatusBar()->currentMessage(), QStringLiteral("已添加书签"));
+
     command(CVelReaderView::ID_NEXT_CHAPTER)->trigger();
     m_frame->HideToTray();
-    ASSERT_EQ(boxes.shown().size(), 2);
+    ASSERT_EQ(boxes.shown().size(), 4);
     EXPECT_EQ(boxes.shown().last().text,
               QStringLiteral("书架保存失败，阅读进度没有保存：\n") + rackPath() + u'\n' + full);
     m_frame->ShowFromTray();
@@ -507,7 +527,7 @@ TEST_F(ReaderFrameTest, EverySaveThatFailsIsToldWithItsFileAndTheOldFileStays) {
     // "退出" says everything it could not save in one box, and still ends.
     command(CMainFrame::ID_APP_EXIT)->trigger();
     EXPECT_TRUE(m_frame->isExiting());
-    ASSERT_EQ(boxes.shown().size(), 3);
+    ASSERT_EQ(boxes.shown().size(), 5);
     EXPECT_EQ(boxes.shown().last().parent, m_frame.get());
     EXPECT_EQ(boxes.shown().last().text,
               QStringLiteral("窗口位置保存失败：\n") + settingsPath() + u'\n' + full +
