@@ -2,7 +2,6 @@
 
 #include <QCommandLineParser>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "alarmdesk/cli/TaskClient.h"
 #include "alarmdesk/ical/TaskCalendar.h"
 #include "alarmdesk/store/ClockStore.h"
+#include "shared/platform/AtomicFile.h"
 
 namespace alarmdesk::cli {
 
@@ -310,12 +310,13 @@ private:
         if (!outcome.ok()) {
             return report(outcome);
         }
-        // Written whole or not at all.
-        QSaveFile file(values.first());
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-            return report(
-                {Outcome::Code::Failed,
-                 QStringLiteral("无法写入 %1：%2").arg(values.first(), file.errorString()), 0});
+        // Written whole and flushed to the disk, or the old file stays.
+        if (const velmora::platform::WriteResult written =
+                velmora::platform::writeFileAtomically(values.first(), data);
+            !written) {
+            return report({Outcome::Code::Failed,
+                           QStringLiteral("无法写入 %1：%2").arg(values.first(), written.error),
+                           0});
         }
         m_out << QStringLiteral("已导出到 %1\n").arg(values.first());
         return kExitDone;

@@ -89,11 +89,12 @@ QString AutostartEntry::execLine(const QString& program, const QStringList& argu
     return stringValue(words.join(u' '));
 }
 
-bool AutostartEntry::create(const QString& program, const QStringList& arguments,
-                            const QString& comment) const {
+WriteResult AutostartEntry::create(const QString& program, const QStringList& arguments,
+                                   const QString& comment) const {
     const QString path = filePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        return false;
+        return {false, QStringLiteral("无法创建文件夹 %1").arg(QFileInfo(path).absolutePath()),
+                path};
     }
     const QString text =
         QStringLiteral(
@@ -104,12 +105,18 @@ bool AutostartEntry::create(const QString& program, const QStringList& arguments
             "Exec=%3\n"
             "Terminal=false\n")
             .arg(stringValue(m_name), stringValue(comment), execLine(program, arguments));
-    return bool(writeFileAtomically(path, text.toUtf8()));
+    return writeFileAtomically(path, text.toUtf8());
 }
 
-bool AutostartEntry::moveToTrash() const {
+WriteResult AutostartEntry::moveToTrash() const {
     QFile entry(filePath());
-    return entry.exists() && entry.moveToTrash();
+    if (!entry.exists()) {
+        return {false, QStringLiteral("文件不存在"), entry.fileName()};
+    }
+    if (!entry.moveToTrash()) {
+        return {false, entry.errorString(), entry.fileName()};
+    }
+    return {true, {}, entry.fileName()};
 }
 
 }  // namespace velmora::platform

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "shared/platform/AtomicFile.h"
+
 namespace velmora::platform {
 
 // A desktop entry in the user's XDG autostart folder
@@ -17,11 +19,12 @@ public:
     QString filePath() const;
     bool exists() const;
 
-    // Writes the entry (atomically): `program` (an absolute path) started with
-    // `arguments`, described by `comment`. True when the file was written.
-    bool create(const QString& program, const QStringList& arguments, const QString& comment) const;
-    // Moves the entry to the desktop's trash. True when it was moved.
-    bool moveToTrash() const;
+    // Writes the entry (durably, see writeFileAtomically): `program` (an
+    // absolute path) started with `arguments`, described by `comment`.
+    WriteResult create(const QString& program, const QStringList& arguments,
+                       const QString& comment) const;
+    // Moves the entry to the desktop's trash; the reason when it was not moved.
+    WriteResult moveToTrash() const;
 
     // The Exec value that starts `program` with `arguments`, quoted and
     // escaped by the freedesktop.org desktop entry rules.

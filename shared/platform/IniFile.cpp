@@ -249,7 +249,7 @@ IniFile IniFile::cached(const QString& path) {
 
 WriteResult IniFile::save() const {
     if (!m_refusal.isEmpty()) {
-        return {false, m_refusal};
+        return {false, m_refusal, m_path};
     }
     {
         FileCache& cache = fileCache();

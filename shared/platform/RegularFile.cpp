@@ -9,27 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "shared/platform/FileDescriptor.h"
+
 namespace velmora::platform {
-
-namespace {
-
-class FileDescriptor final {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-}  // namespace
 
 RegularFileRead readRegularFile(const QString& path, qint64 maxBytes) {
     using Outcome = RegularFileRead::Outcome;

@@ -31,17 +31,24 @@
 #include <QTreeView>
 #include <QTreeWidgetItem>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <optional>
 
 #include "bookrack/LongNames.h"
 #include "bookrack/RackClicks.h"
 #include "shared/platform/IniFile.h"
+#include "shared/platform/ProgramFolders.h"
 #include "shared/web/MessageBoxRecorder.h"
 #include "shared/web/SingleInstance.h"
+#include "support/FileFaults.h"
 #include "support/Wait.h"
 #include "velreader/bookrack/BookRack.h"
+#include "velreader/bookrack/BookmarkStore.h"
 #include "velreader/bookrack/CMainPageView.h"
 #include "velreader/frame/ApplicationLook.h"
 #include "velreader/frame/CMainFrame.h"
@@ -52,6 +59,7 @@
 #include "velreader/frame/ReaderStatusBar.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
+#include "velreader/view/ReadingStyle.h"
 #include "view/TestBooks.h"
 
 using velmora::test::clickRackButton;
@@ -65,6 +73,20 @@ namespace {
 using velmora::test::bodyLine;
 using velmora::test::bookBytes;
 using velmora::test::titleOf;
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// The entries of each folder, hidden ones (a save's temporary file) included.
+QStringList entriesOf(const QStringList& folders) {
+    QStringList entries;
+    for (const QString& folder : folders) {
+        entries += QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    return entries;
+}
 
 class ReaderFrameTest : public ::testing::Test {
 protected:
@@ -454,6 +476,67 @@ TEST_F(ReaderFrameTest, ExitClosesTheBookBeforeTheBookrackIsWritten) {
     EXPECT_EQ(stored.at(0)->nFirstLine, firstLine);
 }
 
+// Every save of the reader that fails is told in a box naming the file and
+// the reason (the fault shim fails each write in the test's folder), and
+// the file keeps its old bytes.
+TEST_F(ReaderFrameTest, EverySaveThatFailsIsToldWithItsFileAndTheOldFileStays) {
+    ASSERT_TRUE(velmora::test::InjectedFaults::available()) << "the fault shim is not preloaded";
+    importAndContinue(writeBook(QStringLiteral("书.txt"), 3, 60));
+    m_frame->HideToTray();
+    m_frame->ShowFromTray();
+    const QByteArray rack = bytesOf(rackPath());
+    ASSERT_EQ(rack.size(), 560);
+    ASSERT_TRUE(velmora::platform::IniFile(settingsPath()).save());
+    const QByteArray settings = bytesOf(settingsPath());
+    const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    const QString profile =
+        velmora::platform::userProfilePath(QString::fromLatin1(velmora::platform::kReaderProgram));
+    const velmora::test::InjectedFaults faults(QStringLiteral("write:*"),
+                                               {m_dir.path(), QFileInfo(profile).path()});
+    MessageBoxRecorder boxes;
+
+    ReadingStyle larger = view()->readingStyle();
+    larger.fontSize += 2;
+    view()->setReadingStyle(larger);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().last().text,
+              QStringLiteral("设置保存失败：\n") + settingsPath() + u'\n' + full);
+
+    // The book is on the rack in memory; only the folder to start in is lost.
+    const QString second = writeBook(QStringLiteral("二.txt"), 2, 20);
+    m_frame->bookrack()->setFileChooser([second] { return second; });
+    m_frame->bookrack()->importButton()->click();
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown().last().text,
+              QStringLiteral("导入文件夹没有保存：\n") + profile + u'\n' + full);
+    m_frame->tabs()->setCurrentIndex(CMainFrame::kReadingTab);
+
+    command(CMainFrame::ID_ADD_BOOKMARK)->trigger();
+    ASSERT_EQ(boxes.shown().size(), 3);
+    EXPECT_EQ(boxes.shown().last().text, QStringLiteral("书签保存失败：\n") +
+                                             BookmarkStore::pathBeside(rackPath()) + u'\n' + full);
+    EXPECT_NE(m_frame->readerStatusBar()->currentMessage(), QStringLiteral("已添加书签"));
+
+    command(CVelReaderView::ID_NEXT_CHAPTER)->trigger();
+    m_frame->HideToTray();
+    ASSERT_EQ(boxes.shown().size(), 4);
+    EXPECT_EQ(boxes.shown().last().text,
+              QStringLiteral("书架保存失败，阅读进度没有保存：\n") + rackPath() + u'\n' + full);
+    m_frame->ShowFromTray();
+
+    // "退出" says everything it could not save in one box, and still ends.
+    command(CMainFrame::ID_APP_EXIT)->trigger();
+    EXPECT_TRUE(m_frame->isExiting());
+    ASSERT_EQ(boxes.shown().size(), 5);
+    EXPECT_EQ(boxes.shown().last().parent, m_frame.get());
+    EXPECT_EQ(boxes.shown().last().text,
+              QStringLiteral("窗口位置保存失败：\n") + settingsPath() + u'\n' + full +
+                  QStringLiteral("\n\n书架保存失败，阅读进度没有保存：\n") + rackPath() + u'\n' +
+                  full);
+    EXPECT_EQ(bytesOf(rackPath()), rack);
+    EXPECT_EQ(bytesOf(settingsPath()), settings);
+}
+
 TEST_F(ReaderFrameTest, TheStoredLookIsAppliedAtStartAndChangesAreStored) {
     const QString settings = m_dir.filePath(QStringLiteral("profile.ini"));
     EXPECT_EQ(ApplicationLook::stored(settings), ApplicationLook::kDefault);
@@ -752,7 +835,8 @@ protected:
         // The news panel asks a port where nothing listens.
         const QString config = root + QStringLiteral("/config/velmora/velreader");
         ASSERT_TRUE(QDir().mkpath(config));
-        QFile profile(config + QStringLiteral("/profile.ini"));
+        m_profilePath = config + QStringLiteral("/profile.ini");
+        QFile profile(m_profilePath);
         ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
         profile.write("[server]\nsite_root=http://127.0.0.1:9\n");
         m_rackPath = root + QStringLiteral("/data/velmora/velreader/bookrack.rack");
@@ -767,7 +851,8 @@ protected:
     // the book first.
     void startReader() {
         m_reader.setProcessEnvironment(m_environment);
-        m_reader.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_reader.setProcessChannelMode(m_keepErrors ? QProcess::ForwardedOutputChannel
+                                                    : QProcess::ForwardedChannels);
         m_reader.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velReader"),
                        {m_bookPath});
         ASSERT_TRUE(m_reader.waitForStarted());
@@ -780,20 +865,46 @@ protected:
         ASSERT_EQ(later.readLine(), QByteArray("1\n"));
     }
 
-    // Sends `signalNumber` and waits for the program to end.
-    void endReader(int signalNumber) {
+    // Sends `signalNumber` and waits for the program to end with `exitCode`.
+    void endReader(int signalNumber, int exitCode = 0) {
         ASSERT_EQ(::kill(static_cast<pid_t>(m_reader.processId()), signalNumber), 0);
         ASSERT_TRUE(waitUntil([&] { return m_reader.state() == QProcess::NotRunning; }, 30000));
         EXPECT_EQ(m_reader.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(m_reader.exitCode(), 0);
+        EXPECT_EQ(m_reader.exitCode(), exitCode);
+    }
+
+    // Keeps the bookrack and the settings under `root` (data/, config/).
+    void keepFilesUnder(const QString& root) {
+        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        m_rackPath = root + QStringLiteral("/data/velmora/velreader/bookrack.rack");
+        m_profilePath = root + QStringLiteral("/config/velmora/velreader/profile.ini");
+    }
+
+    // A rack holding the book at chapter 3, and the settings of SetUp.
+    void writeRackAndProfile() {
+        for (const QString& path : {m_rackPath, m_profilePath}) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        }
+        BookRack rack(m_rackPath);
+        FileData record = FileData::forImport(m_bookPath);
+        record.nChapterCount = 4;
+        record.nCurChapter = 3;
+        rack.add(record);
+        ASSERT_TRUE(rack.SaveRack());
+        QFile profile(m_profilePath);
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+        profile.write("[server]\nsite_root=http://127.0.0.1:9\n");
     }
 
     QTemporaryDir m_dir;
     QProcessEnvironment m_environment;
     QString m_socketPath;
     QString m_rackPath;
+    QString m_profilePath;
     QString m_bookPath;
     QProcess m_reader;
+    bool m_keepErrors = false;  // the reader's standard error is read by the test
 };
 
 TEST_F(ReaderProcessTest, EachEndingSignalWritesTheBookImportedByThisRun) {
@@ -834,6 +945,53 @@ TEST_F(ReaderProcessTest, SigtermKeepsTheStoredPositionOfTheOpenedBook) {
     EXPECT_EQ(stored.at(0)->nFirstLine, 7);
     EXPECT_EQ(stored.at(0)->bJoined, 0);
     EXPECT_GT(stored.at(0)->fProgress, 0.5f);  // worked out for chapter 3 when opened
+}
+
+// A disk that is full, or fails every write, when the reader leaves at the
+// session's end: the bookrack and the settings keep their old bytes, and the
+// reader says what it could not save on the standard error and in its exit
+// status (nobody is there to answer a box).
+TEST_F(ReaderProcessTest, AnExitThatCannotSaveKeepsTheOldFilesAndSaysSo) {
+    for (const bool realDisk : {false, true}) {
+        SCOPED_TRACE(realDisk ? "full disk" : "failing writes");
+        std::optional<velmora::test::SmallFileSystem> disk;
+        if (realDisk) {
+            disk.emplace(256 * 1024);
+            if (!disk->isMounted()) {
+                std::cout << "no small file system to fill (run as root): "
+                          << disk->whyNot().toStdString() << '\n';
+                continue;
+            }
+            keepFilesUnder(disk->path());
+        }
+        writeRackAndProfile();
+        const QByteArray rack = bytesOf(m_rackPath);
+        const QByteArray profile = bytesOf(m_profilePath);
+        const QStringList folders{QFileInfo(m_rackPath).path(), QFileInfo(m_profilePath).path()};
+        const QStringList before = entriesOf(folders);
+        if (realDisk) {
+            ASSERT_TRUE(disk->fill());
+        } else {
+            velmora::test::addFileFaults(m_environment, QStringLiteral("write:*"), folders);
+        }
+        m_keepErrors = true;
+        startReader();
+        endReader(SIGTERM, 1);
+
+        const QString errors = QString::fromLocal8Bit(m_reader.readAllStandardError());
+        const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        EXPECT_TRUE(errors.contains(QStringLiteral("velReader: 书架保存失败，阅读进度没有保存： ") +
+                                    m_rackPath + u' ' + full))
+            << errors.toStdString();
+        EXPECT_TRUE(errors.contains(QStringLiteral("velReader: 窗口位置保存失败： ") +
+                                    m_profilePath + u' ' + full))
+            << errors.toStdString();
+        EXPECT_EQ(bytesOf(m_rackPath), rack);
+        EXPECT_EQ(bytesOf(m_profilePath), profile);
+        EXPECT_EQ(entriesOf(folders), before);
+        m_environment.remove(QStringLiteral("LD_PRELOAD"));
+        m_environment.remove(QStringLiteral("VELMORA_FAULT"));
+    }
 }
 
 TEST(ReaderStatusBarTest, TheBookNamePaneElidesLongNamesAndTipsThemWhole) {

@@ -9,11 +9,18 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include "alarmdesk/cli/ListFormat.h"
 #include "alarmdesk/engine/ManualClock.h"
 #include "alarmdesk/ical/TaskCalendar.h"
 #include "alarmdesk/store/ClockStore.h"
 #include "service/PrivateBus.h"
+#include "support/FileFaults.h"
 #include "support/Wait.h"
 #include "ui/ProgramProcess.h"
 
@@ -267,6 +274,103 @@ TEST_F(CommandLineTest, ExportAndImportPassTheLibrarysAnswerThrough) {
     EXPECT_EQ(imported.exitCode, 1);
     EXPECT_EQ(imported.err, QStringLiteral("alarmdesk: ") + importError + u'\n');
     EXPECT_EQ(listed().size(), 1);
+}
+
+// An export that cannot be written is never "已导出": exit status 1, the
+// file and the reason on the standard error, the old file byte for byte.
+class FailedExportTest : public CommandLineTest {
+protected:
+    void SetUp() override {
+        add({QStringLiteral("--title"), QStringLiteral("开会"), QStringLiteral("--date"),
+             QStringLiteral("2030-03-01 09:30")});
+        useFolder(folders.path("cache") + QStringLiteral("/exports"));
+    }
+
+    void useFolder(const QString& folder) {
+        m_folder = folder;
+        m_target = folder + QStringLiteral("/tasks.ics");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile old(m_target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(m_old);
+    }
+
+    CommandRun exportTo(const QString& target, const QProcessEnvironment& env) {
+        return runCommand(alarmdeskPath(), {QStringLiteral("export"), target}, env);
+    }
+
+    void expectFailed(const CommandRun& run, const QString& target, const QString& reason) {
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(run.err, QStringLiteral("alarmdesk: 无法写入 %1：%2\n").arg(target, reason));
+    }
+
+    void expectOldFileAlone() {
+        QFile old(m_target);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), m_old);
+        EXPECT_EQ(QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("tasks.ics")});
+    }
+
+    static QString reasonOf(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+    const QByteArray m_old = "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n";
+    QString m_folder;
+    QString m_target;
+};
+
+TEST_F(FailedExportTest, EachFailingCallOfTheSaveKeepsTheOldFile) {
+    const struct {
+        const char* fault;
+        int error;
+    } cases[] = {{"open:1:EACCES", EACCES},
+                 {"write:*", ENOSPC},
+                 {"fsync:1:EIO", EIO},
+                 {"close:1:EIO", EIO},
+                 {"rename:1:EIO", EIO}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        QProcessEnvironment env = environment;
+        velmora::test::addFileFaults(env, QString::fromLatin1(c.fault), {m_folder});
+        expectFailed(exportTo(m_target, env), m_target, reasonOf(c.error));
+        expectOldFileAlone();
+    }
+    // Without faults the same command writes the file and says so.
+    const CommandRun written = exportTo(m_target, environment);
+    EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_EQ(written.out, QStringLiteral("已导出到 %1\n").arg(m_target));
+}
+
+// A real full disk: a small tmpfs (mounting needs root).
+TEST_F(FailedExportTest, OntoAFullDiskKeepsTheOldFile) {
+    const velmora::test::SmallFileSystem disk(64 * 1024);
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << "no small file system to fill (run as root): "
+                     << disk.whyNot().toStdString();
+    }
+    useFolder(disk.path() + QStringLiteral("/exports"));
+    ASSERT_TRUE(disk.fill());
+    expectFailed(exportTo(m_target, environment), m_target, reasonOf(ENOSPC));
+    expectOldFileAlone();
+}
+
+// Only things made inside the test's folder: an export gone wrong as root
+// would replace a real device.
+TEST_F(FailedExportTest, OntoSomethingThatIsNotAFileIsRefused) {
+    QStringList targets{m_folder, m_folder + QStringLiteral("/pipe")};
+    ASSERT_EQ(::mkfifo(QFile::encodeName(targets.last()).constData(), 0600), 0);
+    // A device like /dev/full, where making one is allowed (root).
+    const QString device = m_folder + QStringLiteral("/full");
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+        targets << device;
+    }
+    for (const QString& target : std::as_const(targets)) {
+        SCOPED_TRACE(target.toStdString());
+        expectFailed(exportTo(target, environment), target,
+                     QStringLiteral("不是普通文件，不能写入"));
+        EXPECT_FALSE(QFileInfo(target).isFile());
+    }
 }
 
 TEST_F(CommandLineTest, WithoutARunningCopyProgramsAreImportedOnlyWhenAllowed) {

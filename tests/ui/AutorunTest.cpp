@@ -12,16 +12,22 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+
 #include "alarmdesk/ui/settings/Autorun.h"
 #include "alarmdesk/ui/settings/CAutoRunWarmDlg.h"
 #include "alarmdesk/ui/settings/CSettingDlg.h"
 #include "shared/platform/AutostartEntry.h"
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
+#include "shared/web/MessageBoxRecorder.h"
+#include "support/FileFaults.h"
 #include "support/Wait.h"
 
 using velmora::platform::AutostartEntry;
 using velmora::test::waitUntil;
+using velmora::web::MessageBoxRecorder;
 
 namespace {
 
@@ -201,6 +207,36 @@ TEST_F(SettingDlgTest, CancelChangesNothing) {
     EXPECT_FALSE(QFile::exists(settings()));
 }
 
+// A file that cannot be written (the fault shim fails each write in the
+// autostart and settings folders) is told with its name and the reason.
+QString diskFull() {
+    return QString::fromLocal8Bit(std::strerror(ENOSPC));
+}
+
+TEST_F(SettingDlgTest, AnEntryThatCannotBeWrittenIsToldAndTheBoxStaysOpen) {
+    ASSERT_TRUE(velmora::test::InjectedFaults::available()) << "the fault shim is not preloaded";
+    MessageBoxRecorder boxes;
+    CSettingDlg dialog(settings());
+    dialog.show();
+    {
+        const velmora::test::InjectedFaults faults(QStringLiteral("write:*"), {configHome()});
+        autorunBox(dialog)->setChecked(true);
+        press(dialog, "id1");
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().first().parent, &dialog);
+    EXPECT_EQ(boxes.shown().first().text,
+              QStringLiteral("开机自动启动设置失败：\n") + entryPath() + u'\n' + diskFull());
+    EXPECT_FALSE(QFile::exists(entryPath()));
+    // The chime mode, in a folder of its own, was stored; "确定" again
+    // makes the entry and closes.
+    EXPECT_TRUE(QFile::exists(settings()));
+    press(dialog, "id1");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(QFile::exists(entryPath()));
+}
+
 // The autorun prompt, shown modelessly and answered by its controls.
 class AutoRunWarmTest : public AutorunFixture {
 protected:
@@ -208,6 +244,32 @@ protected:
         return prompt.findChild<QLabel*>(QStringLiteral("id1055"));
     }
 };
+
+TEST_F(AutoRunWarmTest, AChoiceThatCannotBeStoredIsTold) {
+    ASSERT_TRUE(velmora::test::InjectedFaults::available()) << "the fault shim is not preloaded";
+    MessageBoxRecorder boxes;
+    const velmora::test::InjectedFaults faults(QStringLiteral("write:*"), {configHome()});
+    {
+        CAutoRunWarmDlg prompt(kName);
+        prompt.show();
+        prompt.findChild<QPushButton*>(QStringLiteral("id1"))->click();
+        EXPECT_FALSE(prompt.isVisible());
+    }
+    {
+        CAutoRunWarmDlg prompt(kName);
+        prompt.show();
+        prompt.findChild<QCheckBox*>(QStringLiteral("id1017"))->setChecked(true);
+        prompt.findChild<QPushButton*>(QStringLiteral("id2"))->click();
+        EXPECT_FALSE(prompt.isVisible());
+    }
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown()[0].text,
+              QStringLiteral("开机自动启动设置失败：\n") + entryPath() + u'\n' + diskFull());
+    EXPECT_EQ(boxes.shown()[1].text, QStringLiteral("“不再提示”没有保存，下次启动时还会提示：\n") +
+                                         profilePath() + u'\n' + diskFull());
+    EXPECT_FALSE(QFile::exists(entryPath()));
+    EXPECT_EQ(promptFlag(), QString());
+}
 
 struct WayOut {
     const char* name;

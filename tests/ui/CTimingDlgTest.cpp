@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "alarmdesk/engine/ManualClock.h"
@@ -15,6 +17,8 @@
 #include "alarmdesk/ui/settings/CTimingDlg.h"
 #include "engine/EngineFixture.h"  // at()
 #include "shared/platform/IniFile.h"
+#include "shared/web/MessageBoxRecorder.h"
+#include "support/FileFaults.h"
 #include "support/Wait.h"
 #include "timesync/RecordingSetter.h"
 #include "timesync/UdpResponder.h"
@@ -24,6 +28,7 @@ using namespace std::chrono_literals;
 using velmora::platform::IniFile;
 using velmora::test::spinFor;
 using velmora::test::waitUntil;
+using velmora::web::MessageBoxRecorder;
 
 namespace {
 
@@ -288,6 +293,30 @@ TEST_F(TimingDlgTest, SaveStoresTheIntervalAsTypedAndSyncs) {
     EXPECT_FALSE(dialog->isAutoSyncTimerActive());
     EXPECT_FALSE(edit->isEnabled());
     EXPECT_EQ(state(), QStringLiteral("已关闭自动校时，建议开启。"));
+}
+
+// A setting.ini that cannot be written (the fault shim fails each write in
+// its folder): turning automatic syncs off says so in a box; an automatic
+// sync, which nobody watches, says so in the window's state and its log.
+TEST_F(TimingDlgTest, SettingsThatCannotBeStoredAreTold) {
+    ASSERT_TRUE(velmora::test::InjectedFaults::available()) << "the fault shim is not preloaded";
+    set(QStringLiteral("AUTO_CHECK"), QStringLiteral("1"));
+    const QString failure = settingsFile() + u'\n' + QString::fromLocal8Bit(std::strerror(ENOSPC));
+    MessageBoxRecorder boxes;
+    const velmora::test::InjectedFaults faults(QStringLiteral("write:*"), {dir.path()});
+    open();
+    ASSERT_TRUE(waitFinished());
+    EXPECT_EQ(stored(QStringLiteral("LAST_TIME")), QStringLiteral("<absent>"));
+    EXPECT_TRUE(state().endsWith(QStringLiteral("\n校时时间保存失败：") + failure))
+        << state().toStdString();
+    EXPECT_TRUE(logLines().join(u'\n').endsWith(QStringLiteral("校时时间保存失败：") + failure));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    child<QCheckBox>(1069)->click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().first().text,
+              QStringLiteral("设置保存失败，下次启动时仍会自动校时：\n") + failure);
+    EXPECT_EQ(stored(QStringLiteral("AUTO_CHECK")), QStringLiteral("1"));
 }
 
 TEST_F(TimingDlgTest, ClosingOnlyHides) {

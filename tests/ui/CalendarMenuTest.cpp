@@ -5,11 +5,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 #include "alarmdesk/engine/CBaseClock.h"
 #include "alarmdesk/engine/TaskCodes.h"
@@ -21,6 +24,7 @@
 #include "alarmdesk/ui/pages/CTaskListPage.h"
 #include "shared/controls/CListCtrlCn.h"
 #include "shared/controls/R360AroVuri.h"
+#include "support/FileFaults.h"
 #include "support/Wait.h"
 #include "ui/MainWindowFixture.h"
 
@@ -234,6 +238,36 @@ TEST_F(CalendarMenuTest, ExportWritesEveryActiveTask) {
     const QByteArray data = file.readAll();
     EXPECT_EQ(data.count("BEGIN:VEVENT"), 2);
     EXPECT_TRUE(data.contains("DTSTART:20240301T080000"));
+}
+
+// A file that cannot be written (the fault shim fails each write in its
+// folder) is never "已导出": the box names the file and the reason, and the
+// old file stays byte for byte.
+TEST_F(CalendarMenuTest, AnExportThatCannotBeWrittenSaysWhyAndKeepsTheOldFile) {
+    ASSERT_TRUE(velmora::test::InjectedFaults::available()) << "the fault shim is not preloaded";
+    addOnceAlarm("2024-02-01 08:00:00");
+    CalarmdeskDlg& w = open();
+    ASSERT_TRUE(waitUntil([&] { return w.isStarted(); }));
+    const QString folder = dir.filePath(s("导出"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + s("/日历.ics");
+    const QByteArray old = "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(old);
+    file.close();
+    w.calendarTransfer().setSaveFileChooser([&] { return std::optional<QString>(path); });
+    messages.clear();
+    {
+        const velmora::test::InjectedFaults faults(s("write:*"), {folder});
+        w.action(CalarmdeskDlg::ID_EXPORT_CALENDAR)->trigger();
+    }
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown().constFirst().text,
+              s("导出日历失败：\n") + path + u'\n' + QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{s("日历.ics")});
 }
 
 }  // namespace

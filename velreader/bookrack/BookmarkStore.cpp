@@ -90,7 +90,7 @@ bool BookmarkStore::parseData(const QJsonObject& root) {
 
 WriteResult BookmarkStore::save() const {
     if (!m_writable) {
-        return {false, QStringLiteral("书签文件由较新的版本写入")};
+        return {false, QStringLiteral("书签文件由较新的版本写入"), m_path};
     }
     QJsonArray books;
     for (const Book& book : m_books) {

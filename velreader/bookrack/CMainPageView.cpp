@@ -136,7 +136,9 @@ std::optional<QString> CMainPageView::chooseFile() {
 
 void CMainPageView::OnImport() {
     if (const std::optional<QString> path = chooseFile(); path && ImportBook(*path)) {
-        ImportFolder().remember(*path);
+        if (const velmora::platform::WriteResult saved = ImportFolder().remember(*path); !saved) {
+            MessageBox::inform(this, QStringLiteral("导入文件夹没有保存：\n") + saved.detail());
+        }
     }
 }
 
@@ -202,7 +204,7 @@ void CMainPageView::offerToDropBookmarks(const QString& name, const QString& pat
     }
     m_pBookmarks->removeBook(key, path);
     if (const velmora::platform::WriteResult saved = m_pBookmarks->save(); !saved) {
-        MessageBox::inform(this, QStringLiteral("书签保存失败：\n") + saved.error);
+        MessageBox::inform(this, QStringLiteral("书签保存失败：\n") + saved.detail());
     }
 }
 

@@ -76,7 +76,7 @@ bool ChapterRuleStore::parseData(const QJsonObject& root) {
 
 velmora::platform::WriteResult ChapterRuleStore::save() const {
     if (!m_writable) {
-        return {false, QStringLiteral("目录规则文件由较新的版本写入")};
+        return {false, QStringLiteral("目录规则文件由较新的版本写入"), m_path};
     }
     QJsonArray books;
     for (const Book& book : m_books) {

@@ -26,8 +26,8 @@ QString ImportFolder::start() const {
     return QDir::homePath();
 }
 
-bool ImportFolder::remember(const QString& filePath) const {
+velmora::platform::WriteResult ImportFolder::remember(const QString& filePath) const {
     velmora::platform::IniFile settings(m_settingsPath);
     settings.setValue(kReaderSection, kKey, QFileInfo(filePath).absolutePath());
-    return settings.save().ok;
+    return settings.save();
 }

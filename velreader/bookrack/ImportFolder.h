@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "shared/platform/AtomicFile.h"
+
 // Where the import dialog opens: the folder of the last imported book while
 // it still exists, else the home folder (never the working folder, which
 // means nothing to a program started from the desktop). Kept in the reader's
@@ -11,9 +13,8 @@ public:
     ImportFolder();
 
     QString start() const;
-    // Remembers the folder of the imported file `filePath`. A failed write
-    // only loses the convenience; the caller need not say so.
-    bool remember(const QString& filePath) const;
+    // Remembers the folder of the imported file `filePath`.
+    velmora::platform::WriteResult remember(const QString& filePath) const;
 
 private:
     QString m_settingsPath;

@@ -69,7 +69,7 @@ void BookmarkPane::fill() {
 bool BookmarkPane::save() {
     const velmora::platform::WriteResult saved = m_store.save();
     if (!saved) {
-        emit noticeRequested(QStringLiteral("书签保存失败：\n") + saved.error);
+        emit noticeRequested(QStringLiteral("书签保存失败：\n") + saved.detail());
     }
     return saved.ok;
 }

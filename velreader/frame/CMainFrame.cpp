@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstdio>
 #include <utility>
 
 #include "shared/controls/OwnedModal.h"
@@ -133,7 +134,11 @@ CMainFrame::CMainFrame(Options options, QWidget* parent)
     createTray();
     m_pView->setReadingStyle(ReadingSettings::load(m_options.settingsPath));
     connect(m_pView, &CVelReaderView::readingStyleChanged, this, [this](const ReadingStyle& style) {
-        ReadingSettings::store(m_options.settingsPath, style);
+        if (const velmora::platform::WriteResult saved =
+                ReadingSettings::store(m_options.settingsPath, style);
+            !saved) {
+            MessageBox::inform(this, QStringLiteral("设置保存失败：\n") + saved.detail());
+        }
     });
     WindowPlacement::restore(m_options.settingsPath, *this);
 
@@ -449,7 +454,7 @@ void CMainFrame::chooseConversion(const QString& config) {
         settings.setValue(kConversionSection, QString::fromLatin1(key), config);
     }
     if (const velmora::platform::WriteResult saved = settings.save(); !saved) {
-        MessageBox::inform(this, QStringLiteral("设置保存失败：\n") + saved.error);
+        MessageBox::inform(this, QStringLiteral("设置保存失败：\n") + saved.detail());
     }
 }
 
@@ -475,7 +480,7 @@ void CMainFrame::OnChapterRules() {
     }
     if (const velmora::platform::WriteResult saved = m_pRules->save(); !saved) {
         MessageBox::inform(
-            this, QStringLiteral("目录规则保存失败，下次打开时不会使用：\n") + saved.error);
+            this, QStringLiteral("目录规则保存失败，下次打开时不会使用：\n") + saved.detail());
     }
     m_pView->ApplyChapters(choice.chapters);
 }
@@ -637,15 +642,15 @@ void CMainFrame::HideToTray() {
         // Without a tray a hidden window could not be reached again.
         showMinimized();
     }
-    saveRack();
+    if (const QString failure = saveRack(); !failure.isEmpty()) {
+        MessageBox::inform(isVisible() ? this : nullptr, failure);
+    }
 }
 
-void CMainFrame::saveRack() {
+QString CMainFrame::saveRack() {
     const velmora::platform::WriteResult saved = m_pPage->SaveRack();
-    if (!saved) {
-        MessageBox::inform(isVisible() ? this : nullptr,
-                           QStringLiteral("书架保存失败，阅读进度没有保存：\n") + saved.error);
-    }
+    return saved ? QString()
+                 : QStringLiteral("书架保存失败，阅读进度没有保存：\n") + saved.detail();
 }
 
 void CMainFrame::ShowFromTray() {
@@ -666,24 +671,46 @@ void CMainFrame::OnHotKey() {
 }
 
 void CMainFrame::OnAppExit() {
+    leave(ExitAsked::ByUser);
+}
+
+void CMainFrame::leave(ExitAsked asked) {
     if (m_bExit) {
         return;  // a signal or the session's end after "退出" already ran
     }
     m_bExit = true;
-    WindowPlacement::store(m_options.settingsPath, *this);
+    QStringList failures;
+    if (const velmora::platform::WriteResult placed =
+            WindowPlacement::store(m_options.settingsPath, *this);
+        !placed) {
+        failures += QStringLiteral("窗口位置保存失败：\n") + placed.detail();
+    }
     // The sentence reached is where the reading goes on next time.
     StopReadingAloud();
     m_pView->CloseBook();
-    saveRack();
+    if (const QString failure = saveRack(); !failure.isEmpty()) {
+        failures += failure;
+    }
     m_pTray->hide();
+    // What was not saved is said on the standard error and in the exit
+    // status; to a user who chose "退出" also in a box. At a session's end
+    // nobody would answer one.
+    for (const QString& failure : std::as_const(failures)) {
+        std::fprintf(stderr, "velReader: %s\n",
+                     QString(failure).replace(u'\n', u' ').toLocal8Bit().constData());
+    }
+    if (asked == ExitAsked::ByUser && !failures.isEmpty()) {
+        MessageBox::inform(isVisible() ? this : nullptr, failures.join(QStringLiteral("\n\n")));
+    }
     close();
-    // Everything is saved: end every event loop, an open dialog's too.
-    QCoreApplication::exit(0);
+    // End every event loop, an open dialog's too.
+    QCoreApplication::exit(failures.isEmpty() ? 0 : 1);
 }
 
 void CMainFrame::ExitWithSession() {
     if (!m_pSignals) {
-        m_pSignals = UnixSignalWatcher::forSessionEnd(this, [this] { OnAppExit(); });
+        m_pSignals =
+            UnixSignalWatcher::forSessionEnd(this, [this] { leave(ExitAsked::BySession); });
     }
 }
 

@@ -107,8 +107,8 @@ public:
     void OnHotKey();
     // "退出": stores the window's place and layout, closes the reading view
     // (its position goes into the record), writes the bookrack, removes the
-    // tray icon and ends the event loop.
-    // Runs once; later calls do nothing.
+    // tray icon and ends the event loop, with exit status 1 when something
+    // could not be saved. Runs once; later calls do nothing.
     void OnAppExit();
     // SIGTERM, SIGINT, SIGHUP and the end of the desktop session leave
     // through OnAppExit, so nothing read since the last save is lost.
@@ -156,7 +156,12 @@ private:
                           bool newer);
     void onTabChanged(int index);
     void updateTitle();
-    void saveRack();
+    // Writes the bookrack file; what to tell the user when that failed.
+    QString saveRack();
+    enum class ExitAsked { ByUser, BySession };
+    // OnAppExit's work; what was not saved is said on the standard error,
+    // in the exit status and, when the user asked, in a box.
+    void leave(ExitAsked asked);
 
     Options m_options;
     bool m_bExit = false;

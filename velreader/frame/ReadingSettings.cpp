@@ -23,7 +23,8 @@ ReadingStyle ReadingSettings::load(const QString& settingsPath) {
     return style.bounded();
 }
 
-bool ReadingSettings::store(const QString& settingsPath, const ReadingStyle& style) {
+velmora::platform::WriteResult ReadingSettings::store(const QString& settingsPath,
+                                                      const ReadingStyle& style) {
     velmora::platform::IniFile settings(settingsPath);
     settings.setValue(kReaderSection, kFontSize, style.fontSize);
     settings.setValue(kReaderSection, kScheme, static_cast<int>(style.scheme));
@@ -34,5 +35,5 @@ bool ReadingSettings::store(const QString& settingsPath, const ReadingStyle& sty
     } else {
         settings.setValue(kReaderSection, kFontFamily, style.fontFamily);
     }
-    return settings.save().ok;
+    return settings.save();
 }

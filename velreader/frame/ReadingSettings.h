@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "shared/platform/AtomicFile.h"
 #include "velreader/view/ReadingStyle.h"
 
 // The reading view's style in the per-user settings, section [velReader]:
@@ -11,5 +12,6 @@
 class ReadingSettings final {
 public:
     static ReadingStyle load(const QString& settingsPath);
-    static bool store(const QString& settingsPath, const ReadingStyle& style);
+    static velmora::platform::WriteResult store(const QString& settingsPath,
+                                                const ReadingStyle& style);
 };

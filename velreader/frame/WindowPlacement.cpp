@@ -26,12 +26,13 @@ QByteArray decoded(const velmora::platform::IniFile& settings, const QString& ke
 
 }  // namespace
 
-bool WindowPlacement::store(const QString& settingsPath, const QMainWindow& window) {
+velmora::platform::WriteResult WindowPlacement::store(const QString& settingsPath,
+                                                      const QMainWindow& window) {
     velmora::platform::IniFile settings(settingsPath);
     settings.setValue(kReaderSection, kGeometry,
                       QString::fromLatin1(window.saveGeometry().toBase64()));
     settings.setValue(kReaderSection, kState, QString::fromLatin1(window.saveState().toBase64()));
-    return settings.save().ok;
+    return settings.save();
 }
 
 bool WindowPlacement::restore(const QString& settingsPath, QMainWindow& window) {

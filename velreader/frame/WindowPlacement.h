@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "shared/platform/AtomicFile.h"
+
 class QMainWindow;
 
 // The main window's size, place and pane layout in the per-user settings,
@@ -14,7 +16,8 @@ class QMainWindow;
 // keeps the size and place it was given, and gets the stored pane layout.
 class WindowPlacement final {
 public:
-    static bool store(const QString& settingsPath, const QMainWindow& window);
+    static velmora::platform::WriteResult store(const QString& settingsPath,
+                                                const QMainWindow& window);
     // Gives `window` the stored place and pane layout; false when no stored
     // place was used.
     static bool restore(const QString& settingsPath, QMainWindow& window);

@@ -118,7 +118,7 @@ void CalendarTransfer::Export(QWidget* owner) {
     const velmora::platform::WriteResult written =
         velmora::platform::writeFileAtomically(*path, data);
     if (!written) {
-        MessageBox::inform(owner, QStringLiteral("导出日历失败：%1").arg(written.error));
+        MessageBox::inform(owner, QStringLiteral("导出日历失败：\n") + written.detail());
         return;
     }
     MessageBox::inform(owner,

@@ -10,7 +10,7 @@ bool IsAutorunOn(const QString& name) {
     return velmora::platform::AutostartEntry(name).exists();
 }
 
-bool SetAutorun(const QString& name, bool on) {
+velmora::platform::WriteResult SetAutorun(const QString& name, bool on) {
     const velmora::platform::AutostartEntry entry(name);
     if (!on) {
         return entry.moveToTrash();

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "shared/platform/AtomicFile.h"
+
 // Starting the alarm program with the desktop: an autostart entry that starts
 // this executable hidden in the tray ("-hide"). Autorun is on exactly while the
 // entry exists.
@@ -12,7 +14,7 @@ inline constexpr auto kShortcutName = u"Velmora闹钟";
 
 bool IsAutorunOn(const QString& name);
 // On: writes the entry for the running executable. Off: moves the entry to the
-// trash. True on success.
-bool SetAutorun(const QString& name, bool on);
+// trash. The reason and the entry's file when that failed.
+velmora::platform::WriteResult SetAutorun(const QString& name, bool on);
 
 }  // namespace autorun

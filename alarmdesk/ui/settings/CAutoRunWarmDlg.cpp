@@ -11,6 +11,7 @@
 #include "shared/controls/OwnedModal.h"
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
+#include "shared/web/MessageBox.h"
 
 namespace {
 
@@ -118,8 +119,9 @@ void CAutoRunWarmDlg::OnTimer(int nIDEvent) {
 }
 
 void CAutoRunWarmDlg::OnStartWithDesktop() {
-    // A failure is not reported; the settings dialog shows the truth.
-    autorun::SetAutorun(m_strName, true);
+    if (const velmora::platform::WriteResult made = autorun::SetAutorun(m_strName, true); !made) {
+        tell(QStringLiteral("开机自动启动设置失败：\n") + made.detail());
+    }
     finish(Accepted);
 }
 
@@ -149,8 +151,15 @@ void CAutoRunWarmDlg::rememberChoice() {
     if (m_pNoMore->isChecked()) {
         velmora::platform::IniFile profile = userProfile();
         profile.setValue(kAutoRunSection, kFlagKey, QStringLiteral("0"));
-        profile.save();
+        if (const velmora::platform::WriteResult saved = profile.save(); !saved) {
+            tell(QStringLiteral("“不再提示”没有保存，下次启动时还会提示：\n") + saved.detail());
+        }
     }
+}
+
+void CAutoRunWarmDlg::tell(const QString& failure) {
+    m_timer.stop();  // the prompt closes once the message is read
+    velmora::web::MessageBox::inform(this, failure);
 }
 
 void CAutoRunWarmDlg::finish(int result) {

@@ -47,6 +47,8 @@ private:
     void showSecondsLeft();
     // Writes autorunwarm = 0 when "不再提示" is checked.
     void rememberChoice();
+    // A choice that could not be stored.
+    void tell(const QString& failure);
     void finish(int result);
 
     QString m_strName;

@@ -109,18 +109,23 @@ int CSettingDlg::chimeMode() const {
 
 void CSettingDlg::accept() {
     const QString name = QString::fromUtf16(autorun::kShortcutName);
-    // Failures are not reported: the box shows the truth at the next opening.
-    if (!m_pAutorun->isChecked()) {
-        autorun::SetAutorun(name, false);
-    } else if (!autorun::IsAutorunOn(name)) {
-        autorun::SetAutorun(name, true);
+    QStringList failures;
+    if (m_pAutorun->isChecked() != autorun::IsAutorunOn(name)) {
+        if (const velmora::platform::WriteResult changed =
+                autorun::SetAutorun(name, m_pAutorun->isChecked());
+            !changed) {
+            failures += QStringLiteral("开机自动启动设置失败：\n") + changed.detail();
+        }
     }
     velmora::platform::IniFile settings(m_strSettingsFile);
     settings.setValue(kSection, kModeKey, QString::number(chimeMode()));
-    // An unwritten chime mode would come back as the old one at the next
-    // start: say so and keep the box open.
     if (const velmora::platform::WriteResult saved = settings.save(); !saved) {
-        velmora::web::MessageBox::inform(this, QStringLiteral("设置保存失败：") + saved.error);
+        failures += QStringLiteral("设置保存失败：\n") + saved.detail();
+    }
+    // What was not stored would come back as it was at the next start: say
+    // so and keep the box open, so that "确定" can be tried again.
+    if (!failures.isEmpty()) {
+        velmora::web::MessageBox::inform(this, failures.join(QStringLiteral("\n\n")));
         return;
     }
     ClxDialog::accept();

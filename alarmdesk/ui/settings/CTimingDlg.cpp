@@ -176,11 +176,18 @@ void CTimingDlg::onSyncFinished(bool bAuto, const SyncOutcome& outcome) {
 
 void CTimingDlg::RecordAutoSync(const SyncOutcome& outcome) {
     const QDateTime now = m_clock.now();
-    m_settings.setLastTime(now);
+    const velmora::platform::WriteResult stored = m_settings.setLastTime(now);
     m_dtNextSync = timesync::addHours(now, m_nInterval);
     QString state = timesync::scheduledText(m_nInterval, m_dtNextSync);
     if (!outcome.ok()) {
         state += QStringLiteral("\n上次校时失败：") + outcome.reason;
+    }
+    // Not a box: an automatic sync happens while nobody looks. Unstored, the
+    // next start syncs again.
+    if (!stored) {
+        const QString failure = QStringLiteral("校时时间保存失败：") + stored.detail();
+        state += u'\n' + failure;
+        appendLog(failure);
     }
     setState(state);
 }
@@ -197,7 +204,10 @@ void CTimingDlg::OnAutoCheck(bool checked) {
     if (checked) {
         return;  // stored by "保存"
     }
-    m_settings.setAutoCheck(false);
+    if (const velmora::platform::WriteResult saved = m_settings.setAutoCheck(false); !saved) {
+        velmora::web::MessageBox::inform(
+            this, QStringLiteral("设置保存失败，下次启动时仍会自动校时：\n") + saved.detail());
+    }
     m_autoSyncTimer.stop();
     m_bAutoPending = false;
     setState(kOffText);
@@ -209,7 +219,7 @@ void CTimingDlg::OnSave() {
     const velmora::platform::WriteResult intervalSaved = m_settings.setIntervalText(text);
     if (!saved || !intervalSaved) {
         velmora::web::MessageBox::inform(
-            this, QStringLiteral("设置保存失败：") + (saved ? intervalSaved : saved).error);
+            this, QStringLiteral("设置保存失败：\n") + (saved ? intervalSaved : saved).detail());
         return;
     }
     m_nInterval = timesync::TimeSyncSettings::intervalOf(text);
