@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
-#include <QLocalSocket>
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
@@ -37,6 +36,7 @@
 
 #include "bookrack/LongNames.h"
 #include "bookrack/RackClicks.h"
+#include "frame/ReaderProcess.h"
 #include "shared/platform/IniFile.h"
 #include "shared/web/MessageBoxRecorder.h"
 #include "shared/web/SingleInstance.h"
@@ -733,67 +733,31 @@ TEST_F(ReaderFrameTest, ASecondCopyHandsItsFilesToThisOneAndEnds) {
 class ReaderProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString root = m_dir.path();
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert(QStringLiteral("HOME"), root);
-        for (const char* name : {"CONFIG", "DATA", "CACHE", "STATE"}) {
-            const QString folder = root + QStringLiteral("/") + QString::fromLatin1(name).toLower();
-            ASSERT_TRUE(QDir().mkpath(folder));
-            m_environment.insert(QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(name)),
-                                 folder);
-        }
-        const QString runtime = root + QStringLiteral("/runtime");
-        ASSERT_TRUE(QDir().mkpath(runtime));
-        ASSERT_TRUE(
-            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        m_socketPath = runtime + QStringLiteral("/velmora-vel_reader.socket");
-        // The news panel asks a port where nothing listens.
-        const QString config = root + QStringLiteral("/config/velmora/velreader");
-        ASSERT_TRUE(QDir().mkpath(config));
-        QFile profile(config + QStringLiteral("/profile.ini"));
-        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-        profile.write("[server]\nsite_root=http://127.0.0.1:9\n");
-        m_rackPath = root + QStringLiteral("/data/velmora/velreader/bookrack.rack");
-        m_bookPath = m_dir.filePath(QStringLiteral("长篇.txt"));
+        ASSERT_TRUE(m_folders.isValid());
+        m_rackPath = m_folders.rackPath();
+        m_bookPath = m_folders.path(QStringLiteral("长篇.txt"));
         QFile book(m_bookPath);
         ASSERT_TRUE(book.open(QIODevice::WriteOnly));
         book.write(bookBytes(4, 80));
     }
 
-    // Starts `velReader BOOK` and waits until it has opened the book: it
-    // answers a later copy's request only from its event loop, which opens
-    // the book first.
+    // Starts `velReader BOOK` and waits until it has opened the book.
     void startReader() {
-        m_reader.setProcessEnvironment(m_environment);
-        m_reader.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_reader.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velReader"),
-                       {m_bookPath});
-        ASSERT_TRUE(m_reader.waitForStarted());
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(m_socketPath); }, 30000));
-        QLocalSocket later;
-        later.connectToServer(m_socketPath);
-        ASSERT_TRUE(later.waitForConnected(10000));
-        later.write(QByteArray::number(velmora::web::SingleInstanceGuard::kShowMainMessage) + '\n');
-        ASSERT_TRUE(waitUntil([&] { return later.canReadLine(); }, 30000));
-        ASSERT_EQ(later.readLine(), QByteArray("1\n"));
+        m_reader =
+            std::make_unique<ReaderProcess>(m_folders.environment(), QStringList{m_bookPath});
+        ASSERT_TRUE(m_reader->waitUntilAnswering(m_folders.socketPath()));
     }
 
     // Sends `signalNumber` and waits for the program to end.
     void endReader(int signalNumber) {
-        ASSERT_EQ(::kill(static_cast<pid_t>(m_reader.processId()), signalNumber), 0);
-        ASSERT_TRUE(waitUntil([&] { return m_reader.state() == QProcess::NotRunning; }, 30000));
-        EXPECT_EQ(m_reader.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(m_reader.exitCode(), 0);
+        ASSERT_TRUE(m_reader->endBy(signalNumber));
+        EXPECT_TRUE(m_reader->exitedNormallyWithZero());
     }
 
-    QTemporaryDir m_dir;
-    QProcessEnvironment m_environment;
-    QString m_socketPath;
+    ReaderFolders m_folders;
     QString m_rackPath;
     QString m_bookPath;
-    QProcess m_reader;
+    std::unique_ptr<ReaderProcess> m_reader;
 };
 
 TEST_F(ReaderProcessTest, EachEndingSignalWritesTheBookImportedByThisRun) {
