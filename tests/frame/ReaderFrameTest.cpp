@@ -11,6 +11,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "bookrack/LongNames.h"
 #include "bookrack/RackClicks.h"
@@ -41,8 +43,10 @@
 #include "shared/web/MessageBoxRecorder.h"
 #include "shared/web/SingleInstance.h"
 #include "support/Wait.h"
+#include "velreader/bookrack/BookFile.h"
 #include "velreader/bookrack/BookRack.h"
 #include "velreader/bookrack/CMainPageView.h"
+#include "velreader/bookrack/ChapterRuleStore.h"
 #include "velreader/frame/ApplicationLook.h"
 #include "velreader/frame/CMainFrame.h"
 #include "velreader/frame/CSettingsDlg.h"
@@ -452,6 +456,56 @@ TEST_F(ReaderFrameTest, ExitClosesTheBookBeforeTheBookrackIsWritten) {
     EXPECT_EQ(stored.at(0)->nCurChapter, 2);
     EXPECT_EQ(stored.at(0)->nChapterCount, 3);
     EXPECT_EQ(stored.at(0)->nFirstLine, firstLine);
+}
+
+TEST_F(ReaderFrameTest, TheBookrackReachesTheDiskSoonAfterAnImportAndAfterPaging) {
+    const auto stored = [this]() -> std::optional<FileData> {
+        BookRack rack(rackPath());
+        return rack.LoadRack() && rack.size() == 1 ? std::optional(*rack.at(0)) : std::nullopt;
+    };
+    ASSERT_TRUE(m_frame->OpenFile(writeBook(QStringLiteral("书.txt"), 3, 200)));
+    ASSERT_TRUE(waitUntil([&] { return stored().has_value(); }, 3000));
+
+    // Neither hidden nor closed: the place read reaches the file by itself.
+    for (int page = 0; page < 3; ++page) {
+        view()->OnNextPage();
+    }
+    const int line = view()->readingLine();
+    ASSERT_GT(line, 0);
+    EXPECT_TRUE(waitUntil([&] { return stored() && stored()->nFirstLine == line; }, 3000));
+    command(CVelReaderView::ID_NEXT_CHAPTER)->trigger();
+    EXPECT_TRUE(waitUntil(
+        [&] { return stored() && stored()->nCurChapter == 2 && stored()->nFirstLine == 0; }, 3000));
+    EXPECT_TRUE(m_frame->isVisible());
+}
+
+// A real box, not the recorder: were it run in a loop of its own, the
+// opening would not return while it is up.
+TEST_F(ReaderFrameTest, AnOpeningsNoticeComesOnceTheBookIsOpenWithoutWaitingForIt) {
+    const QString path = writeBook(QStringLiteral("书.txt"), 3, 20);
+    m_frame->chapterRules().setBookRule(bookKeyOfFile(path), path, QStringLiteral("第(章"));
+    bool closedByTimer = false;
+    QTimer::singleShot(3000, m_frame.get(), [&closedByTimer] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            closedByTimer = true;
+            modal->close();
+        }
+    });
+    ASSERT_TRUE(m_frame->OpenFile(path));
+    EXPECT_FALSE(closedByTimer);
+    ASSERT_TRUE(view()->isOpen());
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (box = m_frame->findChild<QMessageBox*>()) != nullptr; }));
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("目录规则无效，本次按内置规则分章")));
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+
+    // Leaving while it is up; a book handed over afterwards is not opened.
+    m_frame->OnAppExit();
+    EXPECT_FALSE(view()->isOpen());
+    EXPECT_FALSE(m_frame->OpenFile(writeBook(QStringLiteral("晚到.txt"), 2, 5)));
+    EXPECT_FALSE(view()->isOpen());
+    EXPECT_EQ(m_frame->bookrack()->rack().size(), 1);
 }
 
 TEST_F(ReaderFrameTest, TheStoredLookIsAppliedAtStartAndChangesAreStored) {
