@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -194,9 +195,9 @@ protected:
     }
 
     // Starts the reader on the book from its start, pages with the Right key
-    // every kKeyGapMs, and ends it `endAtMs` after the first key by
-    // `signalNumber`.
-    PagingRun page(qint64 endAtMs, int signalNumber) {
+    // every kKeyGapMs, and ends it by `signalNumber` `endAtMs` after the
+    // first key, or once `pages` keys have gone out and been read.
+    PagingRun page(qint64 endAtMs, int signalNumber, size_t pages = SIZE_MAX) {
         PagingRun run;
         QDir(m_folders.dataFolder()).removeRecursively();
         const std::unique_ptr<ReaderProcess> reader = start({m_book});
@@ -207,7 +208,7 @@ protected:
         EXPECT_TRUE(xdotool().click(window, 1));
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < endAtMs) {
+        while (clock.elapsed() < endAtMs && run.keys.size() < pages) {
             if (clock.elapsed() >= qint64(run.keys.size()) * kKeyGapMs) {
                 // Taken before the key goes out: the page is read no earlier,
                 // so the loss worked out from it is never too small.
@@ -215,6 +216,9 @@ protected:
                 EXPECT_TRUE(xdotool().key({QStringLiteral("Right")}));
             }
             spinFor(2);
+        }
+        if (run.keys.size() == pages) {
+            spinFor(kKeyGapMs);
         }
         EXPECT_EQ(::kill(static_cast<pid_t>(reader->pid()), signalNumber), 0);
         run.killedAt = clock.elapsed();
@@ -239,7 +243,7 @@ TEST_F(PagingKillTest, AKillAtAnyMomentLosesAtMostTwoSecondsOfReading) {
     }
     // The lines one page turns, from a run that ends in order and saves its
     // very last page.
-    const PagingRun whole = page(25 * kKeyGapMs - kKeyGapMs / 2, SIGTERM);
+    const PagingRun whole = page(60000, SIGTERM, 25);
     ASSERT_EQ(whole.keys.size(), 25u);
     const double linesPerPage = double(whole.savedLine) / double(whole.keys.size());
     ASSERT_GT(linesPerPage, 5.0);
