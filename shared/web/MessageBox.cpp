@@ -35,6 +35,18 @@ void MessageBox::inform(QWidget* parent, const QString& text, const QString& cap
     show({parent, caption, text, QMessageBox::Ok, topMost});
 }
 
+void MessageBox::informLater(QWidget* parent, const QString& text) {
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (handler()) {
+        handler()({parent, QString(), text, QMessageBox::Ok, false});
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 bool MessageBox::ask(QWidget* parent, const QString& text, const QString& caption, bool topMost) {
     const MessageBoxRequest request{parent, caption, text, QMessageBox::Yes | QMessageBox::No,
                                     topMost};

@@ -29,6 +29,10 @@ public:
     // A box with an OK button.
     static void inform(QWidget* parent, const QString& text, const QString& caption = QString(),
                        bool topMost = false);
+    // A box with an OK button that is shown without waiting for it: no event
+    // loop runs inside the caller, so the program may quit, or go on with
+    // anything, while the box is up. Modal to `parent`'s window.
+    static void informLater(QWidget* parent, const QString& text);
     // A Yes/No question; true on Yes.
     static bool ask(QWidget* parent, const QString& text, const QString& caption,
                     bool topMost = false);

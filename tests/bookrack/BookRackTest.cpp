@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -13,6 +14,7 @@
 
 #include "shared/platform/ProgramFolders.h"
 #include "support/TestEnvironment.h"
+#include "velreader/bookrack/BookFile.h"
 #include "velreader/bookrack/BookRack.h"
 
 namespace {
@@ -193,6 +195,106 @@ TEST_F(BookRackFile, FailedSaveIsReportedAndLeavesNoTemporaryFile) {
     EXPECT_FALSE(result.error.isEmpty());
     EXPECT_TRUE(QFileInfo(m_path).isDir());
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 0);
+}
+
+class BookIdentities : public BookRackFile {
+protected:
+    QString bookFile(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir.filePath(name);
+        writeAll(path, bytes);
+        return path;
+    }
+    QString sidePath() const { return m_dir.filePath(QStringLiteral("book-identities.json")); }
+};
+
+TEST_F(BookIdentities, KeptBesideTheRackWhoseRecordsKeepTheirLayout) {
+    const QString first =
+        bookFile(QStringLiteral("一.txt"), QByteArray("first\r\n").repeated(20000));
+    const QString second = bookFile(QStringLiteral("二.txt"), "second\r\n");
+    {
+        BookRack rack(m_path);
+        rack.add(FileData::forImport(first), BookIdentity::ofFile(first));
+        rack.add(FileData::forImport(second), BookIdentity::ofFile(second));
+        rack.add(FileData::forImport(m_dir.filePath(QStringLiteral("gone.txt"))));
+        ASSERT_TRUE(rack.SaveRack());
+    }
+    EXPECT_EQ(QFileInfo(m_path).size(), 3 * 560);
+    const QByteArray side = readAll(sidePath());
+    EXPECT_TRUE(side.contains("\"velReader book identities\"")) << side.toStdString();
+
+    BookRack rack(m_path);
+    ASSERT_TRUE(rack.LoadRack());
+    ASSERT_EQ(rack.size(), 3);
+    const BookIdentity firstSeen = rack.identity(rack.idAt(0));
+    EXPECT_EQ(firstSeen.size, 7 * 20000);
+    EXPECT_EQ(firstSeen.key, bookKeyOfFile(first));
+    EXPECT_EQ(rack.identity(rack.idAt(1)), BookIdentity::ofFile(second));
+    EXPECT_FALSE(rack.identity(rack.idAt(2)).isKnown());
+
+    // Nothing changed: the side file is not written again.
+    ASSERT_TRUE(QFile::remove(sidePath()));
+    ASSERT_TRUE(rack.SaveRack());
+    EXPECT_FALSE(QFileInfo::exists(sidePath()));
+    // A removed book leaves it.
+    ASSERT_TRUE(rack.remove(rack.idAt(0)));
+    ASSERT_TRUE(rack.SaveRack());
+    EXPECT_FALSE(readAll(sidePath()).contains(first.toUtf8()));
+    EXPECT_TRUE(readAll(sidePath()).contains(second.toUtf8()));
+}
+
+TEST_F(BookIdentities, AMovedBookIsFoundByItsSizeAndFirstBytesNotACopyOrAnotherBook) {
+    const QByteArray text = QByteArray("the book\r\n").repeated(10000);
+    const QString book = bookFile(QStringLiteral("书.txt"), text);
+    const QString copy = bookFile(QStringLiteral("副本.txt"), text);
+    BookRack rack(m_path);
+    const BookRack::RecordId id = rack.add(FileData::forImport(book), BookIdentity::ofFile(book));
+    const BookIdentity identity = BookIdentity::ofFile(copy);
+    ASSERT_TRUE(identity.isKnown());
+    EXPECT_EQ(rack.findMoved(identity), 0u);  // its own file is still there
+    EXPECT_EQ(rack.findMoved({}), 0u);
+
+    ASSERT_TRUE(QFile::remove(book));
+    EXPECT_EQ(rack.findMoved(identity), id);
+    // The same first 64 KB, another size: another book (or another edition).
+    const QString longer = bookFile(QStringLiteral("长.txt"), text + "more\r\n");
+    EXPECT_EQ(rack.findMoved(BookIdentity::ofFile(longer)), 0u);
+    // Its old path now holds another book: moved all the same.
+    bookFile(QStringLiteral("书.txt"), "something else\r\n");
+    EXPECT_EQ(rack.findMoved(identity), id);
+
+    FileData* record = rack.find(id);
+    record->nCurChapter = 7;
+    rack.relink(id, copy, identity);
+    EXPECT_EQ(record->path(), copy);
+    EXPECT_EQ(record->name(), QStringLiteral("副本"));
+    EXPECT_EQ(record->nCurChapter, 7);
+    EXPECT_EQ(rack.findMoved(identity), 0u);
+}
+
+TEST_F(BookIdentities, AreLearntForRowsOfAnOlderRackAndADamagedSideFileIsSetAside) {
+    const QString book = bookFile(QStringLiteral("书.txt"), "text\r\n");
+    {
+        BookRack rack(m_path);
+        rack.add(FileData::forImport(book));
+        rack.add(FileData::forImport(m_dir.filePath(QStringLiteral("gone.txt"))));
+        ASSERT_TRUE(rack.SaveRack());
+    }
+    writeAll(sidePath(), "{ not json");
+    BookRack rack(m_path);
+    ASSERT_TRUE(rack.LoadRack());
+    ASSERT_EQ(rack.size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(sidePath()));  // moved aside
+    EXPECT_FALSE(rack.identity(rack.idAt(0)).isKnown());
+    EXPECT_TRUE(rack.learnIdentity(0));
+    EXPECT_FALSE(rack.learnIdentity(0));  // known now
+    EXPECT_FALSE(rack.learnIdentity(1));  // no file to learn from
+    EXPECT_FALSE(rack.learnIdentity(2));
+    EXPECT_EQ(rack.identity(rack.idAt(0)), BookIdentity::ofFile(book));
+    ASSERT_TRUE(rack.SaveRack());
+
+    BookRack again(m_path);
+    ASSERT_TRUE(again.LoadRack());
+    EXPECT_EQ(again.identity(again.idAt(0)), BookIdentity::ofFile(book));
 }
 
 TEST(BookRackLocation, LivesInTheReaderDataFolder) {

@@ -76,6 +76,28 @@ TEST_F(BookmarkStoreTest, BooksOfTheSameNameKeepTheirOwnMarksAndAMovedBookKeepsI
     EXPECT_TRUE(store.hasMarks(firstKey, first));
 }
 
+TEST_F(BookmarkStoreTest, MovingABookTakesItsMarksToItsNewKeyAndPath) {
+    BookmarkStore store(storePath());
+    store.add("old", QStringLiteral("/a/书.txt"), mark(10, QStringLiteral("旧的")));
+    store.add("old", QStringLiteral("/a/书.txt"), mark(30, QStringLiteral("旧的二")));
+    store.add("new", QStringLiteral("/b/书.txt"), mark(10, QStringLiteral("新的")));
+    store.add("new", QStringLiteral("/b/书.txt"), mark(20, QStringLiteral("新的二")));
+
+    // Found by its key; marks at the same byte are replaced.
+    ASSERT_TRUE(store.moveBook("old", {}, "new", QStringLiteral("/c/书.txt")));
+    EXPECT_EQ(store.bookCount(), 1);
+    EXPECT_TRUE(store.marks("old").empty());
+    EXPECT_EQ(store.marks("new"), (std::vector<Bookmark>{mark(10, QStringLiteral("旧的")),
+                                                         mark(20, QStringLiteral("新的二")),
+                                                         mark(30, QStringLiteral("旧的二"))}));
+    // Found by its last path when its key is not known.
+    ASSERT_TRUE(
+        store.moveBook({}, QStringLiteral("/c/书.txt"), "newest", QStringLiteral("/d/书.txt")));
+    EXPECT_EQ(store.marks("newest").size(), 3u);
+    EXPECT_TRUE(store.hasMarks({}, QStringLiteral("/d/书.txt")));
+    EXPECT_FALSE(store.moveBook("none", QStringLiteral("/x.txt"), "y", QStringLiteral("/y.txt")));
+}
+
 TEST_F(BookmarkStoreTest, ADamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
     const struct {
         const char* name;

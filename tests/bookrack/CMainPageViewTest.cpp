@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,11 +18,14 @@
 #include "shared/controls/CHeaderCtrlCn.h"
 #include "shared/controls/CListCtrlCn.h"
 #include "shared/web/MessageBoxRecorder.h"
+#include "support/Wait.h"
+#include "velreader/bookrack/BookmarkStore.h"
 #include "velreader/bookrack/CMainPageView.h"
 
 using velmora::test::clickRackButton;
 using velmora::test::longChineseName;
 using velmora::test::tooltipShows;
+using velmora::test::waitUntil;
 using velmora::web::MessageBoxRecorder;
 
 namespace {
@@ -51,12 +55,42 @@ protected:
         return path;
     }
 
+    // A book of its own text, unlike every other.
+    QString book(const QString& fileName, const QByteArray& text) {
+        const QString path = m_dir.filePath(fileName);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\r\n\xb5\xda\x31\xd5\xc2\r\n" + text + "\r\n");
+        return path;
+    }
+
     void importThroughDialog(const std::optional<QString>& path) {
         m_page->setFileChooser([path] { return path; });
         m_page->importButton()->click();
     }
 
     QString cell(int row, int column) const { return m_page->list()->GetItemText(row, column); }
+
+    FileData* recordOf(const QString& path) const {
+        for (qsizetype i = 0; i < m_page->rack().size(); ++i) {
+            if (m_page->rack().at(i)->path() == path) {
+                return m_page->rack().at(i);
+            }
+        }
+        return nullptr;
+    }
+    // The rows' names from the top.
+    QStringList rowNames() const {
+        QStringList names;
+        for (int row = 0; row < m_page->list()->GetItemCount(); ++row) {
+            names.append(cell(row, 0));
+        }
+        return names;
+    }
+    static Bookmark aMark() {
+        return {120, 4, QStringLiteral("一句"), QStringLiteral("2026-01-02 03:04:05")};
+    }
 
     // The record a continueReading signal names, or null.
     FileData* openedRecord(const QList<QVariant>& arguments) const {
@@ -319,6 +353,173 @@ TEST_F(BookrackPageTest, LongNamesEndInAnEllipsisAndShowWholeInTheirTooltip) {
     EXPECT_GT(wider.size(), shown.size());
     EXPECT_TRUE(wider.endsWith(u'…'));
     EXPECT_TRUE(whole.startsWith(wider.chopped(1)));
+}
+
+TEST_F(BookrackPageTest, AMovedOrRenamedBookKeepsItsRowItsPlaceAndItsBookmarks) {
+    const QString path = book(QStringLiteral("旧名.txt"), "moved book");
+    importThroughDialog(path);
+    importThroughDialog(book(QStringLiteral("other.txt")));
+    FileData* record = recordOf(path);
+    record->nChapterCount = 9;
+    record->nCurChapter = 4;
+    record->nFirstLine = 33;
+    {
+        BookmarkStore marks(BookmarkStore::pathBeside(rackPath()));
+        marks.add(BookmarkStore::keyOfFile(path), path, aMark());
+        ASSERT_TRUE(marks.save());
+    }
+
+    // Renamed into another folder, then imported again at the next start.
+    makePage();
+    BookmarkStore marks(BookmarkStore::pathBeside(rackPath()));
+    ASSERT_EQ(marks.load(), BookmarkStore::LoadState::Loaded);
+    m_page->setBookmarkStore(&marks);
+    const QString moved = m_dir.filePath(QStringLiteral("别处/新名.txt"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(moved).path()));
+    ASSERT_TRUE(QFile::rename(path, moved));
+    QSignalSpy changed(m_page.get(), &CMainPageView::rackChanged);
+    importThroughDialog(moved);
+
+    ASSERT_EQ(m_page->rack().size(), 2);
+    record = m_page->rack().at(0);
+    EXPECT_EQ(record->path(), moved);
+    EXPECT_EQ(record->name(), QStringLiteral("新名"));
+    EXPECT_EQ(record->nCurChapter, 4);
+    EXPECT_EQ(record->nFirstLine, 33);
+    EXPECT_EQ(rowNames(), (QStringList{QStringLiteral("《新名》"), QStringLiteral("《other》")}));
+    EXPECT_EQ(cell(0, 1), QStringLiteral("4/9"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(marks.marks(BookmarkStore::keyOfFile(moved)), std::vector<Bookmark>{aMark()});
+    EXPECT_TRUE(marks.hasMarks({}, moved));  // found by its new path once gone again
+
+    // A copy beside a book that is still there is a book of its own.
+    importThroughDialog(book(QStringLiteral("副本.txt"), "moved book"));
+    EXPECT_EQ(m_page->rack().size(), 3);
+}
+
+TEST_F(BookrackPageTest, BooksOfAnOlderRackAreKnownSoonAfterTheStart) {
+    const QString path = book(QStringLiteral("旧.txt"), "an older rack's book");
+    m_page.reset();
+    {
+        BookRack older(rackPath());  // knows nothing of identities
+        FileData record = FileData::forImport(path);
+        record.nCurChapter = 2;
+        record.nChapterCount = 3;
+        older.add(record);
+        ASSERT_TRUE(older.SaveRack());
+    }
+    makePage();
+    ASSERT_TRUE(
+        waitUntil([&] { return m_page->rack().identity(m_page->rack().idAt(0)).isKnown(); }));
+    ASSERT_TRUE(m_page->SaveRack());
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("book-identities.json"))));
+
+    const QString moved = m_dir.filePath(QStringLiteral("新.txt"));
+    ASSERT_TRUE(QFile::rename(path, moved));
+    importThroughDialog(moved);
+    ASSERT_EQ(m_page->rack().size(), 1);
+    EXPECT_EQ(m_page->rack().at(0)->path(), moved);
+    EXPECT_EQ(m_page->rack().at(0)->nCurChapter, 2);
+}
+
+TEST_F(BookrackPageTest, ContinueReadingAMissingBookOffersToFindItsFile) {
+    BookmarkStore marks(BookmarkStore::pathBeside(rackPath()));
+    m_page->setBookmarkStore(&marks);
+    const QString path = book(QStringLiteral("在这.txt"), "first edition");
+    const QString other = book(QStringLiteral("另一本.txt"), "another book");
+    importThroughDialog(other);
+    importThroughDialog(path);
+    FileData* record = recordOf(path);
+    record->nCurChapter = 3;
+    marks.add(BookmarkStore::keyOfFile(path), path, aMark());
+    ASSERT_TRUE(QFile::remove(path));
+    MessageBoxRecorder boxes;
+    QSignalSpy opened(m_page.get(), &CMainPageView::continueReading);
+    QSignalSpy changed(m_page.get(), &CMainPageView::rackChanged);
+    const QString asked =
+        QStringLiteral("找不到《在这》的文件：\n%1\n要重新找到这个文件吗？").arg(path);
+    const auto clickContinue = [&](QMessageBox::StandardButton answer,
+                                   const std::optional<QString>& chosen) {
+        boxes.clear();
+        boxes.setNextAnswer(answer);
+        m_page->setFileChooser([chosen] { return chosen; });
+        EXPECT_TRUE(clickRackButton(*m_page, 0, QStringLiteral("继续阅读")));
+        EXPECT_FALSE(boxes.shown().isEmpty());
+        EXPECT_EQ(boxes.shown().value(0).text, asked);
+        EXPECT_EQ(boxes.shown().value(0).buttons, QMessageBox::Yes | QMessageBox::No);
+    };
+
+    // Declined, cancelled, a folder, a book already on the bookrack: nothing
+    // opens and the row stays as it was.
+    clickContinue(QMessageBox::No, m_dir.filePath(QStringLiteral("另一本.txt")));
+    EXPECT_EQ(boxes.shown().size(), 1);
+    clickContinue(QMessageBox::Yes, std::nullopt);
+    EXPECT_EQ(boxes.shown().size(), 1);
+    clickContinue(QMessageBox::Yes, m_dir.path());
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown().at(1).text.startsWith(QStringLiteral("无法打开文件")));
+    clickContinue(QMessageBox::Yes, other);
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown().at(1).text, QStringLiteral("这个文件已在书架中：\n") + other);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_EQ(record->path(), path);
+
+    // Found, as a new edition of another text: the row and its bookmarks
+    // follow it, and the book opens.
+    const QString found = book(QStringLiteral("书库/找到了.txt"), "second edition");
+    clickContinue(QMessageBox::Yes, found);
+    EXPECT_EQ(boxes.shown().size(), 1);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(openedRecord(opened.first()), record);
+    EXPECT_EQ(record->path(), found);
+    EXPECT_EQ(record->nCurChapter, 3);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("《找到了》"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(m_page->rack().identity(m_page->rack().idAt(1)), BookIdentity::ofFile(found));
+    EXPECT_EQ(marks.marks(BookmarkStore::keyOfFile(found)), std::vector<Bookmark>{aMark()});
+    EXPECT_EQ(marks.bookCount(), 1);
+
+    // Now there, it opens without a question.
+    boxes.clear();
+    ASSERT_TRUE(clickRackButton(*m_page, 0, QStringLiteral("继续阅读")));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(opened.count(), 2);
+}
+
+// While the question is up, another copy of the program hands over a book.
+TEST_F(BookrackPageTest, RemovingWhileABookIsHandedOverRemovesTheRowAskedAbout) {
+    importThroughDialog(book(QStringLiteral("first.txt"), "1"));
+    importThroughDialog(book(QStringLiteral("second.txt"), "2"));
+    const QString third = book(QStringLiteral("third.txt"), "3");
+    QSignalSpy changed(m_page.get(), &CMainPageView::rackChanged);
+    velmora::web::MessageBox::setHandler([&](const velmora::web::MessageBoxRequest&) {
+        m_page->ImportBook(third);
+        return QMessageBox::Yes;
+    });
+    ASSERT_TRUE(clickRackButton(*m_page, 1, QStringLiteral("移除")));
+    velmora::web::MessageBox::setHandler({});
+    EXPECT_EQ(rowNames(), (QStringList{QStringLiteral("《third》"), QStringLiteral("《second》")}));
+    ASSERT_EQ(m_page->rack().size(), 2);
+    EXPECT_EQ(m_page->rack().at(0)->name(), QStringLiteral("second"));
+    EXPECT_EQ(changed.count(), 2);
+
+    // The handed-over book opened meanwhile is the one asked about: it stays.
+    const FileData* asked = m_page->rack().at(0);
+    const FileData* open = nullptr;
+    m_page->setOpenBookQuery([&open] { return open; });
+    QStringList told;
+    velmora::web::MessageBox::setHandler([&](const velmora::web::MessageBoxRequest& request) {
+        told.append(request.text);
+        open = asked;
+        return QMessageBox::Yes;
+    });
+    ASSERT_TRUE(clickRackButton(*m_page, 1, QStringLiteral("移除")));
+    velmora::web::MessageBox::setHandler({});
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told.at(1), QStringLiteral("文件已经打开，请先关闭阅读再移除"));
+    EXPECT_EQ(m_page->rack().size(), 2);
+    EXPECT_EQ(m_page->list()->GetItemCount(), 2);
 }
 
 }  // namespace

@@ -162,4 +162,24 @@ TEST_F(ChapterRuleFrameTest, ARuleForEveryBookAndARunawayRuleThatIsStopped) {
     EXPECT_EQ(m_frame->readingView()->book()->nChapterCount, 7);
 }
 
+// A later copy of the program hands over a book while the dialog is up.
+TEST_F(ChapterRuleFrameTest, ABookHandedOverMeanwhileKeepsItsOwnChapters) {
+    const QString first = writeBook(QStringLiteral("一.txt"), bracketBook(4, 10));
+    const QString second = writeBook(QStringLiteral("二.txt"), bracketBook(6, 5));
+    ASSERT_TRUE(m_frame->OpenFile(first));
+    withRuleDialog([&](CChapterRuleDlg& dialog) {
+        preview(dialog, QStringLiteral("^【\\d+】"));
+        ASSERT_TRUE(m_frame->OpenFile(second));
+        dialog.applyButton()->click();
+    });
+    const CVelReaderView* view = m_frame->readingView();
+    EXPECT_EQ(view->book()->path(), second);
+    EXPECT_EQ(view->book()->nChapterCount, 1);
+    EXPECT_EQ(treeTitles().size(), 1);
+
+    // The rule was for the first book, which is cut by it when opened again.
+    ASSERT_TRUE(m_frame->OpenFile(first));
+    EXPECT_EQ(view->book()->nChapterCount, 5);
+}
+
 }  // namespace

@@ -10,8 +10,8 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
-#include <QLocalSocket>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -41,15 +41,18 @@
 
 #include "bookrack/LongNames.h"
 #include "bookrack/RackClicks.h"
+#include "frame/ReaderProcess.h"
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/web/MessageBoxRecorder.h"
 #include "shared/web/SingleInstance.h"
 #include "support/FileFaults.h"
 #include "support/Wait.h"
+#include "velreader/bookrack/BookFile.h"
 #include "velreader/bookrack/BookRack.h"
 #include "velreader/bookrack/BookmarkStore.h"
 #include "velreader/bookrack/CMainPageView.h"
+#include "velreader/bookrack/ChapterRuleStore.h"
 #include "velreader/frame/ApplicationLook.h"
 #include "velreader/frame/CMainFrame.h"
 #include "velreader/frame/CSettingsDlg.h"
@@ -537,6 +540,56 @@ TEST_F(ReaderFrameTest, EverySaveThatFailsIsToldWithItsFileAndTheOldFileStays) {
     EXPECT_EQ(bytesOf(settingsPath()), settings);
 }
 
+TEST_F(ReaderFrameTest, TheBookrackReachesTheDiskSoonAfterAnImportAndAfterPaging) {
+    const auto stored = [this]() -> std::optional<FileData> {
+        BookRack rack(rackPath());
+        return rack.LoadRack() && rack.size() == 1 ? std::optional(*rack.at(0)) : std::nullopt;
+    };
+    ASSERT_TRUE(m_frame->OpenFile(writeBook(QStringLiteral("书.txt"), 3, 200)));
+    ASSERT_TRUE(waitUntil([&] { return stored().has_value(); }, 3000));
+
+    // Neither hidden nor closed: the place read reaches the file by itself.
+    for (int page = 0; page < 3; ++page) {
+        view()->OnNextPage();
+    }
+    const int line = view()->readingLine();
+    ASSERT_GT(line, 0);
+    EXPECT_TRUE(waitUntil([&] { return stored() && stored()->nFirstLine == line; }, 3000));
+    command(CVelReaderView::ID_NEXT_CHAPTER)->trigger();
+    EXPECT_TRUE(waitUntil(
+        [&] { return stored() && stored()->nCurChapter == 2 && stored()->nFirstLine == 0; }, 3000));
+    EXPECT_TRUE(m_frame->isVisible());
+}
+
+// A real box, not the recorder: were it run in a loop of its own, the
+// opening would not return while it is up.
+TEST_F(ReaderFrameTest, AnOpeningsNoticeComesOnceTheBookIsOpenWithoutWaitingForIt) {
+    const QString path = writeBook(QStringLiteral("书.txt"), 3, 20);
+    m_frame->chapterRules().setBookRule(bookKeyOfFile(path), path, QStringLiteral("第(章"));
+    bool closedByTimer = false;
+    QTimer::singleShot(3000, m_frame.get(), [&closedByTimer] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            closedByTimer = true;
+            modal->close();
+        }
+    });
+    ASSERT_TRUE(m_frame->OpenFile(path));
+    EXPECT_FALSE(closedByTimer);
+    ASSERT_TRUE(view()->isOpen());
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (box = m_frame->findChild<QMessageBox*>()) != nullptr; }));
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("目录规则无效，本次按内置规则分章")));
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+
+    // Leaving while it is up; a book handed over afterwards is not opened.
+    m_frame->OnAppExit();
+    EXPECT_FALSE(view()->isOpen());
+    EXPECT_FALSE(m_frame->OpenFile(writeBook(QStringLiteral("晚到.txt"), 2, 5)));
+    EXPECT_FALSE(view()->isOpen());
+    EXPECT_EQ(m_frame->bookrack()->rack().size(), 1);
+}
+
 TEST_F(ReaderFrameTest, TheStoredLookIsAppliedAtStartAndChangesAreStored) {
     const QString settings = m_dir.filePath(QStringLiteral("profile.ini"));
     EXPECT_EQ(ApplicationLook::stored(settings), ApplicationLook::kDefault);
@@ -816,95 +869,54 @@ TEST_F(ReaderFrameTest, ASecondCopyHandsItsFilesToThisOneAndEnds) {
 class ReaderProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString root = m_dir.path();
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert(QStringLiteral("HOME"), root);
-        for (const char* name : {"CONFIG", "DATA", "CACHE", "STATE"}) {
-            const QString folder = root + QStringLiteral("/") + QString::fromLatin1(name).toLower();
-            ASSERT_TRUE(QDir().mkpath(folder));
-            m_environment.insert(QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(name)),
-                                 folder);
-        }
-        const QString runtime = root + QStringLiteral("/runtime");
-        ASSERT_TRUE(QDir().mkpath(runtime));
-        ASSERT_TRUE(
-            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        m_socketPath = runtime + QStringLiteral("/velmora-vel_reader.socket");
-        // The news panel asks a port where nothing listens.
-        const QString config = root + QStringLiteral("/config/velmora/velreader");
-        ASSERT_TRUE(QDir().mkpath(config));
-        m_profilePath = config + QStringLiteral("/profile.ini");
-        QFile profile(m_profilePath);
-        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-        profile.write("[server]\nsite_root=http://127.0.0.1:9\n");
-        m_rackPath = root + QStringLiteral("/data/velmora/velreader/bookrack.rack");
-        m_bookPath = m_dir.filePath(QStringLiteral("长篇.txt"));
+        ASSERT_TRUE(m_folders.isValid());
+        m_rackPath = m_folders.rackPath();
+        m_profilePath = m_folders.profilePath();
+        m_bookPath = m_folders.path(QStringLiteral("长篇.txt"));
         QFile book(m_bookPath);
         ASSERT_TRUE(book.open(QIODevice::WriteOnly));
         book.write(bookBytes(4, 80));
     }
 
-    // Starts `velReader BOOK` and waits until it has opened the book: it
-    // answers a later copy's request only from its event loop, which opens
-    // the book first.
+    // Starts `velReader BOOK` and waits until it has opened the book.
     void startReader() {
-        m_reader.setProcessEnvironment(m_environment);
-        m_reader.setProcessChannelMode(m_keepErrors ? QProcess::ForwardedOutputChannel
-                                                    : QProcess::ForwardedChannels);
-        m_reader.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velReader"),
-                       {m_bookPath});
-        ASSERT_TRUE(m_reader.waitForStarted());
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(m_socketPath); }, 30000));
-        QLocalSocket later;
-        later.connectToServer(m_socketPath);
-        ASSERT_TRUE(later.waitForConnected(10000));
-        later.write(QByteArray::number(velmora::web::SingleInstanceGuard::kShowMainMessage) + '\n');
-        ASSERT_TRUE(waitUntil([&] { return later.canReadLine(); }, 30000));
-        ASSERT_EQ(later.readLine(), QByteArray("1\n"));
+        m_reader = std::make_unique<ReaderProcess>(m_folders.environment(m_environment),
+                                                   QStringList{m_bookPath}, m_errors);
+        ASSERT_TRUE(m_reader->waitUntilAnswering(m_folders.socketPath()));
     }
 
     // Sends `signalNumber` and waits for the program to end with `exitCode`.
     void endReader(int signalNumber, int exitCode = 0) {
-        ASSERT_EQ(::kill(static_cast<pid_t>(m_reader.processId()), signalNumber), 0);
-        ASSERT_TRUE(waitUntil([&] { return m_reader.state() == QProcess::NotRunning; }, 30000));
-        EXPECT_EQ(m_reader.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(m_reader.exitCode(), exitCode);
+        ASSERT_TRUE(m_reader->endBy(signalNumber));
+        EXPECT_TRUE(m_reader->exitedNormallyWith(exitCode))
+            << "exit status " << m_reader->exitStatus() << ", code " << m_reader->exitCode();
     }
 
     // Keeps the bookrack and the settings under `root` (data/, config/).
     void keepFilesUnder(const QString& root) {
-        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-        m_rackPath = root + QStringLiteral("/data/velmora/velreader/bookrack.rack");
-        m_profilePath = root + QStringLiteral("/config/velmora/velreader/profile.ini");
+        m_folders.keepFilesUnder(root);
+        m_rackPath = m_folders.rackPath();
+        m_profilePath = m_folders.profilePath();
     }
 
     // A rack holding the book at chapter 3, and the settings of SetUp.
     void writeRackAndProfile() {
-        for (const QString& path : {m_rackPath, m_profilePath}) {
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-        }
-        BookRack rack(m_rackPath);
         FileData record = FileData::forImport(m_bookPath);
         record.nChapterCount = 4;
         record.nCurChapter = 3;
-        rack.add(record);
-        ASSERT_TRUE(rack.SaveRack());
-        QFile profile(m_profilePath);
-        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-        profile.write("[server]\nsite_root=http://127.0.0.1:9\n");
+        ASSERT_TRUE(m_folders.writeRack({record}));
+        ASSERT_TRUE(m_folders.writeProfile());
     }
 
-    QTemporaryDir m_dir;
-    QProcessEnvironment m_environment;
-    QString m_socketPath;
+    ReaderFolders m_folders;
     QString m_rackPath;
     QString m_profilePath;
     QString m_bookPath;
-    QProcess m_reader;
-    bool m_keepErrors = false;  // the reader's standard error is read by the test
+    // The environment the reader starts from, before the folders are set.
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
+    std::unique_ptr<ReaderProcess> m_reader;
+    // Whether the reader's standard error is read by the test.
+    ReaderProcess::Errors m_errors = ReaderProcess::Errors::Forwarded;
 };
 
 TEST_F(ReaderProcessTest, EachEndingSignalWritesTheBookImportedByThisRun) {
@@ -974,11 +986,11 @@ TEST_F(ReaderProcessTest, AnExitThatCannotSaveKeepsTheOldFilesAndSaysSo) {
         } else {
             velmora::test::addFileFaults(m_environment, QStringLiteral("write:*"), folders);
         }
-        m_keepErrors = true;
+        m_errors = ReaderProcess::Errors::Kept;
         startReader();
         endReader(SIGTERM, 1);
 
-        const QString errors = QString::fromLocal8Bit(m_reader.readAllStandardError());
+        const QString errors = m_reader->standardError();
         const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
         EXPECT_TRUE(errors.contains(QStringLiteral("velReader: 书架保存失败，阅读进度没有保存： ") +
                                     m_rackPath + u' ' + full))

@@ -179,3 +179,17 @@ void BookmarkStore::removeBook(const QByteArray& key, const QString& bookPath) {
         m_books.erase(m_books.begin() + (book - m_books.data()));
     }
 }
+
+bool BookmarkStore::moveBook(const QByteArray& key, const QString& bookPath,
+                             const QByteArray& newKey, const QString& newPath) {
+    const Book* found = find(key, bookPath);
+    if (!found || found->marks.empty() || newKey.isEmpty()) {
+        return false;
+    }
+    Book moved = *found;
+    m_books.erase(m_books.begin() + (found - m_books.data()));
+    for (const Bookmark& mark : moved.marks) {
+        add(newKey, newPath, mark);
+    }
+    return true;
+}

@@ -63,6 +63,11 @@ public:
     bool hasMarks(const QByteArray& key, const QString& bookPath) const;
     // Drops every bookmark of the book, found as hasMarks finds it.
     void removeBook(const QByteArray& key, const QString& bookPath);
+    // The book (found as hasMarks finds it) now lives in the file at
+    // `newPath` with key `newKey`: its bookmarks go with it, joining any the
+    // new key has. False when it has none.
+    bool moveBook(const QByteArray& key, const QString& bookPath, const QByteArray& newKey,
+                  const QString& newPath);
     qsizetype bookCount() const { return static_cast<qsizetype>(m_books.size()); }
 
 private:

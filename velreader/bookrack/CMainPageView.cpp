@@ -14,6 +14,7 @@
 #include "shared/web/MessageBox.h"
 #include "shared/web/ServerAddresses.h"
 #include "velreader/bookrack/BookFile.h"
+#include "velreader/bookrack/BookIdentity.h"
 #include "velreader/bookrack/BookmarkStore.h"
 #include "velreader/bookrack/ImportFolder.h"
 #include "velreader/bookrack/ReaderResources.h"
@@ -68,6 +69,11 @@ CMainPageView::CMainPageView(const QString& rackPath, QWidget* parent)
     if (m_rack.LoadRack()) {
         FillList();
     }
+    // Books of an older bookrack, known by their path only: learnt from the
+    // event loop a book at a time, so the window shows first.
+    m_identityTimer.setInterval(0);
+    connect(&m_identityTimer, &QTimer::timeout, this, &CMainPageView::learnNextIdentity);
+    m_identityTimer.start();
 
     m_pPanel = new velmora::web::CADShowHDlg(readerProgram(), this);
     m_pPanel->m_strURL =
@@ -122,6 +128,15 @@ BookRack::RecordId CMainPageView::idOfRow(int nItem) const {
     return data ? data->dwUserData : 0;
 }
 
+int CMainPageView::rowOf(BookRack::RecordId id) const {
+    for (int row = 0; row < m_pList->GetItemCount(); ++row) {
+        if (idOfRow(row) == id) {
+            return row;
+        }
+    }
+    return -1;
+}
+
 std::optional<QString> CMainPageView::chooseFile() {
     if (m_chooseFile) {
         return m_chooseFile();
@@ -142,16 +157,23 @@ void CMainPageView::OnImport() {
     }
 }
 
-FileData* CMainPageView::ImportBook(const QString& path) {
+bool CMainPageView::acceptsBookFile(const QString& path) {
     // The record keeps at most 259 bytes of the path; a cut path would name
     // another file or none.
     if (velmora::platform::gb18030Length(path) >= FileData::kTextFieldSize) {
         MessageBox::inform(this, QStringLiteral("文件路径太长，无法导入：\n") + path);
-        return nullptr;
+        return false;
     }
     // A row that could never open would stay on the bookrack for good.
     if (!canOpenBookFile(path)) {
         MessageBox::inform(this, cannotOpenBookFile(path));
+        return false;
+    }
+    return true;
+}
+
+FileData* CMainPageView::ImportBook(const QString& path) {
+    if (!acceptsBookFile(path)) {
         return nullptr;
     }
     const FileData imported = FileData::forImport(path);
@@ -160,37 +182,127 @@ FileData* CMainPageView::ImportBook(const QString& path) {
             return m_rack.at(i);
         }
     }
-    const BookRack::RecordId id = m_rack.add(imported);
+    const BookIdentity identity = BookIdentity::ofFile(path);
+    if (const BookRack::RecordId moved = m_rack.findMoved(identity)) {
+        relinkBook(moved, path, identity);
+        return m_rack.find(moved);
+    }
+    const BookRack::RecordId id = m_rack.add(imported, identity);
     InsertRow(0, id);
+    emit rackChanged();
     return m_rack.find(id);
 }
 
-void CMainPageView::OnButtonClick(int nItem) {
-    const BookRack::RecordId id = idOfRow(nItem);
+void CMainPageView::RememberFile(const FileData& record) {
+    if (m_rack.setIdentity(m_rack.idOf(&record), BookIdentity::ofFile(record.path()))) {
+        emit rackChanged();
+    }
+}
+
+void CMainPageView::learnNextIdentity() {
+    if (m_nIdentityRow >= m_rack.size()) {
+        m_identityTimer.stop();
+        return;
+    }
+    if (m_rack.learnIdentity(m_nIdentityRow++)) {
+        emit rackChanged();
+    }
+}
+
+void CMainPageView::relinkBook(BookRack::RecordId id, const QString& path,
+                               const BookIdentity& identity) {
     const FileData* record = m_rack.find(id);
     if (!record) {
         return;
     }
+    if (m_pBookmarks && m_pBookmarks->isWritable() &&
+        m_pBookmarks->moveBook(m_rack.identity(id).key, record->path(), identity.key, path)) {
+        if (const velmora::platform::WriteResult saved = m_pBookmarks->save(); !saved) {
+            MessageBox::inform(this, QStringLiteral("书签保存失败：\n") + saved.detail());
+        }
+    }
+    m_rack.relink(id, path, identity);
+    if (const int row = rowOf(id); row >= 0) {
+        SetRowTexts(row, *m_rack.find(id));
+    }
+    emit rackChanged();
+}
+
+void CMainPageView::OnButtonClick(int nItem) {
+    const BookRack::RecordId id = idOfRow(nItem);
+    if (!m_rack.find(id)) {
+        return;
+    }
     const QString caption = m_pList->GetClickedButton().strText;
     if (caption == u"继续阅读") {
-        emit continueReading(id);
+        OnContinueReading(id);
     } else if (caption == u"移除") {
-        const FileData* open = m_openBook ? m_openBook() : nullptr;
-        if (open && samePath(*open, *record)) {
-            MessageBox::inform(this, QStringLiteral("文件已经打开，请先关闭阅读再移除"));
-            return;
-        }
-        if (!MessageBox::ask(this, QStringLiteral("确认将《%1》从书架中移除？").arg(record->name()),
-                             QString())) {
-            return;
-        }
-        const QString name = record->name();
-        const QString path = record->path();
-        // Exactly this row's record: another one may carry the same path.
-        m_pList->DeleteItem(nItem);
-        m_rack.remove(id);
-        offerToDropBookmarks(name, path);
+        OnRemove(id);
     }
+}
+
+void CMainPageView::OnContinueReading(BookRack::RecordId id) {
+    const FileData* record = m_rack.find(id);
+    // A book that went missing is looked for instead of failing to open.
+    if (record != openBook() && !QFileInfo::exists(record->path()) && !offerToFindFile(id)) {
+        return;
+    }
+    emit continueReading(id);
+}
+
+bool CMainPageView::offerToFindFile(BookRack::RecordId id) {
+    const FileData* record = m_rack.find(id);
+    if (!MessageBox::ask(this,
+                         QStringLiteral("找不到《%1》的文件：\n%2\n要重新找到这个文件吗？")
+                             .arg(record->name(), record->path()),
+                         QString())) {
+        return false;
+    }
+    const std::optional<QString> chosen = chooseFile();
+    // The questions ran event loops: the record is looked up again.
+    if (!chosen || !m_rack.find(id) || !acceptsBookFile(*chosen)) {
+        return false;
+    }
+    const QString path = QFileInfo(*chosen).absoluteFilePath();
+    const FileData chosenBook = FileData::forImport(path);
+    for (qsizetype i = 0; i < m_rack.size(); ++i) {
+        if (m_rack.idAt(i) != id && samePath(*m_rack.at(i), chosenBook)) {
+            MessageBox::inform(this, QStringLiteral("这个文件已在书架中：\n") + path);
+            return false;
+        }
+    }
+    relinkBook(id, path, BookIdentity::ofFile(path));
+    ImportFolder().remember(path);
+    return true;
+}
+
+void CMainPageView::OnRemove(BookRack::RecordId id) {
+    const auto refusedWhileOpen = [this, id] {
+        const FileData* open = openBook();
+        if (!open || !samePath(*open, *m_rack.find(id))) {
+            return false;
+        }
+        MessageBox::inform(this, QStringLiteral("文件已经打开，请先关闭阅读再移除"));
+        return true;
+    };
+    if (refusedWhileOpen() ||
+        !MessageBox::ask(this,
+                         QStringLiteral("确认将《%1》从书架中移除？").arg(m_rack.find(id)->name()),
+                         QString())) {
+        return;
+    }
+    // While the question was up, another copy of the program may have handed
+    // over a book: rows moved, and this very book may be open now.
+    if (!m_rack.find(id) || refusedWhileOpen()) {
+        return;
+    }
+    const QString name = m_rack.find(id)->name();
+    const QString path = m_rack.find(id)->path();
+    // Exactly this row's record: another one may carry the same path.
+    m_pList->DeleteItem(rowOf(id));
+    m_rack.remove(id);
+    emit rackChanged();
+    offerToDropBookmarks(name, path);
 }
 
 void CMainPageView::offerToDropBookmarks(const QString& name, const QString& path) {

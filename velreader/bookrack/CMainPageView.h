@@ -49,9 +49,14 @@ public:
     // Asks for a text file and imports it.
     void OnImport();
     // Adds the book at `path` unless it is in the bookrack already, and
-    // returns its record. Null, after telling the user why, when the path is
-    // too long to keep or names nothing that can be read as a book.
+    // returns its record. A book moved or renamed since it was read keeps
+    // its row (place and bookmarks) at its new path. Null, after telling the
+    // user why, when the path is too long to keep or names nothing that can
+    // be read as a book.
     FileData* ImportBook(const QString& path);
+    // The record's book was just opened: its file as it is now is what finds
+    // it again once moved.
+    void RememberFile(const FileData& record);
     // A click on row `nItem` (-1: none) of the list.
     void OnButtonClick(int nItem);
     // Shows every row's current chapter and progress again.
@@ -74,6 +79,8 @@ public:
 signals:
     // "继续阅读" on the row of the record with this ID.
     void continueReading(BookRack::RecordId id);
+    // A book was added, removed or pointed at another file.
+    void rackChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -84,7 +91,23 @@ private:
     void SetRowTexts(int nItem, const FileData& record);
     // The ID the row carries; 0 (no record) for a row that does not exist.
     BookRack::RecordId idOfRow(int nItem) const;
+    // The row that carries the ID, or -1.
+    int rowOf(BookRack::RecordId id) const;
     std::optional<QString> chooseFile();
+    // False, after telling the user why, when `path` cannot become a book of
+    // the bookrack.
+    bool acceptsBookFile(const QString& path);
+    const FileData* openBook() const { return m_openBook ? m_openBook() : nullptr; }
+    void OnContinueReading(BookRack::RecordId id);
+    void OnRemove(BookRack::RecordId id);
+    // The record's file is missing: asks whether to look for it, and points
+    // the record at the file chosen. True when it did.
+    bool offerToFindFile(BookRack::RecordId id);
+    // Points the record, its row and its bookmarks at the book's file at
+    // `path`.
+    void relinkBook(BookRack::RecordId id, const QString& path, const BookIdentity& identity);
+    // Learns the identity of one more book loaded from the file.
+    void learnNextIdentity();
     // Asks whether the removed book's bookmarks go too, when it has any.
     void offerToDropBookmarks(const QString& name, const QString& path);
 
@@ -93,7 +116,9 @@ private:
     velmora::controls::CListCtrlCn* m_pList;
     QPointer<velmora::web::CADShowHDlg> m_pPanel;
     QTimer m_panelTimer;
-    int m_nReloadMinute = -1;  // drawn on the first tick
+    QTimer m_identityTimer;
+    qsizetype m_nIdentityRow = 0;  // the next record whose identity is learnt
+    int m_nReloadMinute = -1;      // drawn on the first tick
     std::function<const FileData*()> m_openBook;
     BookmarkStore* m_pBookmarks = nullptr;
     std::function<std::optional<QString>()> m_chooseFile;

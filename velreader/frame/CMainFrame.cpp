@@ -38,6 +38,7 @@
 #include "velreader/frame/NavigationPane.h"
 #include "velreader/frame/ReaderStatusBar.h"
 #include "velreader/frame/ReadingSettings.h"
+#include "velreader/frame/SaveThrottle.h"
 #include "velreader/frame/StandardIcons.h"
 #include "velreader/frame/WindowPlacement.h"
 #include "velreader/view/CVelReaderView.h"
@@ -90,6 +91,10 @@ QIcon programIcon() {
     return QIcon(QStringLiteral(":/velreader/velreader.png"));
 }
 
+QString rackNotSaved(const QString& error) {
+    return QStringLiteral("书架保存失败，阅读进度没有保存：\n") + error;
+}
+
 QAction* makeAction(int id, const QString& text, QObject* parent) {
     auto* command = new QAction(text, parent);
     command->setObjectName(QStringLiteral("id%1").arg(id));
@@ -103,7 +108,8 @@ CMainFrame::CMainFrame() : CMainFrame(Options()) {}
 CMainFrame::CMainFrame(Options options, QWidget* parent)
     : QMainWindow(parent),
       m_options(std::move(options)),
-      m_startTime(QDateTime::currentDateTime()) {
+      m_startTime(QDateTime::currentDateTime()),
+      m_pRackSave(std::make_unique<SaveThrottle>([this] { autoSaveRack(); })) {
     setObjectName(QStringLiteral("CMainFrame"));
     if (m_options.settingsPath.isEmpty()) {
         m_options.settingsPath = velmora::platform::userProfilePath(
@@ -212,9 +218,19 @@ void CMainFrame::createTabs() {
 
     connect(m_pTabs, &QTabWidget::currentChanged, this, &CMainFrame::onTabChanged);
     connect(m_pPage, &CMainPageView::continueReading, this, [this](BookRack::RecordId id) {
-        if (FileData* record = m_pPage->rack().find(id)) {
+        if (FileData* record = m_pPage->rack().find(id); record && !m_bExit) {
             m_pView->OpenBook(*record);
         }
+    });
+    // Every change of the bookrack or of the reading position reaches the
+    // disk soon, not only when the window is hidden or the program ends.
+    connect(m_pPage, &CMainPageView::rackChanged, this, [this] { m_pRackSave->changed(); });
+    connect(m_pView, &CVelReaderView::progressChanged, this, [this] { m_pRackSave->changed(); });
+    connect(m_pView, &CVelReaderView::bookChanged, this, [this] {
+        if (const FileData* opened = m_pView->book()) {
+            m_pPage->RememberFile(*opened);
+        }
+        m_pRackSave->changed();
     });
     m_pPage->setOpenBookQuery(
         [this]() -> const FileData* { return m_pView ? m_pView->book() : nullptr; });
@@ -233,8 +249,10 @@ void CMainFrame::createTabs() {
         m_pTabs->setCurrentIndex(kBookrackTab);
         m_pPage->RefreshRows();  // the closed book's new position
     });
+    // Without waiting for the box: a quit, the session's end or a book handed
+    // over by a later copy may come while it is up.
     connect(m_pView, &CVelReaderView::noticeRequested, this,
-            [this](const QString& text) { MessageBox::inform(this, text); });
+            [this](const QString& text) { MessageBox::informLater(this, text); });
 }
 
 void CMainFrame::createChapterPane() {
@@ -472,6 +490,9 @@ void CMainFrame::OnChapterRules() {
     if (velmora::controls::execOwnedModal(dialog) != QDialog::Accepted || !dialog.choice()) {
         return;
     }
+    // While the dialog was up, a book handed over by a later copy (or the
+    // program's end) may have closed this one.
+    const bool sameBook = m_pView->book() == book && book->path() == path;
     const CChapterRuleDlg::Choice& choice = *dialog.choice();
     if (choice.forEveryBook) {
         m_pRules->setDefaultRule(choice.rule, key);
@@ -482,7 +503,9 @@ void CMainFrame::OnChapterRules() {
         MessageBox::inform(
             this, QStringLiteral("目录规则保存失败，下次打开时不会使用：\n") + saved.detail());
     }
-    m_pView->ApplyChapters(choice.chapters);
+    if (sameBook) {
+        m_pView->ApplyChapters(choice.chapters);
+    }
 }
 
 void CMainFrame::OnAddBookmark() {
@@ -607,6 +630,9 @@ void CMainFrame::updateTitle() {
 }
 
 bool CMainFrame::OpenFile(const QString& path) {
+    if (m_bExit) {
+        return false;  // the bookrack has been written for the last time
+    }
     ShowFromTray();
     FileData* record = m_pPage->ImportBook(QFileInfo(path).absoluteFilePath());
     return record && m_pView->OpenBook(*record);
@@ -648,9 +674,21 @@ void CMainFrame::HideToTray() {
 }
 
 QString CMainFrame::saveRack() {
+    m_pRackSave->saved();
     const velmora::platform::WriteResult saved = m_pPage->SaveRack();
-    return saved ? QString()
-                 : QStringLiteral("书架保存失败，阅读进度没有保存：\n") + saved.detail();
+    return saved ? QString() : rackNotSaved(saved.detail());
+}
+
+void CMainFrame::autoSaveRack() {
+    // The line at the top reaches the record only now: the scrolling itself
+    // keeps just the progress up to date.
+    m_pView->StorePosition();
+    const velmora::platform::WriteResult saved = m_pPage->SaveRack();
+    // Told once, not every two seconds while the disk stays full.
+    if (!saved && !m_bAutoSaveFailing) {
+        MessageBox::informLater(isVisible() ? this : nullptr, rackNotSaved(saved.detail()));
+    }
+    m_bAutoSaveFailing = !saved;
 }
 
 void CMainFrame::ShowFromTray() {

@@ -26,6 +26,7 @@ class QTabWidget;
 class QToolBar;
 class NavigationPane;
 class ReaderStatusBar;
+class SaveThrottle;
 class UnixSignalWatcher;
 namespace velmora::platform {
 class GlobalShortcuts;
@@ -91,7 +92,7 @@ public:
     // Imports the book at `path` when it is new and opens it in the reading
     // tab, bringing the window forward (a file given on the command line or
     // by a later copy). A path that cannot be read is refused with a message
-    // and not imported.
+    // and not imported. Nothing is opened once the program is leaving.
     bool OpenFile(const QString& path);
     // OpenFile for each path in order; the last one that opens stays open.
     void OpenFiles(const QStringList& paths);
@@ -158,6 +159,9 @@ private:
     void updateTitle();
     // Writes the bookrack file; what to tell the user when that failed.
     QString saveRack();
+    // The bookrack written a while after a change (SaveThrottle), with the
+    // open book's place as it is now.
+    void autoSaveRack();
     enum class ExitAsked { ByUser, BySession };
     // OnAppExit's work; what was not saved is said on the standard error,
     // in the exit status and, when the user asked, in a box.
@@ -166,6 +170,8 @@ private:
     Options m_options;
     bool m_bExit = false;
     QDateTime m_startTime;
+    std::unique_ptr<SaveThrottle> m_pRackSave;
+    bool m_bAutoSaveFailing = false;  // the last automatic save failed, and was told
     CViewTree* m_pTree = nullptr;
     CVelReaderView* m_pView = nullptr;
     CMainPageView* m_pPage = nullptr;

@@ -162,7 +162,9 @@ bool CVelReaderView::OpenBook(FileData& record) {
         emit noticeRequested(result.error);
         return false;
     }
-    applyOwnRule(record);
+    // Told once the book is open: whoever shows the notice may then run
+    // anything, even close the book again.
+    const QString notice = applyOwnRule(record);
     const QString config = m_conversionLookup ? m_conversionLookup(record) : QString();
     m_converter = config.isEmpty() ? nullptr : ScriptConverter::open(config);
     m_convertedPieces.clear();
@@ -189,26 +191,28 @@ bool CVelReaderView::OpenBook(FileData& record) {
     UpdateProgress();
     emit bookNameChanged(record.name());
     emit bookChanged();
+    if (!notice.isEmpty()) {
+        emit noticeRequested(notice);
+    }
     return true;
 }
 
-void CVelReaderView::applyOwnRule(const FileData& record) {
+QString CVelReaderView::applyOwnRule(const FileData& record) {
     const QString rule = m_ruleLookup ? m_ruleLookup(record) : QString();
     if (rule.isEmpty()) {
-        return;
+        return {};
     }
     const RuleScanner::Result cut = RuleScanner::scan(
         m_doc.text().bytes(), rule,
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenRuleMs));
     if (cut.state == RuleScanner::State::Done) {
         m_doc.setChapters(cut.table);
-        return;
+        return {};
     }
     // The book still opens, cut by the built-in rule.
-    emit noticeRequested(
-        cut.state == RuleScanner::State::Invalid
-            ? QStringLiteral("目录规则无效，本次按内置规则分章：\n%1").arg(cut.error)
-            : QStringLiteral("目录规则运行超时，本次按内置规则分章：\n%1").arg(rule));
+    return cut.state == RuleScanner::State::Invalid
+               ? QStringLiteral("目录规则无效，本次按内置规则分章：\n%1").arg(cut.error)
+               : QStringLiteral("目录规则运行超时，本次按内置规则分章：\n%1").arg(rule);
 }
 
 QString CVelReaderView::convertedPiece(qint32 first, qint32 end, const QString& text) {

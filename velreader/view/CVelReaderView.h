@@ -208,7 +208,8 @@ signals:
     void activateRequested();
     // "停止阅读": the bookrack tab should come to the front.
     void readingStopped();
-    // A message for the user (an OK box).
+    // A message for the user (an OK box), sent once the command that raised
+    // it has finished (an opening included), so the box may run any loop.
     void noticeRequested(const QString& text);
     void autoScrollChanged(bool running);
     void readingStyleChanged(const ReadingStyle& style);
@@ -275,8 +276,9 @@ private:
     void retitleSome();
     void startSearch(const QString& text);
     void clampCurrentChapter();
-    // Cuts the just opened book by its rule of the user's own, if any.
-    void applyOwnRule(const FileData& record);
+    // Cuts the just opened book by its rule of the user's own, if any, and
+    // returns what the user should be told about it (empty: nothing).
+    QString applyOwnRule(const FileData& record);
     VisualLines lines() const;
 
     BookDocument m_doc;
