@@ -60,6 +60,7 @@
 #include "velreader/frame/ElidedLabel.h"
 #include "velreader/frame/NavigationPane.h"
 #include "velreader/frame/ReaderStatusBar.h"
+#include "velreader/frame/SaveThrottle.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
 #include "velreader/view/ReadingStyle.h"
@@ -512,17 +513,30 @@ TEST_F(ReaderFrameTest, EverySaveThatFailsIsToldWithItsFileAndTheOldFileStays) {
     ASSERT_EQ(boxes.shown().size(), 2);
     EXPECT_EQ(boxes.shown().last().text,
               QStringLiteral("导入文件夹没有保存：\n") + profile + u'\n' + full);
+    // The bookrack's own save after the import runs from the event loop, a
+    // while later, and fails too.
+    ASSERT_TRUE(waitUntil([&] { return boxes.shown().size() == 3; }, 2 * SaveThrottle::kDelayMs));
+    EXPECT_EQ(boxes.shown().last().parent, m_frame.get());
+    EXPECT_EQ(boxes.shown().last().text,
+              QStringLiteral("书架保存失败，阅读进度没有保存：\n") + rackPath() + u'\n' + full);
     m_frame->tabs()->setCurrentIndex(CMainFrame::kReadingTab);
 
     command(CMainFrame::ID_ADD_BOOKMARK)->trigger();
-    ASSERT_EQ(boxes.shown().size(), 3);
+    ASSERT_EQ(boxes.shown().size(), 4);
     EXPECT_EQ(boxes.shown().last().text, QStringLiteral("书签保存失败：\n") +
                                              BookmarkStore::pathBeside(rackPath()) + u'\n' + full);
     EXPECT_NE(m_frame->readerStatusBar()->currentMessage(), QStringLiteral("已添加书签"));
 
+    // The save after paging fails as well, and is not told again.
+    const long failedWrites = faults.fired();
     command(CVelReaderView::ID_NEXT_CHAPTER)->trigger();
+    EXPECT_EQ(faults.fired(), failedWrites);  // nothing written inside the command
+    ASSERT_TRUE(
+        waitUntil([&] { return faults.fired() > failedWrites; }, 2 * SaveThrottle::kDelayMs));
+    EXPECT_EQ(boxes.shown().size(), 4);
+    // Hiding the window is asked by the user: its save's failure is told.
     m_frame->HideToTray();
-    ASSERT_EQ(boxes.shown().size(), 4);
+    ASSERT_EQ(boxes.shown().size(), 5);
     EXPECT_EQ(boxes.shown().last().text,
               QStringLiteral("书架保存失败，阅读进度没有保存：\n") + rackPath() + u'\n' + full);
     m_frame->ShowFromTray();
@@ -530,7 +544,7 @@ TEST_F(ReaderFrameTest, EverySaveThatFailsIsToldWithItsFileAndTheOldFileStays) {
     // "退出" says everything it could not save in one box, and still ends.
     command(CMainFrame::ID_APP_EXIT)->trigger();
     EXPECT_TRUE(m_frame->isExiting());
-    ASSERT_EQ(boxes.shown().size(), 5);
+    ASSERT_EQ(boxes.shown().size(), 6);
     EXPECT_EQ(boxes.shown().last().parent, m_frame.get());
     EXPECT_EQ(boxes.shown().last().text,
               QStringLiteral("窗口位置保存失败：\n") + settingsPath() + u'\n' + full +
@@ -538,6 +552,43 @@ TEST_F(ReaderFrameTest, EverySaveThatFailsIsToldWithItsFileAndTheOldFileStays) {
                   full);
     EXPECT_EQ(bytesOf(rackPath()), rack);
     EXPECT_EQ(bytesOf(settingsPath()), settings);
+}
+
+// A real box, not the recorder: the reading goes on while it is up, and the
+// saves that keep failing after it are not told again.
+TEST_F(ReaderFrameTest, AFailingAutomaticSaveIsToldOnceInABoxThatDoesNotWait) {
+    ASSERT_TRUE(velmora::test::InjectedFaults::available()) << "the fault shim is not preloaded";
+    importAndContinue(writeBook(QStringLiteral("书.txt"), 3, 200));
+    m_frame->HideToTray();
+    m_frame->ShowFromTray();
+    const QByteArray rack = bytesOf(rackPath());
+    bool closedByTimer = false;
+    QTimer::singleShot(4 * SaveThrottle::kDelayMs, m_frame.get(), [this, &closedByTimer] {
+        for (QMessageBox* box : m_frame->findChildren<QMessageBox*>()) {
+            closedByTimer = true;
+            box->close();
+        }
+    });
+    const velmora::test::InjectedFaults faults(QStringLiteral("write:*"), {m_dir.path()});
+
+    view()->OnNextPage();
+    EXPECT_EQ(m_frame->findChild<QMessageBox*>(), nullptr);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (box = m_frame->findChild<QMessageBox*>()) != nullptr; },
+                          2 * SaveThrottle::kDelayMs));
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->text(), QStringLiteral("书架保存失败，阅读进度没有保存：\n") + rackPath() +
+                               u'\n' + QString::fromLocal8Bit(std::strerror(ENOSPC)));
+
+    const long failedWrites = faults.fired();
+    view()->OnNextPage();
+    ASSERT_TRUE(
+        waitUntil([&] { return faults.fired() > failedWrites; }, 2 * SaveThrottle::kDelayMs));
+    EXPECT_EQ(m_frame->findChildren<QMessageBox*>().size(), 1);
+    EXPECT_FALSE(closedByTimer);
+    EXPECT_EQ(bytesOf(rackPath()), rack);
+    box->close();
 }
 
 TEST_F(ReaderFrameTest, TheBookrackReachesTheDiskSoonAfterAnImportAndAfterPaging) {
