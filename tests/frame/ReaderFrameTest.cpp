@@ -40,6 +40,7 @@
 #include "shared/platform/IniFile.h"
 #include "shared/web/MessageBoxRecorder.h"
 #include "shared/web/SingleInstance.h"
+#include "support/NameLookups.h"
 #include "support/Wait.h"
 #include "velreader/bookrack/BookRack.h"
 #include "velreader/bookrack/CMainPageView.h"
@@ -834,6 +835,30 @@ TEST_F(ReaderProcessTest, SigtermKeepsTheStoredPositionOfTheOpenedBook) {
     EXPECT_EQ(stored.at(0)->nFirstLine, 7);
     EXPECT_EQ(stored.at(0)->bJoined, 0);
     EXPECT_GT(stored.at(0)->fProgress, 0.5f);  // worked out for chapter 3 when opened
+}
+
+// The news panel and the update check wait on a resolver that never answers;
+// the program still ends at once and writes the bookrack. Qt itself would
+// wait for its unfinished lookups, for good.
+TEST_F(ReaderProcessTest, SigtermDoesNotWaitForANameLookup) {
+    ASSERT_FALSE(velmora::test::stalledResolverLibrary().isEmpty());
+    QFile profile(m_dir.path() + QStringLiteral("/config/velmora/velreader/profile.ini"));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write(
+        "[server]\nsite_root=" + QString::fromUtf16(velmora::test::kNamedSiteRoot).toUtf8() + '\n');
+    profile.close();
+    velmora::test::stallNameLookups(m_environment);
+    startReader();
+    velmora::test::spinFor(1000);  // past the start-up update check
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_reader.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitUntil([&] { return m_reader.state() == QProcess::NotRunning; }, 3000));
+    EXPECT_EQ(m_reader.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_reader.exitCode(), 0);
+    BookRack stored(m_rackPath);
+    ASSERT_TRUE(stored.LoadRack());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.at(0)->path(), m_bookPath);
 }
 
 TEST(ReaderStatusBarTest, TheBookNamePaneElidesLongNamesAndTipsThemWhole) {
