@@ -61,7 +61,7 @@ struct RunningCopy {
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile profile(root.filePath(QStringLiteral("config/velmora/alarmdesk/profile.ini")));
         if (profile.open(QIODevice::WriteOnly)) {
-            profile.write("[alarmdesk]\nautorunwarm=0\n");
+            profile.write("[alarmdesk]\nautorunwarm=0\n[server]\nsite_root=http://127.0.0.1:9\n");
         }
         profile.close();
         const QString socket = root.filePath(QStringLiteral("bus"));

@@ -1,30 +1,54 @@
 #include "shared/web/NetworkAccess.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
-#include <QNetworkReply>
 #include <QStringDecoder>
-#include <QTimer>
+#include <mutex>
 
 #include "shared/platform/Gb18030.h"
 
 namespace velmora::web {
 
 namespace {
-// The system's proxy configuration (http_proxy, no_proxy...) for this manager
-// only, without changing the process-wide default.
-class SystemProxyFactory final : public QNetworkProxyFactory {
+// The proxy of each server as PageFetch found it; a server it has not routed
+// goes straight to the address in the URL. Qt asks this from the manager's
+// threads.
+class RoutedProxyFactory final : public QNetworkProxyFactory {
 public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
-        return systemProxyForQuery(query);
+    void set(const QString& server, const QNetworkProxy& proxy) {
+        const std::lock_guard lock(m_mutex);
+        m_proxies.insert(server, proxy);
     }
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
+        const std::lock_guard lock(m_mutex);
+        return {m_proxies.value(serverOf(query.url()), QNetworkProxy(QNetworkProxy::NoProxy))};
+    }
+
+private:
+    std::mutex m_mutex;
+    QHash<QString, QNetworkProxy> m_proxies;
 };
 }  // namespace
 
 void configureNetworkAccess(QNetworkAccessManager& manager) {
-    manager.setProxyFactory(new SystemProxyFactory);  // the manager takes ownership
+    if (!dynamic_cast<RoutedProxyFactory*>(manager.proxyFactory())) {
+        manager.setProxyFactory(new RoutedProxyFactory);  // the manager takes ownership
+    }
     manager.setCache(nullptr);
+}
+
+void setServerProxy(QNetworkAccessManager& manager, const QUrl& url, const QNetworkProxy& proxy) {
+    configureNetworkAccess(manager);
+    static_cast<RoutedProxyFactory*>(manager.proxyFactory())->set(serverOf(url), proxy);
+}
+
+QString serverOf(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    const int port = url.port(scheme == u"https" ? 443 : 80);
+    return scheme + QStringLiteral("://") + url.host(QUrl::FullyEncoded).toLower() + u':' +
+           QString::number(port);
 }
 
 QNetworkRequest pageRequest(const QUrl& url) {
@@ -37,25 +61,6 @@ QNetworkRequest pageRequest(const QUrl& url) {
     request.setHeader(QNetworkRequest::UserAgentHeader, QCoreApplication::applicationName());
     request.setTransferTimeout(kTransferTimeoutMs);
     return request;
-}
-
-QNetworkReply* startFetch(QNetworkAccessManager& manager, const QUrl& url, qint64 maxBytes,
-                          int deadlineMs) {
-    QNetworkReply* reply = manager.get(pageRequest(url));
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, maxBytes](qint64 received, qint64) {
-                         if (received > maxBytes) {
-                             reply->abort();
-                         }
-                     });
-    // The transfer time-out only catches stalls; a server that sends a byte
-    // now and then is cut off here.
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-    QObject::connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
-    deadline->start(deadlineMs);
-    return reply;
 }
 
 QString decodeServerText(const QByteArray& bytes) {

@@ -1,18 +1,15 @@
 #include "shared/web/VersionCheck.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QThread>
 #include <QWidget>
 #include <limits>
 
 #include "shared/platform/OpenLink.h"
 #include "shared/platform/ProgramFolders.h"
-#include "shared/platform/ThreadHandOff.h"
 #include "shared/web/MessageBox.h"
 #include "shared/web/NetworkAccess.h"
+#include "shared/web/PageFetch.h"
 #include "shared/web/ServerAddresses.h"
 
 namespace velmora::web {
@@ -120,28 +117,6 @@ QStringList terminatedPieces(const QString& text, QChar separator) {
     return pieces;
 }
 
-QString FetchPage(const QString& address, qint64 maxBytes, int deadlineMs) {
-    const QUrl url(address, QUrl::TolerantMode);
-    if (!platform::isWebLink(url)) {
-        return {};
-    }
-    QNetworkAccessManager manager;
-    configureNetworkAccess(manager);
-    QNetworkReply* reply = startFetch(manager, url, maxBytes, deadlineMs);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) {
-        loop.exec();
-    }
-    const QByteArray body = reply->readAll();
-    const bool ok = reply->error() == QNetworkReply::NoError && body.size() <= maxBytes;
-    delete reply;
-    if (!ok) {
-        return {};
-    }
-    return pageLines(body);
-}
-
 QString pageLines(const QByteArray& body) {
     // Lines end at LF; a CR before it belongs to the line end, not the text.
     QList<QByteArray> lines = body.split('\n');
@@ -204,24 +179,55 @@ void CheckVersion(QWidget* owner, bool explicitCheck, const VersionCheckProgram&
 }
 
 VersionCheck::VersionCheck(QWidget* owner, bool explicitCheck, VersionCheckProgram program)
-    : m_owner(owner), m_explicit(explicitCheck), m_program(std::move(program)) {}
+    : m_owner(owner),
+      m_explicit(explicitCheck),
+      m_program(std::move(program)),
+      m_network(new QNetworkAccessManager(this)) {
+    configureNetworkAccess(*m_network);
+    QObject* asker = owner ? static_cast<QObject*>(owner) : QCoreApplication::instance();
+    connect(asker, &QObject::destroyed, this, [this] {
+        stopFetching();
+        if (!m_answering) {
+            deleteLater();
+        }
+    });
+}
+
+VersionCheck::~VersionCheck() {
+    stopFetching();
+}
 
 VersionCheck* VersionCheck::start(QWidget* owner, bool explicitCheck, VersionCheckProgram program) {
     auto* check = new VersionCheck(owner, explicitCheck, std::move(program));
-    QThread* worker = QThread::create(
-        [check, url = check->m_program.versionUrl, deadline = check->m_program.fetchDeadlineMs] {
-            const QString page = FetchPage(url, kMaxFetchedPageBytes, deadline);
-            velmora::platform::postTo(check, [check, page] { check->complete(page); });
-        });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    check->m_fetch =
+        new PageFetch(*check->m_network, QUrl(check->m_program.versionUrl, QUrl::TolerantMode),
+                      kMaxFetchedPageBytes, check->m_program.fetchDeadlineMs, check);
+    connect(check->m_fetch, &PageFetch::finished, check, &VersionCheck::fetched);
     return check;
 }
 
+void VersionCheck::fetched() {
+    const QString page = m_fetch->succeeded() ? pageLines(m_fetch->body()) : QString();
+    // Answered from the event loop: the message boxes run loops of their own,
+    // which must not run inside the fetch's signal.
+    QMetaObject::invokeMethod(
+        this, [this, page] { complete(page); }, Qt::QueuedConnection);
+}
+
 void VersionCheck::complete(const QString& page) {
+    if (!m_fetch) {
+        return;  // stopped with its owner meanwhile
+    }
+    stopFetching();
+    m_answering = true;
     CheckVersion(m_owner, m_explicit, m_program, page);
     emit finished();
     deleteLater();
+}
+
+void VersionCheck::stopFetching() {
+    delete std::exchange(m_fetch, nullptr);  // before the manager it uses
+    delete std::exchange(m_network, nullptr);
 }
 
 VersionCheck* StartVersionCheck(QWidget* owner, bool explicitCheck,

@@ -7,9 +7,12 @@
 
 #include "shared/web/NetworkAccess.h"
 
+class QNetworkAccessManager;
 class QWidget;
 
 namespace velmora::web {
+
+class PageFetch;
 
 // What differs between the two programs' update checks.
 struct VersionCheckProgram {
@@ -46,17 +49,11 @@ int compareVersions(const QString& left, const QString& right);
 // last separator is ignored.
 QStringList terminatedPieces(const QString& text, QChar separator);
 
-// Fetches a page bypassing every cache and returns its lines, each preceded
-// by one blank ("a\r\nb\n" gives " a b"); empty on any network or HTTP error,
-// when the page exceeds `maxBytes` or takes longer than `deadlineMs` in all.
-// Blocks the calling thread until done: call it from a worker thread, never
-// from the GUI thread.
+// The largest version page read; anything longer is a failure.
 inline constexpr qint64 kMaxFetchedPageBytes = 64 * 1024;
-QString FetchPage(const QString& address, qint64 maxBytes = kMaxFetchedPageBytes,
-                  int deadlineMs = kFetchDeadlineMs);
 
-// A fetched page's bytes as FetchPage returns them: each line preceded by one
-// blank, CR LF or LF line ends dropped.
+// A fetched page's bytes as one text: each line preceded by one blank, CR LF
+// or LF line ends dropped ("a\r\nb\n" gives " a b").
 QString pageLines(const QByteArray& body);
 
 // What a version page means for the running program.
@@ -73,25 +70,34 @@ VersionCheckOutcome evaluateVersionPage(const QString& page, const QString& ownV
 void CheckVersion(QWidget* owner, bool explicitCheck, const VersionCheckProgram& program,
                   const QString& page);
 
-// One update check: the page is fetched on a worker thread, the answer is
-// shown on the GUI thread. The object deletes itself after finished().
+// One update check: the page is fetched without blocking the GUI thread
+// (PageFetch: no thread of its own that the program would wait for when it
+// ends), then the answer is shown. The object deletes itself after
+// finished(). A check still fetching when its owner (without one, the
+// application) goes away stops silently.
 class VersionCheck final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(VersionCheck)
 
 public:
     static VersionCheck* start(QWidget* owner, bool explicitCheck, VersionCheckProgram program);
+    ~VersionCheck() override;
 
 signals:
     void finished();
 
 private:
     VersionCheck(QWidget* owner, bool explicitCheck, VersionCheckProgram program);
+    void fetched();
     void complete(const QString& page);
+    void stopFetching();
 
     QPointer<QWidget> m_owner;
     bool m_explicit;
     VersionCheckProgram m_program;
+    QNetworkAccessManager* m_network;  // children until the page is in
+    PageFetch* m_fetch = nullptr;
+    bool m_answering = false;
 };
 
 // Starts an update check that never blocks the GUI thread. `explicitCheck`:

@@ -2,10 +2,9 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 #include "shared/platform/OpenLink.h"
+#include "shared/web/PageFetch.h"
 
 namespace velmora::web {
 
@@ -29,33 +28,27 @@ QImage WebImages::image(const QUrl& url) {
     if (platform::isWebLink(url) && !m_requested.contains(url) &&
         m_requested.size() < kMaxImagesPerPage) {
         m_requested.insert(url);
-        QNetworkReply* reply = startFetch(*m_network, url, kMaxImageBytes, m_deadlineMs);
-        m_replies.append(reply);
-        connect(reply, &QNetworkReply::finished, this, [this, reply, url] { fetched(reply, url); });
+        auto* fetch = new PageFetch(*m_network, url, kMaxImageBytes, m_deadlineMs, this);
+        m_fetches.append(fetch);
+        connect(fetch, &PageFetch::finished, this, [this, fetch, url] { fetched(fetch, url); });
     }
     return placeholder();
 }
 
 void WebImages::reset() {
-    const auto replies = std::exchange(m_replies, {});
-    for (const QPointer<QNetworkReply>& reply : replies) {
-        if (reply) {
-            reply->disconnect(this);
-            reply->abort();
-            reply->deleteLater();
-        }
-    }
+    // Deleting a fetch stops it without a word.
+    qDeleteAll(std::exchange(m_fetches, {}));
     m_arrived.clear();
     m_requested.clear();
 }
 
-void WebImages::fetched(QNetworkReply* reply, const QUrl& url) {
-    reply->deleteLater();
-    m_replies.removeAll(reply);
-    if (reply->error() != QNetworkReply::NoError) {
+void WebImages::fetched(PageFetch* fetch, const QUrl& url) {
+    fetch->deleteLater();
+    m_fetches.removeAll(fetch);
+    if (!fetch->succeeded()) {
         return;
     }
-    const QImage picture = decode(reply->readAll());
+    const QImage picture = decode(fetch->body());
     if (picture.isNull()) {
         return;
     }

@@ -4,16 +4,16 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QUrl>
 
 #include "shared/web/NetworkAccess.h"
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace velmora::web {
+
+class PageFetch;
 
 // The pictures of the page a panel shows. Only http/https pictures are
 // fetched, through the same capped, time-limited path as the pages, and
@@ -49,12 +49,12 @@ signals:
     void imageArrived(const QUrl& url, const QImage& image);
 
 private:
-    void fetched(QNetworkReply* reply, const QUrl& url);
+    void fetched(PageFetch* fetch, const QUrl& url);
 
     QNetworkAccessManager* m_network;
     QHash<QUrl, QImage> m_arrived;
     QSet<QUrl> m_requested;
-    QList<QPointer<QNetworkReply>> m_replies;
+    QList<PageFetch*> m_fetches;  // children, still under way
     int m_deadlineMs = kFetchDeadlineMs;
 };
 

@@ -3,12 +3,12 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <atomic>
 
 #include "shared/platform/OpenLink.h"
 #include "shared/web/NetworkAccess.h"
+#include "shared/web/PageFetch.h"
 #include "shared/web/WebImages.h"
 
 // Resources of a static library must be registered by hand, outside any namespace.
@@ -78,9 +78,9 @@ WebPanel::WebPanel(Options options, QWidget* parent)
 }
 
 WebPanel::~WebPanel() {
-    if (m_reply) {
-        m_reply->abort();
-    }
+    // The fetches go before the manager they use.
+    delete m_fetch;
+    delete m_images;
 }
 
 void WebPanel::Create(QWidget* owner) {
@@ -105,30 +105,29 @@ void WebPanel::navigate(const QString& address) {
     if (!platform::isWebLink(url)) {
         return;
     }
-    if (m_reply) {
-        m_reply->abort();
+    if (m_fetch) {
+        m_fetch->abort();
     }
-    QNetworkReply* reply = startFetch(*m_network, url, kMaxPageBytes, m_fetchDeadlineMs);
-    m_reply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { fetched(reply); });
+    auto* fetch = new PageFetch(*m_network, url, kMaxPageBytes, m_fetchDeadlineMs, this);
+    m_fetch = fetch;
+    connect(fetch, &PageFetch::finished, this, [this, fetch] { fetched(fetch); });
 }
 
-void WebPanel::fetched(QNetworkReply* reply) {
-    reply->deleteLater();
-    if (reply != m_reply || m_destroyed) {
+void WebPanel::fetched(PageFetch* fetch) {
+    fetch->deleteLater();
+    if (fetch != m_fetch || m_destroyed) {
         return;  // replaced by a newer navigation, or closed
     }
-    m_reply.clear();
-    const QUrl requested = reply->request().url();
+    m_fetch.clear();
     // A failed load (no network, refused, HTTP error) ends on an error page
     // under the requested address: it carries no "load_ok".
-    if (reply->error() != QNetworkReply::NoError) {
-        checkNavigation(requested.toString(), false);
+    if (!fetch->succeeded()) {
+        checkNavigation(fetch->requestedUrl().toString(), false);
         emit navigationChecked(m_currentAddress);
         return;
     }
-    const QUrl address = reply->url();
-    const QString html = decodeServerText(reply->readAll());
+    const QUrl address = fetch->url();
+    const QString html = decodeServerText(fetch->body());
     showHtml(html, address);
     m_currentAddress = address.toString();
     checkNavigation(m_currentAddress, hasLoadOkElement(html));
@@ -238,8 +237,8 @@ void WebPanel::destroyWindow() {
     }
     m_destroyed = true;
     m_reloadTimer.stop();
-    if (m_reply) {
-        m_reply->abort();
+    if (m_fetch) {
+        m_fetch->abort();
     }
     hide();
     emit windowDestroyed();

@@ -10,10 +10,10 @@
 #include "shared/web/NetworkAccess.h"
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace velmora::web {
 
+class PageFetch;
 class WebImages;
 
 // A small embedded page of the maker's server. It shows a built-in page at
@@ -104,14 +104,14 @@ private:
     QString showBuiltIn(const QString& address);
     void showHtml(const QString& html, const QUrl& base);
     void imageArrived(const QUrl& url, const QImage& image);
-    void fetched(QNetworkReply* reply);
+    void fetched(PageFetch* fetch);
     void linkClicked(const QUrl& link);
     void startReloadTimer();
 
     Options m_options;
     QNetworkAccessManager* m_network;
     WebImages* m_images;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<PageFetch> m_fetch;
     int m_fetchDeadlineMs = kFetchDeadlineMs;
     QTimer m_reloadTimer;
     QString m_currentAddress;

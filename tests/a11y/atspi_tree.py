@@ -74,11 +74,13 @@ def environment(root, display):
 
 
 def seed_alarm_data(root):
-    """One note, so the notes list has a row with its links; no autorun prompt."""
-    profile = os.path.join(root, "config", "velmora", "alarmdesk")
-    os.makedirs(profile, exist_ok=True)
-    with open(os.path.join(profile, "profile.ini"), "w") as f:
-        f.write("[alarmdesk]\nautorunwarm=0\n")
+    """One note, so the notes list has a row with its links; no autorun prompt;
+    both programs' pages on a closed port of this machine (no name to look up)."""
+    for program, extra in (("alarmdesk", "[alarmdesk]\nautorunwarm=0\n"), ("velreader", "")):
+        profile = os.path.join(root, "config", "velmora", program)
+        os.makedirs(profile, exist_ok=True)
+        with open(os.path.join(profile, "profile.ini"), "w") as f:
+            f.write(extra + "[server]\nsite_root=http://127.0.0.1:9\n")
     folder = os.path.join(root, "data", "velmora", "alarmdesk")
     os.makedirs(folder, exist_ok=True)
     db = sqlite3.connect(os.path.join(folder, "Clocks.db"))

@@ -47,6 +47,7 @@
 #include "shared/web/MessageBoxRecorder.h"
 #include "shared/web/SingleInstance.h"
 #include "support/FileFaults.h"
+#include "support/NameLookups.h"
 #include "support/Wait.h"
 #include "velreader/bookrack/BookFile.h"
 #include "velreader/bookrack/BookRack.h"
@@ -1055,6 +1056,29 @@ TEST_F(ReaderProcessTest, AnExitThatCannotSaveKeepsTheOldFilesAndSaysSo) {
         m_environment.remove(QStringLiteral("LD_PRELOAD"));
         m_environment.remove(QStringLiteral("VELMORA_FAULT"));
     }
+}
+
+// The news panel and the update check wait on a resolver that never answers;
+// the program still ends at once and writes the bookrack. Qt itself would
+// wait for its unfinished lookups, for good.
+TEST_F(ReaderProcessTest, SigtermDoesNotWaitForANameLookup) {
+    ASSERT_FALSE(velmora::test::stalledResolverLibrary().isEmpty());
+    QFile profile(m_profilePath);
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write(
+        "[server]\nsite_root=" + QString::fromUtf16(velmora::test::kNamedSiteRoot).toUtf8() + '\n');
+    profile.close();
+    velmora::test::stallNameLookups(m_environment);
+    startReader();
+    velmora::test::spinFor(1000);  // past the start-up update check
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_reader->pid()), SIGTERM), 0);
+    ASSERT_TRUE(m_reader->waitForExit(3000));
+    EXPECT_TRUE(m_reader->exitedNormallyWithZero());
+    BookRack stored(m_rackPath);
+    ASSERT_TRUE(stored.LoadRack());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.at(0)->path(), m_bookPath);
 }
 
 TEST(ReaderStatusBarTest, TheBookNamePaneElidesLongNamesAndTipsThemWhole) {

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "support/NameLookups.h"
+
 namespace velmora::test {
 
 namespace {
@@ -29,6 +31,8 @@ void isolateUserFolders() {
     const QString root = dir->path();
     setFolder("HOME", root);
     setFolder("XDG_CONFIG_HOME", root + QStringLiteral("/config"));
+    // Nothing the programs fetch needs a name looked up.
+    pointSiteRootsAtThisMachine(root + QStringLiteral("/config"));
     setFolder("XDG_DATA_HOME", root + QStringLiteral("/data"));
     setFolder("XDG_CACHE_HOME", root + QStringLiteral("/cache"));
     setFolder("XDG_STATE_HOME", root + QStringLiteral("/state"));

@@ -5,8 +5,8 @@
 namespace velmora::test {
 
 // Points HOME and the XDG folders of this process at a private temporary folder,
-// so no test reads or writes the user's files. Called once by the test main
-// before any Qt object exists.
+// so no test reads or writes the user's files, and the programs' pages at this
+// machine. Called once by the test main before any Qt object exists.
 void isolateUserFolders();
 
 // The private folder that HOME points at.

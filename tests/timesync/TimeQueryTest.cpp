@@ -99,9 +99,11 @@ TEST(TimeQueryTest, UnsoundRepliesAreRefused) {
 }
 
 TEST(TimeQueryTest, AnUnknownHostCannotBeAsked) {
-    const QueryResult result = queryTime({QStringLiteral("no-such-host.invalid"), 123}, 1000ms);
+    // A name with an empty label: the resolver refuses it without asking a
+    // name server, so nothing leaves the machine.
+    const QueryResult result = queryTime({QStringLiteral("no-such-host..invalid"), 123}, 1000ms);
     EXPECT_EQ(result.status, QueryStatus::CannotSend);
-    EXPECT_TRUE(result.reason.contains(QStringLiteral("no-such-host.invalid")));
+    EXPECT_TRUE(result.reason.contains(QStringLiteral("no-such-host..invalid")));
 }
 
 }  // namespace

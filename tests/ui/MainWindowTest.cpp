@@ -18,6 +18,7 @@
 #include "shared/platform/OpenLink.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/web/CMsgHdlg.h"
+#include "support/NameLookups.h"
 #include "support/Wait.h"
 #include "ui/MainWindowFixture.h"
 
@@ -326,7 +327,8 @@ TEST_F(TrayCommandsTest, WebNavigationOpensTheConfiguredAddress) {
     setServerKey(QStringLiteral("webnav"), QStringLiteral("https://nav.example.org/start"));
     w.action(CalarmdeskDlg::ID_WEB_NAV)->trigger();
     setServerKey(QStringLiteral("webnav"), QString());
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("http://www.velmora.example/daohang/"),
+    const QString root = QString::fromUtf16(velmora::test::kLocalSiteRoot);
+    EXPECT_EQ(opened, (QStringList{root + QStringLiteral("/daohang/"),
                                    QStringLiteral("https://nav.example.org/start")}));
 }
 
@@ -352,9 +354,9 @@ TEST_F(TrayCommandsTest, CalendarAboutAndMessageBoardCommands) {
     w.action(CalarmdeskDlg::ID_SYS_ABOUT)->trigger();
     EXPECT_EQ(aboutBoxes, 2);
     EXPECT_TRUE(w.systemMenu()->actions().contains(w.action(CalarmdeskDlg::ID_SYS_ABOUT)));
+    const QString root = QString::fromUtf16(velmora::test::kLocalSiteRoot);
     EXPECT_EQ(opened.mid(0, 2),
-              (QStringList{QStringLiteral("http://www.velmora.example/ad/clock/qun.php"),
-                           QStringLiteral("http://www.velmora.example/")}));
+              (QStringList{root + QStringLiteral("/ad/clock/qun.php"), root + u'/'}));
 
     int boards = 0;
     velmora::web::CMsgHdlg::setRunner([&](velmora::web::CMsgHdlg&) { return ++boards; });
@@ -363,7 +365,6 @@ TEST_F(TrayCommandsTest, CalendarAboutAndMessageBoardCommands) {
 }
 
 TEST_F(TrayCommandsTest, SearchOpensOnePopupAndReusesIt) {
-    setServerKey(QStringLiteral("site_root"), QStringLiteral("http://127.0.0.1:9"));
     CalarmdeskDlg& w = open();
     w.action(CalarmdeskDlg::ID_SEARCH)->trigger();
     QPointer<velmora::web::CSerchHDlg> popup = w.searchDialog();
@@ -377,16 +378,13 @@ TEST_F(TrayCommandsTest, SearchOpensOnePopupAndReusesIt) {
     ASSERT_TRUE(waitUntil([&] { return popup.isNull(); }, 3000));
     w.action(CalarmdeskDlg::ID_SEARCH)->trigger();
     EXPECT_TRUE(w.searchDialog() && w.searchDialog()->isVisible());
-    setServerKey(QStringLiteral("site_root"), QString());
 }
 
 TEST_F(TrayCommandsTest, AnExplicitUpdateCheckReportsAFailure) {
-    setServerKey(QStringLiteral("site_root"), QStringLiteral("http://127.0.0.1:9"));
     CalarmdeskDlg& w = open();
     w.action(CalarmdeskDlg::ID_CHECK_UPDATE)->trigger();
     ASSERT_TRUE(waitUntil([&] { return !messages.shown().isEmpty(); }, 10000));
     EXPECT_EQ(messages.shown().first().text, QStringLiteral("版本检测失败,请稍候重试!"));
-    setServerKey(QStringLiteral("site_root"), QString());
 }
 
 TEST_F(MainWindowTest, CaptionHasCloseMinimiseAndMenuButtonsSideBySide) {

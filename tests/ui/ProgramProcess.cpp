@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "support/NameLookups.h"
 #include "support/Wait.h"
 
 ProgramFolders::ProgramFolders() {
@@ -20,6 +21,17 @@ ProgramFolders::ProgramFolders() {
     if (flag.open(QIODevice::WriteOnly)) {
         flag.write("[alarmdesk]\nautorunwarm=0\n");
     }
+    flag.close();
+    velmora::test::pointSiteRootsAtThisMachine(path("config"));
+}
+
+void ProgramFolders::stallNameLookups() {
+    QFile profile(path("config") + QStringLiteral("/velmora/alarmdesk/profile.ini"));
+    if (profile.open(QIODevice::WriteOnly)) {
+        profile.write("[alarmdesk]\nautorunwarm=0\n[server]\nsite_root=" +
+                      QString::fromUtf16(velmora::test::kNamedSiteRoot).toUtf8() + '\n');
+    }
+    m_stalledLookups = true;
 }
 
 QProcessEnvironment ProgramFolders::environment(const QString& platform,
@@ -39,6 +51,9 @@ QProcessEnvironment ProgramFolders::environment(const QString& platform,
         env.insert(QStringLiteral("DISPLAY"), display);
         env.remove(QStringLiteral("XAUTHORITY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    }
+    if (m_stalledLookups) {
+        velmora::test::stallNameLookups(env);
     }
     return env;
 }

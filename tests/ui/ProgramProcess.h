@@ -14,12 +14,17 @@ public:
 
     QProcessEnvironment environment(const QString& platform, const QString& display = {}) const;
 
+    // The copies started from now on reach the maker's pages by name, through
+    // a resolver that never answers (velmora::test::stallNameLookups).
+    void stallNameLookups();
+
     // Processes still running with these folders as their HOME: the program
     // and whatever it started.
     QList<qint64> runningProcesses() const;
 
 private:
     QTemporaryDir m_root;
+    bool m_stalledLookups = false;
 };
 
 // One copy of the program; killed if it still runs at the end.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <memory>
 
+#include "support/NameLookups.h"
 #include "support/VirtualDisplay.h"
 #include "support/Wait.h"
 #include "support/XDoTool.h"
@@ -56,12 +58,32 @@ TEST(ProgramProcessTest, TerminationSignalsLeaveThroughTheExitSteps) {
     }
 }
 
+// The start-up fetches (the pages, the update check) wait on a resolver that
+// never answers; the program ends at once all the same. Qt itself would wait
+// for its unfinished lookups, for good.
+TEST(ProgramProcessTest, ATerminationSignalDoesNotWaitForANameLookup) {
+    ASSERT_FALSE(velmora::test::stalledResolverLibrary().isEmpty());
+    ProgramFolders folders;
+    folders.stallNameLookups();
+    Program program(folders, {});
+    ASSERT_TRUE(waitUntil(
+        [&] { return QFile::exists(folders.dataFolder() + QStringLiteral("/Clocks.db")); }, 20000));
+    spinFor(1000);  // past the start-up update check
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ASSERT_EQ(::kill(pid_t(program.pid()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForExit(3000)) << sinceSignal.elapsed() << " ms after SIGTERM";
+    EXPECT_TRUE(program.exitedNormallyWithZero()) << program.errors().toStdString();
+    EXPECT_FALSE(QFile::exists(folders.lockFile()));
+}
+
 // At a first start the program asks whether to start with the desktop; a
 // session ending meanwhile must still end the program, not only the prompt.
 TEST(ProgramProcessTest, ASessionEndDuringTheFirstStartPromptEndsTheProgram) {
     ProgramFolders folders;
     ASSERT_TRUE(
         QFile::remove(folders.path("config") + QStringLiteral("/velmora/alarmdesk/profile.ini")));
+    velmora::test::pointSiteRootsAtThisMachine(folders.path("config"));
     Program program(folders, {});
     ASSERT_TRUE(waitUntil(
         [&] { return QFile::exists(folders.dataFolder() + QStringLiteral("/Clocks.db")); }, 20000));

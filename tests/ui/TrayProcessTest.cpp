@@ -7,6 +7,7 @@
 #include <QFile>
 #include <memory>
 
+#include "support/NameLookups.h"
 #include "support/TrayHost.h"
 #include "support/VirtualDisplay.h"
 #include "support/Wait.h"
@@ -91,6 +92,19 @@ TEST_F(TrayProcessTest, LeftClickShowsTheWindowAndTheMenuReachesAboutAndExit) {
     // Nothing the program started is left running.
     EXPECT_TRUE(waitUntil([&] { return folders.runningProcesses().isEmpty(); }, 5000))
         << folders.runningProcesses().size();
+}
+
+// "退出(Exit)" while every page waits on a resolver that never answers.
+TEST_F(TrayProcessTest, ExitDoesNotWaitForANameLookup) {
+    ASSERT_FALSE(velmora::test::stalledResolverLibrary().isEmpty());
+    folders.stallNameLookups();
+    const std::unique_ptr<Program> program = startHidden();
+    ASSERT_FALSE(icon(*program).isEmpty());
+    velmora::test::spinFor(1000);  // past the start-up update check
+    chooseFromMenu(*program, kExitFromBottom);
+    ASSERT_TRUE(program->waitForExit(3000));
+    EXPECT_TRUE(program->exitedNormallyWithZero()) << program->errors().toStdString();
+    EXPECT_FALSE(QFile::exists(folders.lockFile()));
 }
 
 TEST_F(TrayProcessTest, TheIconComesBackWhenTheTrayHostDoes) {

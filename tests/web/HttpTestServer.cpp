@@ -66,8 +66,11 @@ void HttpTestServer::serve(QTcpSocket* socket) {
     }
     m_requests.append(request);
     const Response response = responseFor(request.path);
+    const QByteArray location = m_locations.contains(request.path)
+                                    ? "Location: " + m_locations.value(request.path) + "\r\n"
+                                    : QByteArray();
     const QByteArray header = "HTTP/1.0 " + QByteArray::number(response.status) + " X\r\n" +
-                              "Content-Type: " + response.contentType + "\r\n" +
+                              location + "Content-Type: " + response.contentType + "\r\n" +
                               "Content-Length: " + QByteArray::number(response.body.size()) +
                               "\r\n" + "Connection: close\r\n\r\n";
     if (response.dripMs <= 0) {

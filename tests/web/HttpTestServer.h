@@ -29,11 +29,17 @@ public:
     void setResponse(const QByteArray& path, Response response) {
         m_responses[path] = std::move(response);
     }
+    // Answers `path` with a redirect to `location`.
+    void setRedirect(const QByteArray& path, int status, const QByteArray& location) {
+        m_responses[path] = {status, {}};
+        m_locations[path] = location;
+    }
     // Answers for a path in turn; the last one repeats.
     void setResponses(const QByteArray& path, QList<Response> responses) {
         m_sequences[path] = std::move(responses);
     }
     QString url(const QByteArray& path) const;
+    quint16 port() const { return m_server.serverPort(); }
     int hits(const QByteArray& path) const;
     const QList<Request>& requests() const { return m_requests; }
 
@@ -47,5 +53,6 @@ private:
     QTcpServer m_server;
     QHash<QByteArray, Response> m_responses;
     QHash<QByteArray, QList<Response>> m_sequences;
+    QHash<QByteArray, QByteArray> m_locations;
     QList<Request> m_requests;
 };

@@ -16,6 +16,7 @@
 #include "shared/web/CSerchHDlg.h"
 #include "shared/web/CWeatherHDlg.h"
 #include "shared/web/WebImages.h"
+#include "support/NameLookups.h"
 #include "support/Wait.h"
 
 using namespace velmora::web;
@@ -121,7 +122,7 @@ TEST_F(WebPanelTest, FallbackPageCarriesItsLinks) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(link))) << link;
     }
     // The maker's link follows the configured site root.
-    EXPECT_TRUE(panel.toHtml().contains(QStringLiteral("http://www.velmora.example/")));
+    EXPECT_TRUE(panel.toHtml().contains(QString::fromUtf16(velmora::test::kLocalSiteRoot) + u'/'));
     EXPECT_EQ(panel.contextMenuPolicy(), Qt::NoContextMenu);
 }
 
