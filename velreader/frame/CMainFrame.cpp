@@ -676,6 +676,9 @@ void CMainFrame::HideToTray() {
 QString CMainFrame::saveRack() {
     m_pRackSave->saved();
     const velmora::platform::WriteResult saved = m_pPage->SaveRack();
+    // Whoever asked tells this result; the automatic save's next failure
+    // after a success is news again.
+    m_bAutoSaveFailing = !saved;
     return saved ? QString() : rackNotSaved(saved.detail());
 }
 
