@@ -13,6 +13,7 @@
 #include "shared/platform/DisplayPlatform.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/platform/Translations.h"
+#include "shared/platform/UnixSignalWatcher.h"
 
 namespace {
 
@@ -88,6 +89,9 @@ int main(int argc, char** argv) {
         return importFromCommandLine(app);
     }
 
+    // Before any thread exists, so that only the program's signal watcher
+    // ever takes a termination signal.
+    UnixSignalWatcher::blockTerminationSignals();
     velmora::platform::preferX11();
     QApplication app(argc, argv);
     velmora::controls::preferSimplifiedChineseFallback(app);

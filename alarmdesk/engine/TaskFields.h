@@ -22,7 +22,8 @@
 //   days      weekly: "周一,周三" or 1-7 (1 = Monday); monthly: "1,15,31"
 //   start     interval: "YYYY-MM-DD HH:MM[:SS]" (now)
 //   every     interval: minutes, or "1d2h30m" / "1天2小时30分钟"
-//   sound     alarm, poweroff: a sound file, or 默认提示音
+//   sound     alarm, poweroff: a sound file (a regular file of at most 64 MB;
+//             a missing one rings the built-in sound), or 默认提示音
 //   ring      alarm: seconds of ringing, -1 (window only), 0 (until closed),
 //             30, 60, 300, 600, 900 (60)
 //   content   alarm: the text its reminder shows

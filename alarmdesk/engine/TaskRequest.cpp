@@ -1,5 +1,6 @@
 #include "alarmdesk/engine/TaskRequest.h"
 
+#include <QCoreApplication>
 #include <limits>
 #include <mutex>
 
@@ -8,6 +9,7 @@
 #include "alarmdesk/engine/CountdownRecord.h"
 #include "alarmdesk/store/DatabaseError.h"
 #include "alarmdesk/store/RecordSet.h"
+#include "shared/platform/SoundFile.h"
 
 namespace {
 
@@ -44,6 +46,30 @@ QString TaskRequest::countdownInvalidMessage() {
     return QStringLiteral("指定时间无效，请重新选择!");
 }
 
+QString TaskRequest::soundRefusal(const QString& path) {
+    using velmora::platform::SoundFile;
+    if (path.isEmpty() || path == TaskCodes::defaultSoundName()) {
+        return {};
+    }
+    const auto text = [](const char* source) {
+        return QCoreApplication::translate("TaskRequest", source);
+    };
+    switch (SoundFile::inspect(path)) {
+        case SoundFile::Verdict::Usable:
+        case SoundFile::Verdict::Missing:
+            return {};
+        case SoundFile::Verdict::NotRegular:
+            return text("提示音不是普通的声音文件，请重新选择：%1").arg(path);
+        case SoundFile::Verdict::TooLarge:
+            return text("提示音文件太大（不能超过 %1 MB），请重新选择：%2")
+                .arg(SoundFile::kMaxBytes / (1024 * 1024))
+                .arg(path);
+        case SoundFile::Verdict::Unreachable:
+            return text("提示音文件无法读取，请重新选择：%1").arg(path);
+    }
+    return {};
+}
+
 std::optional<Refusal> TaskRequest::checkFields() const {
     if (clockType == TaskCodes::kCountDown) {
         if (title.isEmpty()) {
@@ -56,6 +82,12 @@ std::optional<Refusal> TaskRequest::checkFields() const {
     }
     if (clockType == TaskCodes::kProgram && program.isEmpty()) {
         return refusal(noProgramMessage(), Refusal::Field::Program);
+    }
+    // A power-off without warning opens no alert and rings nothing.
+    if (clockType == TaskCodes::kAlarm || (clockType == TaskCodes::kPowerOff && warnFirst)) {
+        if (const QString refused = soundRefusal(sound); !refused.isEmpty()) {
+            return refusal(refused, Refusal::Field::Sound);
+        }
     }
     return std::nullopt;
 }

@@ -19,7 +19,7 @@ struct TaskRequest {
 
     // Why a request was refused, and which field the editor should focus.
     struct Refusal {
-        enum class Field { None, Title, Program };
+        enum class Field { None, Title, Program, Sound };
         QString text;
         Field field = Field::None;
     };
@@ -55,9 +55,13 @@ struct TaskRequest {
     static QString tooEarlyMessage();          // "时间不能早于当前!"
     static QString countdownNoTitleMessage();  // "请输入标题!"
     static QString countdownInvalidMessage();  // "指定时间无效，请重新选择!"
+    // Why the sound file `path` cannot be the task's sound; empty when it can
+    // (a regular file under the cap, or none there: the built-in sound
+    // stands in for a missing file).
+    static QString soundRefusal(const QString& path);
 
-    // The title and the kind's own fields, checked before the editors read
-    // the date.
+    // The title and the kind's own fields (the sound file among them),
+    // checked before the editors read the date.
     std::optional<Refusal> checkFields() const;
     // Every check, in the editors' order, against `now`.
     std::optional<Refusal> check(const WallTime& now) const;

@@ -4,14 +4,19 @@
 #include <SDL_mixer.h>
 #include <dlfcn.h>
 
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "shared/platform/ProgramFolders.h"
+#include "shared/platform/RegularFile.h"
+#include "shared/platform/SoundFile.h"
 
 namespace velmora::platform {
 
@@ -32,7 +37,7 @@ public:
     decltype(&SDL_SetHint) SetHint = nullptr;
     decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
     decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
-    decltype(&SDL_RWFromFile) RWFromFile = nullptr;
+    decltype(&SDL_RWFromConstMem) RWFromConstMem = nullptr;
     decltype(&Mix_OpenAudioDevice) OpenAudioDevice = nullptr;
     decltype(&Mix_Init) Init = nullptr;
     decltype(&Mix_Quit) Quit = nullptr;
@@ -51,7 +56,7 @@ private:
         m_bLoaded = sdl != nullptr && mixer != nullptr && resolve(sdl, "SDL_SetHint", SetHint) &&
                     resolve(sdl, "SDL_InitSubSystem", InitSubSystem) &&
                     resolve(sdl, "SDL_QuitSubSystem", QuitSubSystem) &&
-                    resolve(sdl, "SDL_RWFromFile", RWFromFile) &&
+                    resolve(sdl, "SDL_RWFromConstMem", RWFromConstMem) &&
                     resolve(mixer, "Mix_OpenAudioDevice", OpenAudioDevice) &&
                     resolve(mixer, "Mix_Init", Init) && resolve(mixer, "Mix_Quit", Quit) &&
                     resolve(mixer, "Mix_CloseAudio", CloseAudio) &&
@@ -76,62 +81,107 @@ constexpr int kOutputChannels = 2;
 constexpr int kBufferFrames = 1024;  // about 23 ms: a stop is heard at once
 constexpr int kMixChannels = 16;
 
-// The process-wide audio output. It is opened by the first sound and closed
-// after the last one, so an idle program holds no audio stream. All SDL calls
-// of the players go through its mutex; players may live on different threads.
+// The process-wide audio output and the decoded sounds. The output is opened
+// by the first sound and closed after the last, so an idle program holds no
+// audio stream.
+//
+// Opening and closing the output, reading files and decoding happen on the
+// players' loading threads (and a closing thread), never on a player's own
+// thread: each may wait on the sound server or the disk. A player's thread
+// only starts and halts mixing channels and gives sounds back, under a lock
+// that nothing holds for long. The output is closed only when no player holds
+// a sound, so no channel call ever meets a closing output.
 class MixerOutput {
 public:
     static MixerOutput& instance() {
-        static MixerOutput output;
-        return output;
+        // Never destroyed: a loading thread that is still busy when the
+        // program ends must not find it gone.
+        static MixerOutput* output = new MixerOutput;
+        return *output;
     }
 
-    std::mutex& mutex() { return m_mutex; }
+    static int nextId() {
+        static std::atomic<int> lastId{0};
+        return ++lastId;
+    }
 
-    // Counts one more open sound, opening the output when it is the first.
-    // Returns false when there is no usable audio output.
+    // Counts one more user of the output, opening it when it is closed.
+    // False when there is no usable audio output. May wait; loading threads
+    // only.
     bool acquire() {
-        if (m_users == 0 && !open()) {
+        const std::lock_guard device(m_deviceMutex);
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_bOpen) {
+                ++m_users;
+                return true;
+            }
+        }
+        if (!open()) {
             return false;
         }
+        const std::lock_guard lock(m_mutex);
+        m_bOpen = true;
         ++m_users;
         return true;
     }
 
+    // One user fewer; the last one leaves the output to be closed on a
+    // thread of its own.
     void release() {
-        if (m_users > 0 && --m_users == 0) {
-            m_pAudio->CloseAudio();
-            m_pAudio->Quit();
-            m_pAudio->QuitSubSystem(SDL_INIT_AUDIO);
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_users == 0 || --m_users > 0) {
+                return;
+            }
+        }
+        try {
+            std::thread([this] { closeIfUnused(); }).detach();
+        } catch (const std::system_error&) {
+            // Stays open until the next sound ends.
         }
     }
 
-    int nextId() { return ++m_lastId; }
-
-    // The decoded sound of `path`, shared by every player that plays the
-    // same file as it stands now: fifty alerts that ring at once decode it
-    // once. Each chunk taken is given back through giveBack().
+    // The decoded sound of the regular file `path`, shared by every player
+    // that plays the same file as it stands now: fifty alerts that ring at
+    // once read and decode it once. Null when the file is missing, not a
+    // regular file, larger than the cap or not a sound. Each sound taken is
+    // given back through giveBack(). Needs the output (acquire()); loading
+    // threads only.
     Mix_Chunk* take(const QString& path) {
-        if (path.isEmpty()) {
+        RegularFile file(path);
+        if (!file.isOpen() || file.identity().size > SoundFile::kMaxBytes) {
             return nullptr;
         }
-        const QFileInfo file(path);
-        const SoundKey key{file.absoluteFilePath(), file.size(), file.lastModified()};
-        for (SharedSound& sound : m_sounds) {
-            if (sound.key == key) {
-                ++sound.users;
-                return sound.chunk;
+        const RegularFile::Identity key = file.identity();
+        {
+            std::unique_lock lock(m_mutex);
+            // Another thread reading the same file is waited for, not joined.
+            m_loaded.wait(lock, [&] {
+                const SharedSound* sound = find(key);
+                return sound == nullptr || sound->chunk != nullptr;
+            });
+            if (SharedSound* sound = find(key)) {
+                ++sound->users;
+                return sound->chunk;
             }
+            m_sounds.push_back({key, nullptr, 0});
         }
-        Mix_Chunk* chunk = m_pAudio->LoadWAV_RW(
-            m_pAudio->RWFromFile(QFile::encodeName(path).constData(), "rb"), 1);
+        Mix_Chunk* chunk = decode(file.readAll(SoundFile::kMaxBytes));
+        const std::lock_guard lock(m_mutex);
+        SharedSound* sound = find(key);
         if (chunk != nullptr) {
-            m_sounds.push_back({key, chunk, 1});
+            sound->chunk = chunk;
+            sound->users = 1;
+        } else {
+            m_sounds.erase(m_sounds.begin() + (sound - m_sounds.data()));
         }
+        m_loaded.notify_all();
         return chunk;
     }
 
     void giveBack(Mix_Chunk* chunk) {
+        const std::lock_guard lock(m_mutex);
         for (auto it = m_sounds.begin(); it != m_sounds.end(); ++it) {
             if (it->chunk == chunk) {
                 if (--it->users == 0) {
@@ -147,6 +197,7 @@ public:
     // Plays on any free mixing channel, adding channels when all are busy;
     // the channel is noted as the sound `id`'s.
     int play(Mix_Chunk* chunk, bool loop, int id) {
+        const std::lock_guard lock(m_mutex);
         const AudioLibrary& audio = *m_pAudio;
         const int loops = loop ? -1 : 0;
         int channel = audio.PlayChannelTimed(-1, chunk, loops, -1);
@@ -163,6 +214,7 @@ public:
     // Silences the sound `id` on its channel, unless the channel has since
     // been taken by another sound (a sound played once ends by itself).
     void halt(int channel, int id) {
+        const std::lock_guard lock(m_mutex);
         if (m_channelSound.value(channel) == id) {
             m_pAudio->HaltChannel(channel);
             m_channelSound.remove(channel);
@@ -170,17 +222,30 @@ public:
     }
 
 private:
-    struct SoundKey {
-        QString path;
-        qint64 size;
-        QDateTime modified;
-        bool operator==(const SoundKey&) const = default;
-    };
     struct SharedSound {
-        SoundKey key;
-        Mix_Chunk* chunk;
+        RegularFile::Identity key;
+        Mix_Chunk* chunk;  // null while it is being read and decoded
         int users;
     };
+
+    SharedSound* find(const RegularFile::Identity& key) {
+        for (SharedSound& sound : m_sounds) {
+            if (sound.key == key) {
+                return &sound;
+            }
+        }
+        return nullptr;
+    }
+
+    Mix_Chunk* decode(const RegularFileRead& read) {
+        if (read.outcome != RegularFileRead::Outcome::Read || read.bytes.isEmpty()) {
+            return nullptr;
+        }
+        // One decoder at a time: the codec libraries keep state of their own.
+        const std::lock_guard decoding(m_decodeMutex);
+        return m_pAudio->LoadWAV_RW(
+            m_pAudio->RWFromConstMem(read.bytes.constData(), int(read.bytes.size())), 1);
+    }
 
     bool open() {
         m_pAudio = AudioLibrary::get();
@@ -204,15 +269,108 @@ private:
         return true;
     }
 
-    std::mutex m_mutex;
+    void closeIfUnused() {
+        const std::lock_guard device(m_deviceMutex);
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_bOpen || m_users > 0) {
+                return;
+            }
+            m_bOpen = false;
+            m_channelSound.clear();
+        }
+        m_pAudio->CloseAudio();
+        m_pAudio->Quit();
+        m_pAudio->QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    std::mutex m_deviceMutex;  // opening and closing the output
+    std::mutex m_decodeMutex;
+    std::mutex m_mutex;  // everything below
+    std::condition_variable m_loaded;
     const AudioLibrary* m_pAudio = nullptr;
+    bool m_bOpen = false;
     int m_users = 0;
-    int m_lastId = 0;
     std::vector<SharedSound> m_sounds;
     QHash<int, int> m_channelSound;  // mixing channel -> id of the sound played on it
 };
 
 }  // namespace
+
+// One sound on its way from the disk to the mixer, shared by the player that
+// asked for it and the thread that loads it. The player may give it up at any
+// time (a stop, its time limit, its end); whatever the thread then brings is
+// given back by whichever of the two comes last.
+class SoundLoad final : public std::enable_shared_from_this<SoundLoad> {
+public:
+    struct Result {
+        bool outputOpen = false;
+        Mix_Chunk* chunk = nullptr;
+        QString path;
+        bool fellBack = false;
+    };
+
+    SoundLoad(CSoundPlayer* player, QStringList paths, bool fallingBack)
+        : m_pPlayer(player), m_paths(std::move(paths)), m_bFallingBack(fallingBack) {}
+
+    // The loading thread: the first file of the list that plays.
+    void run() {
+        MixerOutput& output = MixerOutput::instance();
+        Result result;
+        result.outputOpen = output.acquire();
+        for (qsizetype i = 0; result.outputOpen && i < m_paths.size(); ++i) {
+            result.chunk = output.take(m_paths.at(i));
+            if (result.chunk != nullptr) {
+                result.path = m_paths.at(i);
+                result.fellBack = m_bFallingBack || i > 0;
+                break;
+            }
+        }
+        const std::lock_guard lock(m_mutex);
+        if (m_pPlayer == nullptr) {
+            discard(result);
+            return;
+        }
+        m_result = result;
+        // Delivered on the player's thread; never after the player is gone,
+        // for it gives the load up (under this lock) before it goes.
+        QMetaObject::invokeMethod(
+            m_pPlayer, [player = m_pPlayer, self = shared_from_this()] { player->onLoaded(self); },
+            Qt::QueuedConnection);
+    }
+
+    // The player's: what the thread brought, once.
+    std::optional<Result> take() {
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_result, std::nullopt);
+    }
+
+    void abandon() {
+        const std::lock_guard lock(m_mutex);
+        m_pPlayer = nullptr;
+        if (m_result) {
+            discard(*m_result);
+            m_result.reset();
+        }
+    }
+
+    static void discard(const Result& result) {
+        MixerOutput& output = MixerOutput::instance();
+        if (result.chunk != nullptr) {
+            output.giveBack(result.chunk);
+        }
+        if (result.outputOpen) {
+            output.release();
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    CSoundPlayer* m_pPlayer;  // null once given up
+    const QStringList m_paths;
+    const bool m_bFallingBack;
+    std::optional<Result> m_result;
+};
 
 QString CSoundPlayer::builtInSoundName() {
     return QStringLiteral("默认提示音");
@@ -222,54 +380,111 @@ QString CSoundPlayer::builtInSoundPath() {
     return GetProgramDir() + QStringLiteral("/sound/defult.wav");
 }
 
+CSoundPlayer::CSoundPlayer(QObject* parent) : QObject(parent) {
+    m_loadTimer.setSingleShot(true);
+    m_loadTimer.setInterval(kLoadTimeLimit);
+    connect(&m_loadTimer, &QTimer::timeout, this, &CSoundPlayer::onLoadTimeLimit);
+}
+
 CSoundPlayer::~CSoundPlayer() {
     Stop();
 }
 
+void CSoundPlayer::setLoadTimeLimit(std::chrono::milliseconds limit) {
+    m_loadTimer.setInterval(limit);
+}
+
 int CSoundPlayer::Play(const QString& name, bool fallBack, bool loop) {
     Stop();
-    const QString path = name == builtInSoundName() ? builtInSoundPath() : name;
+    const QString builtIn = builtInSoundPath();
+    QString path = name == builtInSoundName() ? builtIn : name;
+    if (path.isEmpty() && fallBack) {
+        path = builtIn;
+    }
+    m_strFallBack = fallBack && path != builtIn ? builtIn : QString();
+    m_nLoadId = MixerOutput::nextId();
+    m_bLoop = loop;
+    startLoad(m_strFallBack.isEmpty() ? QStringList{path} : QStringList{path, m_strFallBack},
+              false);
+    return m_nLoadId;
+}
 
+void CSoundPlayer::startLoad(const QStringList& paths, bool fallingBack) {
+    auto load = std::make_shared<SoundLoad>(this, paths, fallingBack);
+    try {
+        std::thread([load] { load->run(); }).detach();
+    } catch (const std::system_error&) {
+        QMetaObject::invokeMethod(
+            this, [this, id = m_nLoadId] { emit failed(id); }, Qt::QueuedConnection);
+        return;
+    }
+    m_pLoad = std::move(load);
+    m_loadTimer.start();
+}
+
+void CSoundPlayer::onLoaded(const std::shared_ptr<SoundLoad>& load) {
+    if (load != m_pLoad) {
+        return;  // given up meanwhile; abandon() gave back what it brought
+    }
+    const std::optional<SoundLoad::Result> result = load->take();
+    if (!result) {
+        return;
+    }
+    m_pLoad.reset();
+    m_loadTimer.stop();
+    const int id = m_nLoadId;
     MixerOutput& output = MixerOutput::instance();
-    const std::lock_guard lock(output.mutex());
-    if (!output.acquire()) {
-        return -1;
-    }
-    QString played = path;
-    Mix_Chunk* chunk = output.take(path);
-    if (chunk == nullptr && fallBack) {
-        played = builtInSoundPath();
-        chunk = output.take(played);
-    }
-    const int id = output.nextId();
-    const int channel = chunk != nullptr ? output.play(chunk, loop, id) : -1;
+    const int channel = result->chunk != nullptr ? output.play(result->chunk, m_bLoop, id) : -1;
     if (channel < 0) {
-        if (chunk != nullptr) {
-            output.giveBack(chunk);
-        }
-        output.release();
-        return -1;
+        SoundLoad::discard(*result);
+        emit failed(id);
+        return;
     }
-    m_chunk = chunk;
+    m_chunk = result->chunk;
     m_nChannel = channel;
-    m_strPath = played;
+    m_strPath = result->path;
+    m_bFellBack = result->fellBack;
     m_nDeviceID = id;
-    return m_nDeviceID;
+    emit started(id);
+}
+
+void CSoundPlayer::onLoadTimeLimit() {
+    if (m_pLoad == nullptr) {
+        return;
+    }
+    // A file that takes this long sits on a file system that does not
+    // answer (or is far too big): the built-in sound is tried on its own.
+    const QString fallBack = std::exchange(m_strFallBack, QString());
+    abandonLoad();
+    if (!fallBack.isEmpty()) {
+        startLoad({fallBack}, true);
+        return;
+    }
+    emit failed(m_nLoadId);
+}
+
+void CSoundPlayer::abandonLoad() {
+    m_loadTimer.stop();
+    if (m_pLoad != nullptr) {
+        m_pLoad->abandon();
+        m_pLoad.reset();
+    }
 }
 
 void CSoundPlayer::Stop() {
+    abandonLoad();
     if (m_nDeviceID == -1) {
         return;
     }
     MixerOutput& output = MixerOutput::instance();
-    const std::lock_guard lock(output.mutex());
     output.halt(m_nChannel, m_nDeviceID);
     output.giveBack(m_chunk);
+    output.release();
     m_chunk = nullptr;
     m_nChannel = -1;
     m_strPath.clear();
+    m_bFellBack = false;
     m_nDeviceID = -1;
-    output.release();
 }
 
 }  // namespace velmora::platform

@@ -1,6 +1,7 @@
 // The built program's sub-commands as a user runs them: on Clocks.db when no
 // copy runs, through the running copy's service when one does.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -216,6 +217,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"IntervalZero",
                  args({"add", "--title", "x", "--repeat", "interval", "--every", "0"}),
                  "间隔时间不能小于1分钟!"},
+        BadInput{
+            "SoundNeverEnds",
+            args({"add", "--title", "x", "--date", "2030-01-01 00:00", "--sound", "/dev/zero"}),
+            "提示音不是普通的声音文件，请重新选择：/dev/zero"},
+        BadInput{"SoundAFolder",
+                 args({"add", "--title", "x", "--date", "2030-01-01 00:00", "--sound", "/"}),
+                 "提示音不是普通的声音文件，请重新选择：/"},
         BadInput{"ProgramMissing",
                  args({"add", "--kind", "program", "--title", "x", "--date", "2030-01-01 00:00"}),
                  "请选择目标程序"},
@@ -401,6 +409,19 @@ TEST_F(CommandLineTest, WithARunningCopyCommandsGoThroughItsService) {
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_EQ(refused.err, QStringLiteral("alarmdesk: 请填写任务标题\n"))
         << refused.err.toStdString();
+    // The copy's service refuses a sound that is a pipe as the editors do.
+    const QString pipe = folders.path("data") + QStringLiteral("/pipe.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const CommandRun piped =
+        alarmdesk({QStringLiteral("add"), QStringLiteral("--title"), QStringLiteral("响"),
+                   QStringLiteral("--date"), QStringLiteral("2030-01-01 00:00"),
+                   QStringLiteral("--sound"), pipe});
+    EXPECT_EQ(piped.exitCode, 2);
+    EXPECT_EQ(piped.err,
+              QStringLiteral("alarmdesk: 提示音不是普通的声音文件，请重新选择：%1\n").arg(pipe))
+        << piped.err.toStdString();
+    EXPECT_FALSE(callService(bus.address(), QStringLiteral("ListTasks"), {})
+                     .out.contains(QStringLiteral("'响'")));
 
     EXPECT_EQ(
         alarmdesk({QStringLiteral("postpone"), QString::number(id), QStringLiteral("5")}).exitCode,

@@ -24,6 +24,7 @@
 #include "shared/controls/CListCtrlCn.h"
 #include "shared/controls/R360AroVuri.h"
 #include "shared/web/MessageBoxRecorder.h"
+#include "support/UnplayableFiles.h"
 #include "support/Wait.h"
 
 using velmora::controls::CListCtrlCn;
@@ -119,6 +120,16 @@ TEST_F(ServiceBusTest, ARefusedAddIsAnErrorWithTheEditorsTextAndChangesNothing) 
         << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains(QStringLiteral("时间不能早于当前!")))
         << refused.err.toStdString();
+    // A sound that is no regular file under the cap, as the editors refuse it.
+    QTemporaryDir files;
+    for (const velmora::test::Unplayable& file : velmora::test::unplayableFiles(files.path())) {
+        const CommandRun sound = call(
+            "AddTask", {QStringLiteral("{'title': '响', 'date': '2030-01-01 11:00', 'sound': '%1'}")
+                            .arg(file.path)});
+        EXPECT_TRUE(sound.err.contains(QStringLiteral("org.velmora.alarmdesk.Error.Refused")))
+            << file.what << sound.err.toStdString();
+        EXPECT_TRUE(sound.err.contains(QStringLiteral("提示音"))) << file.what;
+    }
 
     const CommandRun missing = call("PostponeTask", {QStringLiteral("4242"), QStringLiteral("5")});
     EXPECT_TRUE(missing.err.contains(QStringLiteral("org.velmora.alarmdesk.Error.NotFound")))

@@ -2,6 +2,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTemporaryDir>
+#include <mutex>
+
+#include <sys/stat.h>
+
+#include "alarmdesk/engine/TaskActions.h"
 
 #include "alarmdesk/ui/alerts/CLostTaskDlg.h"
 #include "alarmdesk/ui/alerts/CShowWarmDlg.h"
@@ -59,6 +65,70 @@ TEST_F(AlarmWindowsTest, DueAndMissedTasksOpenTheirWindows) {
     ASSERT_TRUE(waitUntil([] { return openWindows<CShowWarmDlg>().size() == 1; }, 5000));
     EXPECT_EQ(openWindows<CShowWarmDlg>().first()->windowTitle(), QStringLiteral("[闹钟]提示窗口"));
     EXPECT_NE(window->clockManager().FindById(due), nullptr);  // until the user finishes it
+    window->OnExit();
+}
+
+// Program tasks run on the scheduler's thread; this one notes what it ran.
+class RecordedPrograms final : public TaskActions {
+public:
+    void OpenProgram(const QString& path) override {
+        const std::lock_guard lock(m_mutex);
+        m_paths.append(path);
+    }
+    void PowerOff(int) override {}
+    QStringList paths() {
+        const std::lock_guard lock(m_mutex);
+        return m_paths;
+    }
+
+private:
+    std::mutex m_mutex;
+    QStringList m_paths;
+};
+
+// An alarm whose sound is a pipe (which never opens for reading) or
+// /dev/zero (which never ends) and a program task due in the same second:
+// the scheduler waits while the alert window opens, so the window must not
+// wait on the file. The program runs on time, the alert rings the built-in
+// sound and says so.
+TEST_F(AlarmWindowsTest, ABrokenSoundHoldsNeitherTheWindowNorTheProgramOfTheSameSecond) {
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString pipe = files.filePath(QStringLiteral("pipe.wav"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const char* due = "2024-01-01 00:00:02";
+    for (const QString& sound : {pipe, QStringLiteral("/dev/zero")}) {
+        // Listed first, so it is handed to the window before the program runs.
+        addRow({{QStringLiteral("clock_type"), 1},
+                {QStringLiteral("round_type"), 0},
+                {QStringLiteral("state"), 0},
+                {QStringLiteral("clock_name"), QStringLiteral("响")},
+                {QStringLiteral("warm_sec"), 0},
+                {QStringLiteral("warm_voice"), sound},
+                {QStringLiteral("stop_date"), QString::fromLatin1(due)}});
+    }
+    addRow({{QStringLiteral("clock_type"), 2},
+            {QStringLiteral("round_type"), 0},
+            {QStringLiteral("state"), 0},
+            {QStringLiteral("clock_name"), QStringLiteral("备份")},
+            {QStringLiteral("appPath"), QStringLiteral("/usr/bin/backup")},
+            {QStringLiteral("stop_date"), QString::fromLatin1(due)}});
+    RecordedPrograms programs;
+    CalarmdeskDlg::Options o = options();
+    o.actions = &programs;
+    window = std::make_unique<CalarmdeskDlg>(o);
+    AlarmWindows windows(*window);
+    ASSERT_TRUE(window->OnInitDialog());
+
+    spinFor(1200);  // the scheduler has seen 00:00:00
+    clock.set(at(due));
+    EXPECT_TRUE(waitUntil([&] { return !programs.paths().isEmpty(); }, 5000));
+    EXPECT_EQ(programs.paths(), QStringList{QStringLiteral("/usr/bin/backup")});
+    ASSERT_TRUE(waitUntil([] { return openWindows<CShowWarmDlg>().size() == 2; }, 5000));
+    for (CShowWarmDlg* alert : openWindows<CShowWarmDlg>()) {
+        EXPECT_TRUE(waitUntil([&] { return alert->isRinging(); }));
+        EXPECT_EQ(alert->soundNote(), QStringLiteral("提示音文件无法播放，已改用默认提示音"));
+    }
     window->OnExit();
 }
 

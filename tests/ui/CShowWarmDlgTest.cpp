@@ -15,6 +15,8 @@
 #include <QTextEdit>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "alarmdesk/engine/DesktopTaskActions.h"
 #include "alarmdesk/ui/alerts/CShowWarmDlg.h"
 #include "engine/EngineFixture.h"
@@ -109,6 +111,10 @@ protected:
     static bool closed(const QPointer<CShowWarmDlg>& window) {
         return waitUntil([&] { return window.isNull(); }, 3000);
     }
+    // The sound loads off the window's thread: it rings a moment later.
+    static bool rings(const QPointer<CShowWarmDlg>& window) {
+        return waitUntil([&] { return !window.isNull() && window->isRinging(); });
+    }
 
     static inline std::unique_ptr<LogindMock> s_logind;
     static inline std::unique_ptr<HttpTestServer> s_server;
@@ -134,7 +140,8 @@ TEST_F(AlertWindowTest, DueAlarmOpensRingingAndFinishCompletesIt) {
     ASSERT_FALSE(window.isNull());
 
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->isRinging());
+    EXPECT_TRUE(rings(window));
+    EXPECT_TRUE(window->soundNote().isEmpty());
     EXPECT_FALSE(window->isModal());
     EXPECT_EQ(window->parentWidget(), nullptr);
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -258,6 +265,7 @@ TEST_F(AlertWindowTest, RingLengthStopsTheSoundOnTheTickAfterItAndKeepsTheWindow
     ASSERT_FALSE(window.isNull());
     const QTimer& ring = window->timer(CShowWarmDlg::kRingTimer);
     EXPECT_TRUE(ring.isActive());
+    ASSERT_TRUE(rings(window));
     EXPECT_EQ(ring.interval(), 1000);
     for (int tick = 1; tick <= 30; ++tick) {
         window->OnTimer(CShowWarmDlg::kRingTimer);
@@ -274,11 +282,16 @@ TEST_F(AlertWindowTest, RingLengthStopsTheSoundOnTheTickAfterItAndKeepsTheWindow
 TEST_F(AlertWindowTest, MuteAndPlayToggle) {
     // -1: silent from the start, yet "静音" turns into "播放" and then plays.
     for (const int warmSec : {-1, 0}) {
-        CShowWarmDlg* window =
+        QPointer<CShowWarmDlg> window =
             open(add(alarmRow(QStringLiteral("a"), 0, "2024-03-01 08:00:00", warmSec))->id());
-        ASSERT_NE(window, nullptr);
+        ASSERT_FALSE(window.isNull());
         auto* mute = control<QPushButton>(window, "id1036");
-        EXPECT_EQ(window->isRinging(), warmSec == 0);
+        if (warmSec == 0) {
+            EXPECT_TRUE(rings(window));
+        } else {
+            EXPECT_FALSE(window->isRinging());
+            EXPECT_FALSE(window->isSoundLoading());
+        }
         EXPECT_FALSE(window->timer(CShowWarmDlg::kRingTimer).isActive());
         EXPECT_EQ(mute->text(), QStringLiteral("静音"));
         mute->click();
@@ -286,28 +299,44 @@ TEST_F(AlertWindowTest, MuteAndPlayToggle) {
         EXPECT_FALSE(window->isRinging());
         mute->click();
         EXPECT_EQ(mute->text(), QStringLiteral("静音"));
-        EXPECT_TRUE(window->isRinging()) << warmSec;
+        EXPECT_TRUE(rings(window)) << warmSec;
     }
 }
 
+// A pipe or /dev/zero as the sound would hold the window (and the scheduler
+// waiting for it) for ever: the window opens at once all the same, rings the
+// built-in sound and says so.
 TEST_F(AlertWindowTest, ASoundThatCannotPlayFallsBackToTheBuiltInOne) {
     QTemporaryDir files;
     ASSERT_TRUE(files.isValid());
     const QString notSound = files.filePath(QStringLiteral("notes.wav"));
     const QString empty = files.filePath(QStringLiteral("empty.mp3"));
+    const QString fifo = files.filePath(QStringLiteral("pipe.wav"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QFile text(notSound);
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("RIFF but not a sound at all");
     text.close();
     QFile(empty).open(QIODevice::WriteOnly);
-    for (const QString& voice :
-         {files.filePath(QStringLiteral("gone.wav")), notSound, empty, files.path(), QString()}) {
+    const QString note = QStringLiteral("提示音文件无法播放，已改用默认提示音");
+    // An empty sound is the built-in one, nothing replaced.
+    const std::pair<QString, QString> cases[] = {{files.filePath(QStringLiteral("gone.wav")), note},
+                                                 {notSound, note},
+                                                 {empty, note},
+                                                 {files.path(), note},
+                                                 {fifo, note},
+                                                 {QStringLiteral("/dev/zero"), note},
+                                                 {QString(), QString()}};
+    for (const auto& [voice, said] : cases) {
+        SCOPED_TRACE(voice.toStdString());
         QVariantMap row = alarmRow(QStringLiteral("a"), 0, "2024-03-01 08:00:00", 0);
         row[QStringLiteral("warm_voice")] = voice;
         QPointer<CShowWarmDlg> window = open(add(row)->id());
-        ASSERT_FALSE(window.isNull()) << voice.toStdString();
+        ASSERT_FALSE(window.isNull());
         EXPECT_TRUE(window->isVisible());
-        EXPECT_TRUE(window->isRinging()) << voice.toStdString();
+        EXPECT_TRUE(rings(window));
+        EXPECT_EQ(window->soundNote(), said);
+        EXPECT_EQ(control<QLabel>(window, "soundNote")->isVisible(), !said.isEmpty());
         delete window.data();
     }
 }
@@ -316,14 +345,17 @@ TEST_F(AlertWindowTest, WithoutAudioOutputTheWindowStillOpensAndWorks) {
     qputenv("SDL_AUDIODRIVER", "no-such-output");
     QPointer<CShowWarmDlg> window =
         open(add(alarmRow(QStringLiteral("a"), 0, "2024-03-01 08:00:00", 30))->id());
-    qputenv("SDL_AUDIODRIVER", "dummy");
     ASSERT_FALSE(window.isNull());
+    ASSERT_TRUE(waitUntil([&] { return !window->isSoundLoading(); }));
+    qputenv("SDL_AUDIODRIVER", "dummy");
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isRinging());
+    // No output is no fault of the file.
+    EXPECT_TRUE(window->soundNote().isEmpty());
     auto* mute = control<QPushButton>(window, "id1036");
     mute->click();
     mute->click();  // "播放" tries again, now with an output
-    EXPECT_TRUE(window->isRinging());
+    EXPECT_TRUE(rings(window));
     click(window, "id1035");
     EXPECT_TRUE(closed(window));
 }
@@ -434,8 +466,8 @@ TEST_F(AlertWindowTest, TwoAlertsAtOnceEachRingWithTheirOwnSound) {
     ASSERT_EQ(windows.size(), 2);
     EXPECT_EQ(windows[0]->taskId(), first);
     EXPECT_EQ(windows[1]->taskId(), second);
-    EXPECT_TRUE(windows[0]->isRinging());
-    EXPECT_TRUE(windows[1]->isRinging());
+    EXPECT_TRUE(rings(windows[0]));
+    EXPECT_TRUE(rings(windows[1]));
 
     click(windows[0], "id1036");
     EXPECT_FALSE(windows[0]->isRinging());

@@ -80,6 +80,10 @@ protected:
     static int chimeWindowCount() { return int(chimeWindows().size()); }
 
     QString voice() const { return window->chimeSound().soundPath(); }
+    // The voice loads off the window's thread: sounding a moment later.
+    bool voiceSounds() const {
+        return waitUntil([&] { return window->chimeSound().deviceId() != -1; });
+    }
 
     static inline std::unique_ptr<HttpTestServer> s_server;
 };
@@ -108,9 +112,9 @@ TEST_P(ChimeModeTest, EachModeSpeaksAndShowsWhatItSays) {
 
     checkAt({c.hour});
     if (c.voiceFile != nullptr) {
+        ASSERT_TRUE(voiceSounds());
         EXPECT_TRUE(voice().endsWith(QStringLiteral("/sound/zd/") + QLatin1String(c.voiceFile)))
             << voice().toStdString();
-        EXPECT_NE(window->chimeSound().deviceId(), -1);
     } else {
         EXPECT_TRUE(voice().isEmpty()) << voice().toStdString();
     }
@@ -163,7 +167,11 @@ TEST_F(HourlyChimeTest, AMissingVoiceFileIsSilent) {
     openWithMode(2);
     // Hour 24 has no file: what a broken resource folder would give.
     velmora::platform::CSoundPlayer player;
-    EXPECT_EQ(player.Play(HourlyChimeRule::voicePath(24), false, false), -1);
+    bool failed = false;
+    QObject::connect(&player, &velmora::platform::CSoundPlayer::failed, [&] { failed = true; });
+    player.Play(HourlyChimeRule::voicePath(24), false, false);
+    EXPECT_TRUE(waitUntil([&] { return failed; }));
+    EXPECT_EQ(player.deviceId(), -1);
     EXPECT_TRUE(player.soundPath().isEmpty());
 }
 
@@ -241,6 +249,7 @@ TEST_F(HourlyChimeTest, ANewModeFromTheSettingsAppliesAtTheNextHour) {
               QStringLiteral("0"));
 
     checkAt({"2024-03-01 10:59:59", "2024-03-01 11:00:00"});
+    ASSERT_TRUE(voiceSounds());
     EXPECT_TRUE(voice().endsWith(QStringLiteral("/sound/zd/011.wav")));
     EXPECT_EQ(chimeWindowCount(), 1);
 }

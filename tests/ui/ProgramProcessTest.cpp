@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <memory>
 
+#include <sys/stat.h>
+
+#include "alarmdesk/store/ClockStore.h"
+#include "shared/platform/UnixSignalWatcher.h"
+#include "store/TestRows.h"
 #include "support/NameLookups.h"
 #include "support/VirtualDisplay.h"
 #include "support/Wait.h"
@@ -140,6 +146,60 @@ TEST_F(ProgramOnXTest, HiddenStartShowsNoWindowUntilASecondCopyAsksForItAndAltQS
     ::kill(pid_t(first.pid()), SIGTERM);
     ASSERT_TRUE(first.waitForExit());
     EXPECT_TRUE(first.exitedNormallyWithZero());
+}
+
+// An alarm whose sound file was turned into a pipe after it was saved (an
+// open of it for reading never returns) and a program task due in the same
+// second: the program runs on time, the alert opens, and SIGTERM still ends
+// the program through its exit steps.
+TEST_F(ProgramOnXTest, ABrokenSoundNeitherHoldsTheProgramTaskNorTheExit) {
+    ProgramFolders folders;
+    const QString pipe = folders.path("data") + QStringLiteral("/pipe.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString ran = folders.path("data") + QStringLiteral("/ran");
+    const QString script = folders.path("data") + QStringLiteral("/backup.sh");
+    QFile program(script);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write(QByteArray("#!/bin/sh\n: > '") + QFile::encodeName(ran) + "'\n");
+    program.close();
+    ASSERT_TRUE(program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner));
+    // Far enough ahead for the program to be running by then.
+    const QDateTime due = QDateTime::currentDateTime().addSecs(8);
+    const QString dueText = due.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    {
+        ClockStore store;
+        ASSERT_TRUE(store.OpenDatabase(folders.dataFolder()));
+        insertClockRow(store.connection(), {{QStringLiteral("clock_type"), 1},
+                                            {QStringLiteral("round_type"), 0},
+                                            {QStringLiteral("state"), 0},
+                                            {QStringLiteral("clock_name"), QStringLiteral("响")},
+                                            {QStringLiteral("warm_sec"), 0},
+                                            {QStringLiteral("warm_voice"), pipe},
+                                            {QStringLiteral("stop_date"), dueText}});
+        insertClockRow(store.connection(), {{QStringLiteral("clock_type"), 2},
+                                            {QStringLiteral("round_type"), 0},
+                                            {QStringLiteral("state"), 0},
+                                            {QStringLiteral("clock_name"), QStringLiteral("备份")},
+                                            {QStringLiteral("appPath"), script},
+                                            {QStringLiteral("stop_date"), dueText}});
+        store.Close();
+    }
+    // A real (if silent) output, so the program gets as far as the file.
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    Program alarmdesk(folders, {QStringLiteral("-hide")}, QStringLiteral("xcb"), display());
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(folders.lockFile()); }, 20000));
+    ASSERT_LT(QDateTime::currentDateTime(), due) << "started too late for the test";
+
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(ran); },
+                          int(QDateTime::currentDateTime().msecsTo(due)) + 3000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return visibleWindows(alarmdesk.pid(), QStringLiteral("[闹钟]")) == 1; }, 5000));
+
+    ASSERT_EQ(::kill(pid_t(alarmdesk.pid()), SIGTERM), 0);
+    ASSERT_TRUE(alarmdesk.waitForExit(UnixSignalWatcher::kUnansweredMs + 5000));
+    EXPECT_TRUE(alarmdesk.exitedNormallyWithZero()) << alarmdesk.errors().toStdString();
+    EXPECT_FALSE(QFile::exists(folders.lockFile()));
 }
 
 }  // namespace

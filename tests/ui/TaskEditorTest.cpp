@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QTimer>
 #include <functional>
@@ -20,8 +21,10 @@
 #include "alarmdesk/ui/editors/CAlarmAddDlg.h"
 #include "alarmdesk/ui/editors/CAppAddDlg.h"
 #include "alarmdesk/ui/editors/CPowerOffAddDlg.h"
+#include "alarmdesk/ui/editors/SoundChoice.h"
 #include "engine/EngineFixture.h"
 #include "shared/web/MessageBoxRecorder.h"
+#include "support/UnplayableFiles.h"
 #include "support/Wait.h"
 
 using velmora::test::waitUntil;
@@ -433,19 +436,81 @@ TEST_F(TaskEditorTest, SoundFilesAreListedAsChosen) {
 
 TEST_F(TaskEditorTest, PreviewPlaysUntilStoppedOrTheSoundChanges) {
     auto dialog = open<CAlarmAddDlg>();
+    const auto* choice = dialog->findChild<SoundChoice*>();
+    ASSERT_NE(choice, nullptr);
     QPushButton* preview = control<QPushButton>(*dialog, 1029);
+    // The sound loads off the window's thread; the button follows once it sounds.
     preview->click();
-    ASSERT_EQ(preview->text(), s("停止"));
+    ASSERT_TRUE(waitUntil([&] { return preview->text() == s("停止"); }));
     preview->click();
     EXPECT_EQ(preview->text(), s("试听"));
+    EXPECT_FALSE(choice->isPreviewing());
 
     preview->click();
+    ASSERT_TRUE(waitUntil([&] { return preview->text() == s("停止"); }));
     dialog->setFileChooser([] { return std::optional<QString>(s("/nowhere/none.wav")); });
     control<QPushButton>(*dialog, 1028)->click();
     EXPECT_EQ(preview->text(), s("试听"));
-    // A file that cannot be played leaves the button as it is.
-    preview->click();
-    EXPECT_EQ(preview->text(), s("试听"));
+    EXPECT_FALSE(choice->isPreviewing());
+    // Files that cannot be played (a pipe among them) leave the button as it is.
+    QTemporaryDir files;
+    const QString pipe = files.filePath(s("pipe.wav"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& file : {s("/nowhere/none.wav"), pipe}) {
+        dialog->setFileChooser([file] { return std::optional<QString>(file); });
+        control<QPushButton>(*dialog, 1028)->click();
+        preview->click();
+        EXPECT_TRUE(waitUntil([&] { return !choice->isPreviewing(); })) << file.toStdString();
+        EXPECT_EQ(preview->text(), s("试听"));
+    }
+}
+
+// A sound that is no regular file under the cap is refused on save, by the
+// alarm editor and by the power-off editor that warns first: the editor
+// stays open with what was typed, nothing is written. A missing file is
+// taken (the built-in sound rings instead).
+TEST_F(TaskEditorTest, ASoundThatIsNoRegularFileUnderTheCapIsRefused) {
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    for (const velmora::test::Unplayable& file : velmora::test::unplayableFiles(files.path())) {
+        SCOPED_TRACE(file.what);
+        messages.clear();
+        auto alarm = open<CAlarmAddDlg>();
+        control<QComboBox>(*alarm, 1081)->setEditText(s("起床"));
+        alarm->setFileChooser([&] { return std::optional<QString>(file.path); });
+        control<QPushButton>(*alarm, 1028)->click();
+        control<QPushButton>(*alarm, 1)->click();
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_TRUE(messages.shown()[0].text.startsWith(file.path.endsWith(u"big.wav")
+                                                            ? s("提示音文件太大（不能超过 64 MB）")
+                                                            : s("提示音不是普通的声音文件")))
+            << messages.shown()[0].text.toStdString();
+        EXPECT_TRUE(messages.shown()[0].text.endsWith(file.path));
+        EXPECT_TRUE(alarm->isVisible());
+        EXPECT_FALSE(alarm->resultTaskId());
+        EXPECT_EQ(control<QComboBox>(*alarm, 1081)->currentText(), s("起床"));
+        EXPECT_EQ(control<QComboBox>(*alarm, 1027)->currentText(), file.path);
+        EXPECT_EQ(QApplication::focusWidget(), control(*alarm, 1027));
+    }
+    messages.clear();
+    auto powerOff = open<CPowerOffAddDlg>();
+    control<QLineEdit>(*powerOff, 1006)->setText(s("下班关机"));
+    setWhen(*powerOff, QDate(2024, 6, 1), QTime(18, 0, 0));
+    powerOff->setFileChooser([] { return std::optional<QString>(s("/dev/zero")); });
+    control<QPushButton>(*powerOff, 1028)->click();
+    control<QPushButton>(*powerOff, 1)->click();
+    EXPECT_EQ(shownTexts(), QStringList{s("提示音不是普通的声音文件，请重新选择：/dev/zero")});
+    EXPECT_FALSE(powerOff->resultTaskId());
+    EXPECT_EQ(rowCount(), 0);
+
+    messages.clear();
+    auto missing = open<CAlarmAddDlg>();
+    control<QComboBox>(*missing, 1081)->setEditText(s("起床"));
+    missing->setFileChooser([&] { return std::optional<QString>(files.filePath(s("gone.wav"))); });
+    control<QPushButton>(*missing, 1028)->click();
+    control<QPushButton>(*missing, 1)->click();
+    EXPECT_TRUE(messages.shown().isEmpty()) << shownTexts().join(u'|').toStdString();
+    EXPECT_TRUE(missing->resultTaskId());
 }
 
 // Texts that a careless store would change: quotes, SQL, emoji, characters

@@ -112,6 +112,8 @@ CShowWarmDlg::CShowWarmDlg(int id, CClockManager& manager, TaskActions& actions)
     connect(&m_ringTimer, &QTimer::timeout, this, [this] { OnTimer(kRingTimer); });
     connect(&m_notification, &velmora::platform::DesktopNotification::actionInvoked, this,
             &CShowWarmDlg::OnNotificationAction);
+    connect(&m_sound, &velmora::platform::CSoundPlayer::started, this,
+            &CShowWarmDlg::OnSoundStarted);
 }
 
 void CShowWarmDlg::buildControls() {
@@ -120,6 +122,9 @@ void CShowWarmDlg::buildControls() {
     m_pLate = plainLabel(QString(), "lateNote", this);
     useApplicationPalette(m_pLate, kAlertRed);
     m_pLate->hide();
+    m_pSoundNote = plainLabel(QString(), "soundNote", this);
+    useApplicationPalette(m_pSoundNote, kAlertRed);
+    m_pSoundNote->hide();
     m_pContent = new QTextEdit(this);
     m_pContent->setObjectName(QStringLiteral("id1022"));
     m_pContent->setReadOnly(true);
@@ -161,6 +166,7 @@ void CShowWarmDlg::buildControls() {
     left->addWidget(m_pName);
     left->addWidget(m_pSchedule);
     left->addWidget(m_pLate);
+    left->addWidget(m_pSoundNote);
     left->addWidget(m_pContent, 1);
     left->addWidget(m_pCountdown);
     left->addLayout(buttons);
@@ -228,6 +234,10 @@ bool CShowWarmDlg::OnInitDialog() {
 
 QString CShowWarmDlg::lateText() const {
     return m_pLate->isHidden() ? QString() : m_pLate->text();
+}
+
+QString CShowWarmDlg::soundNote() const {
+    return m_pSoundNote->isHidden() ? QString() : m_pSoundNote->text();
 }
 
 void CShowWarmDlg::postNotification(const CBaseClock& task) {
@@ -310,7 +320,15 @@ bool CShowWarmDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CShowWarmDlg::playTaskSound(const CBaseClock& task) {
+    // Returns at once: the file is opened and decoded off this thread.
     m_sound.Play(task.warmVoice(), true, true);
+}
+
+void CShowWarmDlg::OnSoundStarted() {
+    if (m_sound.fellBack()) {
+        m_pSoundNote->setText(tr("提示音文件无法播放，已改用默认提示音"));
+        m_pSoundNote->show();
+    }
 }
 
 const QTimer& CShowWarmDlg::timer(int nIDEvent) const {

@@ -54,8 +54,12 @@ public:
     int countdown() const { return m_nCountdown; }
     int ringTicks() const { return m_nRingTicks; }
     bool isRinging() const { return m_sound.deviceId() != -1; }
+    // The sound is on its way (it loads off this thread).
+    bool isSoundLoading() const { return m_sound.isLoading(); }
     // "已延迟 N 分钟" and the like; empty for a task on time.
     QString lateText() const;
+    // Said when the task's own sound file could not be played; empty otherwise.
+    QString soundNote() const;
     const velmora::platform::DesktopNotification& notification() const { return m_notification; }
     const QTimer& timer(int nIDEvent) const;
 
@@ -82,6 +86,7 @@ private:
     void postNotification(const CBaseClock& task);
     void OnNotificationAction(const QString& key);
     void playTaskSound(const CBaseClock& task);
+    void OnSoundStarted();
     void OnDelay();
     void OnMute();
     void OnRingTick();
@@ -108,6 +113,7 @@ private:
     QLabel* m_pName = nullptr;          // 1040
     QLabel* m_pSchedule = nullptr;      // 1055
     QLabel* m_pLate = nullptr;          // how late, for a task fired after sleep
+    QLabel* m_pSoundNote = nullptr;     // the built-in sound replaces the task's own
     QTextEdit* m_pContent = nullptr;    // 1022
     QGroupBox* m_pPanelArea = nullptr;  // 1056
     QLabel* m_pCountdown = nullptr;     // 1039

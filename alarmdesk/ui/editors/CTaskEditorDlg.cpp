@@ -514,8 +514,12 @@ bool CTaskEditorDlg::SaveTask() {
     TaskRequest task = request();
     if (const std::optional<TaskRequest::Refusal> refused = task.checkFields()) {
         inform(this, refused->text);
-        QWidget* field = refused->field == TaskRequest::Refusal::Field::Program ? programControl()
-                                                                                : titleControl();
+        QWidget* field = titleControl();
+        if (refused->field == TaskRequest::Refusal::Field::Program) {
+            field = programControl();
+        } else if (refused->field == TaskRequest::Refusal::Field::Sound && m_pSound != nullptr) {
+            field = m_pSound->list();
+        }
         if (field != nullptr) {
             field->setFocus();
         }

@@ -27,6 +27,8 @@ SoundChoice::SoundChoice(QWidget* parent)
     connect(m_pList, &QComboBox::currentIndexChanged, this, [this] { StopPreview(); });
     connect(m_pOther, &QPushButton::clicked, this, &SoundChoice::OnOther);
     connect(m_pPreview, &QPushButton::clicked, this, &SoundChoice::OnPreview);
+    connect(&m_player, &velmora::platform::CSoundPlayer::started, this,
+            &SoundChoice::OnPreviewStarted);
 }
 
 SoundChoice::~SoundChoice() = default;
@@ -52,14 +54,12 @@ void SoundChoice::LoadSound(const QString& warmVoice) {
 }
 
 bool SoundChoice::isPreviewing() const {
-    return m_nPreviewDevice != -1;
+    return m_nPreviewDevice != -1 || m_player.isLoading();
 }
 
 void SoundChoice::StopPreview() {
-    if (m_nPreviewDevice != -1) {
-        m_player.Stop();
-        m_nPreviewDevice = -1;
-    }
+    m_player.Stop();
+    m_nPreviewDevice = -1;
     m_pPreview->setText(kPreviewText);
 }
 
@@ -84,12 +84,15 @@ void SoundChoice::OnOther() {
 }
 
 void SoundChoice::OnPreview() {
-    if (m_pPreview->text() != kPreviewText) {
+    // A second click while the sound still loads gives it up.
+    if (isPreviewing()) {
         StopPreview();
         return;
     }
-    m_nPreviewDevice = m_player.Play(selectedSound(), false, false);
-    if (m_nPreviewDevice != -1) {
-        m_pPreview->setText(kStopText);
-    }
+    m_player.Play(selectedSound(), false, false);
+}
+
+void SoundChoice::OnPreviewStarted(int id) {
+    m_nPreviewDevice = id;
+    m_pPreview->setText(kStopText);
 }

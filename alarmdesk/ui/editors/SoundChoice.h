@@ -14,7 +14,9 @@ class QWidget;
 // The reminder-sound controls of the alarm and power-off editors: the sound
 // list 1027 ("默认提示音" plus chosen files), "其他..." 1028 to add a file and
 // "试听"/"停止" 1029 to preview the selected sound once. The preview stops when
-// the selection changes, a file is added, or the owner calls StopPreview.
+// the selection changes, a file is added, or the owner calls StopPreview. The
+// sound loads off the window's thread; the button reads "停止" once it
+// sounds, and keeps "试听" when nothing plays.
 class SoundChoice final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SoundChoice)
@@ -38,12 +40,14 @@ public:
     // The file dialog of "其他..."; `chooser` answers it instead when set.
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 
+    // A preview sounds or is loading.
     bool isPreviewing() const;
     void StopPreview();
 
 private:
     void OnOther();
     void OnPreview();
+    void OnPreviewStarted(int id);
 
     QComboBox* m_pList;
     QPushButton* m_pOther;
