@@ -4,7 +4,11 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "shared/platform/SoundFile.h"
+
 namespace velmora::ical {
+
+using velmora::platform::SoundFile;
 
 namespace {
 
@@ -55,7 +59,9 @@ bool SoundPathCheck::lookAt(const QString& path) const {
     if (canonical.isEmpty() || !canonical.startsWith(m_home) || isSystemTree(canonical)) {
         return false;
     }
-    return QFileInfo(canonical).isFile();
+    // The same rule as every other way a sound is chosen: a regular file
+    // below the size cap.
+    return SoundFile::inspect(canonical) == SoundFile::Verdict::Usable;
 }
 
 }  // namespace velmora::ical

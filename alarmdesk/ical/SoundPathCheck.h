@@ -6,9 +6,10 @@
 namespace velmora::ical {
 
 // Whether a sound path read from a calendar file may stay with its task: only
-// a regular file (no folder, pipe, device or socket) in the user's own
-// folders, the home folder and below once symbolic links are resolved, and
-// never under the system's pseudo file systems. Anything else would let a
+// a regular file below the size cap (no folder, pipe, device or socket) in
+// the user's own
+// folders, the home folder and below once symbolic links are resolved,
+// and never under the system's pseudo file systems. Anything else would let a
 // file from outside make the alert window open a device or wait on a pipe.
 // Each distinct path is looked at once.
 class SoundPathCheck final {

@@ -12,6 +12,7 @@
 
 #include "alarmdesk/ical/SoundPathCheck.h"
 #include "ical/IcalFixture.h"
+#include "shared/platform/SoundFile.h"
 
 using namespace velmora::ical;
 
@@ -94,6 +95,9 @@ TEST_F(ImportedSoundTest, OnlyARegularFileInTheHomeFolderStays) {
     ASSERT_TRUE(QFile::link(outside, toOutside));
     const QString folder = home + s("/文件夹.wav");
     ASSERT_TRUE(QDir().mkpath(folder));
+    // Sparse: no disk is filled to be over the cap.
+    const QString huge = regularFile(home + s("/长.wav"));
+    ASSERT_TRUE(QFile(huge).resize(velmora::platform::SoundFile::kMaxBytes + 1));
 
     const struct {
         const char* name;
@@ -108,6 +112,7 @@ TEST_F(ImportedSoundTest, OnlyARegularFileInTheHomeFolderStays) {
         {"a file outside the home folder", audioEvent(fileUrl(outside)), false},
         {"a link out of the home folder", audioEvent(fileUrl(toOutside)), false},
         {"a folder", audioEvent(fileUrl(folder)), false},
+        {"a file over the size cap", audioEvent(fileUrl(huge)), false},
         {"a file that is not there", audioEvent(fileUrl(home + s("/没有.wav"))), false},
         {"a kernel file", audioEvent("file:///proc/self/status"), false},
         {"our own alarm's regular file", ownEvent("ALARM", kept), true},
