@@ -157,7 +157,8 @@ bool CVelReaderView::OpenBook(FileData& record) {
     if (book()) {
         CloseBook();
     }
-    const BookDocument::OpenResult result = m_doc.OpenBook(record);
+    const BookDocument::OpenResult result =
+        m_doc.OpenBook(record, m_encodingLookup ? m_encodingLookup(record) : EncodingChoice());
     if (!result.ok) {
         emit noticeRequested(result.error);
         return false;
@@ -190,6 +191,15 @@ bool CVelReaderView::OpenBook(FileData& record) {
     emit bookNameChanged(record.name());
     emit bookChanged();
     return true;
+}
+
+bool CVelReaderView::ReopenBook() {
+    FileData* record = book();
+    if (!record) {
+        return false;
+    }
+    CloseBook();
+    return OpenBook(*record);
 }
 
 void CVelReaderView::applyOwnRule(const FileData& record) {

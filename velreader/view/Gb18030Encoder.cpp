@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "velreader/view/ConversionParts.h"
 #include "velreader/view/Gb18030Table.h"
 #include "velreader/view/LargeBuffer.h"
 
@@ -218,15 +219,6 @@ void moveDown(char* dst, char* src, qsizetype length) {
     }
 }
 
-// Books this large are converted in parts, each on a thread of its own.
-constexpr qsizetype kPartBytes = 8 * 1024 * 1024;
-
-int partsFor(qsizetype inputSize) {
-    const auto cores = static_cast<qsizetype>(std::max(1U, std::thread::hardware_concurrency()));
-    return static_cast<int>(
-        std::clamp<qsizetype>(inputSize / kPartBytes, 1, std::min<qsizetype>(cores, 8)));
-}
-
 // Converts `utf8` in `parts` pieces cut between characters. Each piece writes
 // into its own stretch of one buffer, spaced by the pieces' output bounds, and
 // the stretches are then closed up in order; the result is the same as one
@@ -303,11 +295,11 @@ std::optional<QByteArray> convertWhole(QByteArrayView utf8, bool lenient, int pa
 }  // namespace
 
 std::optional<QByteArray> Gb18030Encoder::fromUtf8(QByteArrayView utf8) {
-    return convertWhole(utf8, false, partsFor(utf8.size()));
+    return convertWhole(utf8, false, conversionPartsFor(utf8.size()));
 }
 
 QByteArray Gb18030Encoder::fromUtf8Lenient(QByteArrayView utf8) {
-    return *convertWhole(utf8, true, partsFor(utf8.size()));
+    return *convertWhole(utf8, true, conversionPartsFor(utf8.size()));
 }
 
 std::optional<QByteArray> Gb18030Encoder::fromUtf8InParts(QByteArrayView utf8, bool lenient,
