@@ -150,14 +150,14 @@ TEST_F(ReaderFrameTest, StartsOnTheBookrackWithTheReadingCommandsOff) {
     for (QAction* item : m_frame->standardBar()->actions()) {
         buttons.append(item->isSeparator() ? QStringLiteral("-") : item->objectName());
     }
-    EXPECT_EQ(
-        buttons,
-        (QStringList{QStringLiteral("id32778"), QStringLiteral("id32776"),
-                     QStringLiteral("id32774"), QStringLiteral("id32781"), QStringLiteral("-"),
-                     QStringLiteral("id32782"), QStringLiteral("id32772"), QStringLiteral("-"),
-                     QStringLiteral("id57664"), QStringLiteral("id57634"), QStringLiteral("-"),
-                     QStringLiteral("id32795"), QStringLiteral("id32796"),
-                     QStringLiteral("id32798"), QStringLiteral("id32799")}));
+    EXPECT_EQ(buttons,
+              (QStringList{
+                  QStringLiteral("id32778"), QStringLiteral("id32776"), QStringLiteral("id32774"),
+                  QStringLiteral("id32781"), QStringLiteral("-"), QStringLiteral("id32782"),
+                  QStringLiteral("id32772"), QStringLiteral("-"), QStringLiteral("id57664"),
+                  QStringLiteral("id57634"), QStringLiteral("-"), QStringLiteral("id32795"),
+                  QStringLiteral("id32796"), QStringLiteral("id32798"), QStringLiteral("id32801"),
+                  QStringLiteral("id32799")}));
     EXPECT_EQ(command(CVelReaderView::ID_NEXT_PAGE)->statusTip(), QStringLiteral("点击查看下一页"));
     EXPECT_FALSE(command(CVelReaderView::ID_NEXT_PAGE)->isEnabled());
     EXPECT_TRUE(command(CMainFrame::ID_APP_ABOUT)->isEnabled());

@@ -158,6 +158,11 @@ FileData* CMainPageView::ImportBook(const QString& path) {
             return m_rack.at(i);
         }
     }
+    if (const QString refusal = m_importCheck ? m_importCheck(path) : QString();
+        !refusal.isEmpty()) {
+        MessageBox::inform(this, refusal);
+        return nullptr;
+    }
     const BookRack::RecordId id = m_rack.add(imported);
     InsertRow(0, id);
     return m_rack.find(id);

@@ -50,7 +50,8 @@ public:
     void OnImport();
     // Adds the book at `path` unless it is in the bookrack already, and
     // returns its record. Null, after telling the user why, when the path is
-    // too long to keep or names nothing that can be read as a book.
+    // too long to keep, names nothing that can be read as a book, or the
+    // import check refuses it.
     FileData* ImportBook(const QString& path);
     // A click on row `nItem` (-1: none) of the list.
     void OnButtonClick(int nItem);
@@ -65,6 +66,11 @@ public:
     // The bookmarks kept beside the bookrack: removing a book offers to drop
     // its bookmarks too. May be null (none are kept).
     void setBookmarkStore(BookmarkStore* store) { m_pBookmarks = store; }
+    // Decides whether a new book at `path` may join the bookrack: an empty
+    // answer lets it, any other is what the user is told instead.
+    void setImportCheck(std::function<QString(const QString& path)> check) {
+        m_importCheck = std::move(check);
+    }
     // Replaces the file dialog (tests): the function returns the chosen path
     // or nothing when the user cancels.
     void setFileChooser(std::function<std::optional<QString>()> chooser) {
@@ -97,4 +103,5 @@ private:
     std::function<const FileData*()> m_openBook;
     BookmarkStore* m_pBookmarks = nullptr;
     std::function<std::optional<QString>()> m_chooseFile;
+    std::function<QString(const QString&)> m_importCheck;
 };
