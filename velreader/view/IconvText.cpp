@@ -7,14 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "velreader/view/ConversionParts.h"
 #include "velreader/view/Gb18030Encoder.h"
-#include "velreader/view/LargeBuffer.h"
 
 namespace {
 
@@ -153,37 +149,16 @@ std::optional<QByteArray> IconvText::toGb18030InParts(QByteArrayView bytes,
         const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
         pieces[k].bytes = bytes.sliced(starts[k], end - starts[k]);
     }
-    std::vector<std::thread> threads;
-    for (size_t k = 1; k < pieces.size(); ++k) {
-        try {
-            threads.emplace_back(convertIconvPart, std::ref(pieces[k]), std::cref(encoding),
-                                 lenient);
-        } catch (const std::system_error&) {
-            convertIconvPart(pieces[k], encoding, lenient);  // no thread to be had
-        }
-    }
-    convertIconvPart(pieces.front(), encoding, lenient);
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    qsizetype size = 0;
-    for (const IconvPart& part : pieces) {
+    convertInParts(pieces.size(),
+                   [&](size_t k) { convertIconvPart(pieces[k], encoding, lenient); });
+    std::vector<QByteArray> texts;
+    for (IconvPart& part : pieces) {
         if (!part.text) {
             return std::nullopt;
         }
-        size += part.text->size();
+        texts.push_back(std::move(*part.text));
     }
-    if (pieces.size() == 1) {
-        return std::move(pieces.front().text);
-    }
-    QByteArray out = makeLargeBuffer(size);
-    char* dst = out.data();
-    for (IconvPart& part : pieces) {
-        std::memcpy(dst, part.text->constData(), static_cast<size_t>(part.text->size()));
-        dst += part.text->size();
-        part.text.reset();  // given back as the copy goes on
-    }
-    return out;
+    return joinParts(texts);
 }
 
 QString IconvText::decode(QByteArrayView bytes, const QByteArray& encoding) {
