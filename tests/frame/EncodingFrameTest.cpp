@@ -8,6 +8,8 @@
 #include <QTreeWidgetItem>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "shared/platform/Gb18030.h"
 #include "shared/web/MessageBoxRecorder.h"
@@ -216,10 +218,12 @@ TEST_F(EncodingFrameTest, AFileWithoutTextIsRefusedAtImport) {
 TEST_F(EncodingFrameTest, ABookOfOneLongLineIsShownAndPaged) {
     velmora::web::MessageBoxRecorder boxes;
     QString line;
-    for (int k = 0; line.size() < 1500 * 1000; ++k) {
+    for (int k = 0; line.size() < 300 * 1000; ++k) {
         line += QStringLiteral("第%1句话没有换行，一直写下去，").arg(k);
     }
     const QString path = write(QStringLiteral("一行.txt"), velmora::platform::toGb18030(line));
+    // Small pieces, so that a few hundred lines cross many of them.
+    view()->setPieceSizes(16 * 1024, 2 * 1024);
     ASSERT_TRUE(m_frame->OpenFile(path));
     EXPECT_EQ(view()->book()->nChapterCount, 1);
     EXPECT_EQ(treeTitles().size(), 1);
@@ -231,12 +235,40 @@ TEST_F(EncodingFrameTest, ABookOfOneLongLineIsShownAndPaged) {
     }
     const qint32 paged = view()->topByte();
     EXPECT_GT(paged, top);
-    const QString atTop = view()->lineText(paged, 10);
+    // Line by line on through the pieces the view lays out a few at a time:
+    // the text never jumps when they move along, each step is one line.
+    qint32 before = view()->topByte();
+    view()->scrollLines(1);
+    const qint32 oneLine = view()->topByte() - before;
+    ASSERT_GT(oneLine, 0);
+    for (int k = 0; k < 400; ++k) {
+        before = view()->topByte();
+        view()->scrollLines(1);
+        const qint32 step = view()->topByte() - before;
+        ASSERT_TRUE(step > 0 && step <= oneLine + 4) << "step " << k << ": " << step;
+    }
+    // Every reading position brings back its own line.
+    std::vector<std::pair<int, qint32>> places;
+    for (int k = 0; k < 40; ++k) {
+        view()->scrollLines(k % 2 == 0 ? 97 : -41);
+        places.emplace_back(view()->readingLine(), view()->topByte());
+    }
+    for (const auto& [readingLine, topByte] : places) {
+        view()->restoreReadingLine(readingLine);
+        EXPECT_EQ(view()->topByte(), topByte) << "reading line " << readingLine;
+    }
+    view()->restoreReadingLine(places.front().first);
+    for (int k = 0; k < 20; ++k) {
+        view()->OnNextPage();
+    }
+    EXPECT_GT(view()->topByte(), places.front().second);
+    const qint32 reached = view()->topByte();
+    const QString atTop = view()->lineText(reached, 10);
     EXPECT_EQ(atTop.size(), 10);
     EXPECT_TRUE(view()->toPlainText().contains(atTop));
     view()->CloseBook();
     ASSERT_TRUE(m_frame->OpenFile(path));
-    EXPECT_EQ(view()->topByte(), paged);
+    EXPECT_EQ(view()->topByte(), reached);
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 

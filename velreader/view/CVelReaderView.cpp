@@ -519,6 +519,12 @@ void CVelReaderView::showPieces(int piece) {
             // Each line keeps its length, so the offsets below still hold.
             part.text = convertedPiece(from, m_pieces.end(k), part.text);
         }
+        if (m_pieces.endsInsideParagraph(text, k)) {
+            // A paragraph too long to lay out whole (a book without line
+            // breaks): each of its pieces is a line of its own, laid out the
+            // same whichever pieces are shown with it.
+            part.text += u'\n';
+        }
         if (hasTitle) {
             m_nTitleStart = static_cast<int>(shown.size() + part.titleStart);
             titleLength = part.titleLength;
