@@ -536,7 +536,7 @@ void CMainFrame::createToolBar() {
         {ID_ADD_BOOKMARK, QStyle::SP_DialogApplyButton},
         {ID_BOOKMARKS, QStyle::SP_FileDialogContentsView},
         {ID_CONVERSION, QStyle::SP_BrowserReload},
-        {ID_ENCODING, QStyle::SP_FileDialogInfoView},
+        {ID_ENCODING, QStyle::SP_FileIcon},
         {ID_READ_ALOUD, QStyle::SP_MediaVolume},
     };
     for (const auto& button : buttons) {
@@ -553,6 +553,10 @@ void CMainFrame::createToolBar() {
         if (auto* button = qobject_cast<QToolButton*>(m_pToolBar->widgetForAction(menu))) {
             button->setPopupMode(QToolButton::InstantPopup);
         }
+    }
+    // The button that offers what does not fit in a narrow window.
+    if (auto* more = m_pToolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(tr("更多工具"));
     }
     // Short button texts for the commands whose menu texts carry a shortcut.
     action(CVelReaderView::ID_EDIT_COPY)->setIconText(QStringLiteral("复制"));

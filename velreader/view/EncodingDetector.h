@@ -16,7 +16,12 @@
 //    it), GB18030, or another encoding it knows that the samples decode in.
 //    An encoding of European or other single-byte text is taken only for
 //    bytes that are no GB18030 text, as short Chinese texts are often
-//    mistaken for one. No guess is GB18030.
+//    mistaken for one; UTF-8 only for samples with hardly any damage. Hong
+//    Kong text, which uchardet names nothing, is Big5-HKSCS when the samples
+//    without its own characters are Big5. No guess is GB18030.
+//
+// uchardet takes up to half a millisecond per kilobyte on text it finds
+// hard (Hong Kong text), so the samples stay small.
 class EncodingDetector final {
 public:
     EncodingDetector() = delete;
