@@ -90,11 +90,35 @@ TEST_F(EncodingDetectionTest, ShortChineseTextsAndBinaryDataStayGb18030) {
              toGb18030(QStringLiteral("第一章 开始")),
              toGb18030(QStringLiteral("好。\r\n")),
              QByteArray(5000, '\xFF'),
+             QByteArray(5000, '\xB5'),  // taken for Korean
              zeros,
          }) {
         const BookText read = BookText::fromFileBytes(bytes);
         EXPECT_EQ(read.encoding(), TextEncoding::Gb18030) << bytes.first(20).toHex().data();
         EXPECT_EQ(read.bytes(), bytes);
+    }
+}
+
+// Korean and Japanese text is well-formed GB18030 too: told by its Hangul
+// and spaces, and by its kana.
+TEST_F(EncodingDetectionTest, KoreanAndJapaneseTextIsReadInItsOwnEncoding) {
+    const QString korean = QStringLiteral(
+        "제1장 나무꾼\r\n옛날 옛적에 한 마을에 가난한 나무꾼이 살았습니다. 그는 매일 산에 "
+        "올라가 나무를 했습니다. 어느 날 그는 연못에 도끼를 빠뜨렸습니다.\r\n");
+    const QString japanese = QStringLiteral(
+        "\r\n第一章 木こり\r\nむかしむかし、ある村に貧しい木こりが住んでいました。彼は毎日山に"
+        "登って木を切りました。ある日、彼は池に斧を落としてしまいました。\r\n");
+    struct Case {
+        QString text;
+        const char* encoding;
+        const char* detected;
+    };
+    for (const Case& c : {Case{korean, "EUC-KR", "UHC"},
+                          {japanese, "EUC-JP", "EUC-JP"},
+                          {japanese, "SHIFT_JIS", "SHIFT_JIS"}}) {
+        const BookText text = BookText::fromFileBytes(encodedWithIconv(c.text, c.encoding));
+        EXPECT_EQ(text.encoding(), TextEncoding::fromName(c.detected)) << c.encoding;
+        EXPECT_EQ(text.bytes(), toGb18030(c.text)) << c.encoding;
     }
 }
 

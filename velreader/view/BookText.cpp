@@ -37,13 +37,10 @@ ConvertedBook convertBook(QByteArrayView bytes, const TextEncoding& encoding, bo
         case TextEncoding::Gb18030:
             return {encoding, std::nullopt};
         case TextEncoding::Utf8:
-        case TextEncoding::Utf8Bom: {
-            const QByteArrayView text = withoutByteOrderMark(bytes, "\xEF\xBB\xBF");
-            std::optional<QByteArray> strict = encoding.kind() == TextEncoding::Utf8
-                                                   ? Gb18030Encoder::fromUtf8(text)
-                                                   : std::nullopt;
-            return {encoding, strict ? std::move(strict) : Gb18030Encoder::fromUtf8Lenient(text)};
-        }
+        case TextEncoding::Utf8Bom:
+            // Well-formed UTF-8 reads the same leniently; damaged reads on.
+            return {encoding,
+                    Gb18030Encoder::fromUtf8Lenient(withoutByteOrderMark(bytes, "\xEF\xBB\xBF"))};
         case TextEncoding::Utf16Le:
             return {encoding,
                     Gb18030Encoder::fromUtf16(withoutByteOrderMark(bytes, "\xFF\xFE"), false)};

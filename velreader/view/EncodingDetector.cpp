@@ -178,12 +178,45 @@ bool isHongKongText(const EncodingSamples& samples) {
            allSamplesDecode(samples, "BIG5-HKSCS");
 }
 
-// Encodings of several bytes per character, which short Chinese texts are
-// not mistaken for.
-bool isMultiByteEncoding(const QByteArray& name) {
-    static const char* const kNames[] = {"EUC-TW", "EUC-JP", "SHIFT_JIS", "EUC-KR",
-                                         "UHC",    "CP949",  "JOHAB"};
-    return std::ranges::any_of(kNames, [&](const char* known) { return name == known; });
+// The script an encoding uchardet names is written for, as far as telling
+// it from Chinese text goes.
+enum class GuessedScript { Chinese, Korean, Japanese, SingleByte };
+
+GuessedScript scriptOf(const QByteArray& name) {
+    if (name == "EUC-TW") {
+        return GuessedScript::Chinese;
+    }
+    if (name == "EUC-KR" || name == "UHC" || name == "CP949" || name == "JOHAB") {
+        return GuessedScript::Korean;
+    }
+    if (name == "EUC-JP" || name == "SHIFT_JIS" || name == "CP932") {
+        return GuessedScript::Japanese;
+    }
+    return GuessedScript::SingleByte;
+}
+
+// Korean and Japanese text is well-formed GB18030 too, and Chinese text (or
+// a run of one byte) is now and then taken for it. The guess is believed when
+// the samples read as the language: Korean mostly Hangul with spaces between
+// its words, Japanese with kana among its characters.
+bool readsAsItsLanguage(const EncodingSamples& samples, const QByteArray& encoding,
+                        GuessedScript script) {
+    qsizetype all = 0;
+    qsizetype hangul = 0;
+    qsizetype kana = 0;
+    qsizetype spaces = 0;
+    for (QByteArrayView sample : samples) {
+        for (const QChar c : IconvText::decode(sample, encoding)) {
+            ++all;
+            hangul += c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3;
+            kana += c.unicode() >= 0x3040 && c.unicode() <= 0x30FF;
+            spaces += c == u' ';
+        }
+    }
+    if (script == GuessedScript::Korean) {
+        return hangul * 3 >= all && spaces * 20 >= all;
+    }
+    return kana * 10 >= all;
 }
 
 // Whether the samples are UTF-8 with hardly any damage: a malformed byte for
@@ -259,8 +292,16 @@ TextEncoding encodingFromGuess(const EncodingSamples& samples) {
         !allSamplesDecode(samples, guess)) {
         return TextEncoding::Gb18030;
     }
-    if (!isMultiByteEncoding(guess) && (allSamplesDecode(samples, "GB18030") ||
-                                        asciiShare(samples) < kLeastAsciiInSingleByteText)) {
+    const GuessedScript script = scriptOf(guess);
+    if (script == GuessedScript::SingleByte) {
+        // Short Chinese texts are often taken for European ones.
+        return allSamplesDecode(samples, "GB18030") ||
+                       asciiShare(samples) < kLeastAsciiInSingleByteText
+                   ? TextEncoding::Gb18030
+                   : guessed;
+    }
+    if (script != GuessedScript::Chinese && allSamplesDecode(samples, "GB18030") &&
+        !readsAsItsLanguage(samples, guess, script)) {
         return TextEncoding::Gb18030;
     }
     return guessed;

@@ -16,7 +16,9 @@
 //    it), GB18030, or another encoding it knows that the samples decode in.
 //    An encoding of European or other single-byte text is taken only for
 //    bytes that are no GB18030 text, as short Chinese texts are often
-//    mistaken for one; UTF-8 only for samples with hardly any damage. Hong
+//    mistaken for one; a Korean or Japanese one for GB18030 text only when
+//    it reads as that language; UTF-8 only for samples with hardly any
+//    damage. Hong
 //    Kong text, which uchardet names nothing, is Big5-HKSCS when the samples
 //    without its own characters are Big5. No guess is GB18030.
 //
