@@ -39,8 +39,8 @@ public:
         iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         char* in = const_cast<char*>(bytes.data());
         size_t inLeft = static_cast<size_t>(bytes.size());
-        // Two UTF-16 units per input byte cover every encoding iconv knows
-        // but the rarest; more room is made when one needs it.
+        // A UTF-16 unit per input byte covers every encoding iconv knows but
+        // the rarest; more room is made when one needs it.
         qsizetype used = out.size();
         out.resize(used + 2 * bytes.size() + 64);
         const auto put = [&](const char* what, qsizetype size) {
@@ -126,7 +126,7 @@ void convertIconvPart(IconvPart& part, const QByteArray& encoding, bool lenient)
     if (!decoder.isOpen() || !decoder.decode(part.bytes, utf16, lenient)) {
         return;
     }
-    part.text = Gb18030Encoder::fromUtf16(utf16, false);
+    part.text = Gb18030Encoder::fromUtf16InParts(utf16, false, 1);  // on this part's thread
 }
 
 }  // namespace
