@@ -76,10 +76,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # the first sound) and OpenCC's dictionaries for the reader's
 # Simplified/Traditional display. The X11 platform plugin ships in libqt6gui6,
 # which the binaries link (so shlibdeps adds it). libical3 (calendar import
-# and export) is linked too; it is named so the dependency stays if linking
-# changes.
+# and export) and libuchardet0 (the reader's encoding detection) are linked
+# too; they are named so the dependencies stay if linking changes.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n, libqt6sql6-sqlite, libsdl2-mixer-2.0-0, libopencc-data, libical3")
+  "fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n, libqt6sql6-sqlite, libsdl2-mixer-2.0-0, libopencc-data, libical3, libuchardet0")
 # The reader's "朗读" talks to the desktop's speech service with its Mandarin
 # voice; without it the command says so and the reader works as before. The
 # hot keys are global under Wayland through the desktop's portal; without it

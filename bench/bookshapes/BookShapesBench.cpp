@@ -5,7 +5,7 @@
 //
 // Shapes: a title candidate on every line, a line break on every byte, no
 // line break at all, bytes that are no UTF-8 anywhere, UTF-8 spoiled by its
-// last byte (converted in full, then taken as GB18030), and long runs of one
+// last byte (read as UTF-8 with one replacement), and long runs of one
 // byte (a GBK lead byte, 第 without a line break, blanks after each break).
 #include <benchmark/benchmark.h>
 

@@ -177,14 +177,14 @@ TEST_F(ReaderFrameTest, StartsOnTheBookrackWithTheReadingCommandsOff) {
     for (QAction* item : m_frame->standardBar()->actions()) {
         buttons.append(item->isSeparator() ? QStringLiteral("-") : item->objectName());
     }
-    EXPECT_EQ(
-        buttons,
-        (QStringList{QStringLiteral("id32778"), QStringLiteral("id32776"),
-                     QStringLiteral("id32774"), QStringLiteral("id32781"), QStringLiteral("-"),
-                     QStringLiteral("id32782"), QStringLiteral("id32772"), QStringLiteral("-"),
-                     QStringLiteral("id57664"), QStringLiteral("id57634"), QStringLiteral("-"),
-                     QStringLiteral("id32795"), QStringLiteral("id32796"),
-                     QStringLiteral("id32798"), QStringLiteral("id32799")}));
+    EXPECT_EQ(buttons,
+              (QStringList{
+                  QStringLiteral("id32778"), QStringLiteral("id32776"), QStringLiteral("id32774"),
+                  QStringLiteral("id32781"), QStringLiteral("-"), QStringLiteral("id32782"),
+                  QStringLiteral("id32772"), QStringLiteral("-"), QStringLiteral("id57664"),
+                  QStringLiteral("id57634"), QStringLiteral("-"), QStringLiteral("id32795"),
+                  QStringLiteral("id32796"), QStringLiteral("id32798"), QStringLiteral("id32801"),
+                  QStringLiteral("id32799")}));
     EXPECT_EQ(command(CVelReaderView::ID_NEXT_PAGE)->statusTip(), QStringLiteral("点击查看下一页"));
     EXPECT_FALSE(command(CVelReaderView::ID_NEXT_PAGE)->isEnabled());
     EXPECT_TRUE(command(CMainFrame::ID_APP_ABOUT)->isEnabled());
@@ -496,6 +496,8 @@ TEST_F(ReaderFrameTest, EverySaveThatFailsIsToldWithItsFileAndTheOldFileStays) {
     const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
     const QString profile =
         velmora::platform::userProfilePath(QString::fromLatin1(velmora::platform::kReaderProgram));
+    // Written before the faults begin: a book the shim emptied is not imported.
+    const QString second = writeBook(QStringLiteral("二.txt"), 2, 20);
     const velmora::test::InjectedFaults faults(QStringLiteral("write:*"),
                                                {m_dir.path(), QFileInfo(profile).path()});
     MessageBoxRecorder boxes;
@@ -508,7 +510,6 @@ TEST_F(ReaderFrameTest, EverySaveThatFailsIsToldWithItsFileAndTheOldFileStays) {
               QStringLiteral("设置保存失败：\n") + settingsPath() + u'\n' + full);
 
     // The book is on the rack in memory; only the folder to start in is lost.
-    const QString second = writeBook(QStringLiteral("二.txt"), 2, 20);
     m_frame->bookrack()->setFileChooser([second] { return second; });
     m_frame->bookrack()->importButton()->click();
     ASSERT_EQ(boxes.shown().size(), 2);

@@ -17,7 +17,7 @@ void write(const QString& path, const QByteArray& bytes) {
 
 // A book started ahead is the one opened, by any spelling of its path; a
 // book opened first from elsewhere leaves it waiting; a file changed since it
-// was started is read again.
+// was started is read again, and so is a book to be read in a chosen encoding.
 TEST(BookPreload, TheStartedBookIsTakenOnlyForItsOwnUnchangedFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("book.txt"));
@@ -40,6 +40,10 @@ TEST(BookPreload, TheStartedBookIsTakenOnlyForItsOwnUnchangedFile) {
     BookPreload::start(path);
     write(path, velmora::test::bookBytes(5, 20));  // a new size
     EXPECT_FALSE(BookPreload::take(path).has_value());
+
+    // Read in the detected encoding: not the book wanted in a chosen one.
+    BookPreload::start(path);
+    EXPECT_FALSE(BookPreload::take(path, TextEncoding(TextEncoding::Big5)).has_value());
 
     BookPreload::start(dir.filePath(QStringLiteral("missing.txt")));
     EXPECT_FALSE(BookPreload::take(dir.filePath(QStringLiteral("missing.txt"))).has_value());

@@ -152,3 +152,35 @@ TEST(Gb18030Encoder, ConvertingInPiecesGivesTheSameAsOnePass) {
         }
     }
 }
+
+// UTF-16 too: cuts never part a surrogate pair, and an odd last byte stays
+// with the last piece.
+TEST(Gb18030Encoder, ConvertingUtf16InPiecesGivesTheSameAsOnePass) {
+    // Characters of one or two units, and surrogates without their pair.
+    const std::u16string pieces[] = {
+        u"a", u"\n", u"中", u"\U0001F600", u"\U00020000", {char16_t(0xDC00)}, {char16_t(0xD800)},
+        u"，"};
+    quint32 seed = 777;
+    const auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
+    for (int round = 0; round < 60; ++round) {
+        for (const bool bigEndian : {false, true}) {
+            QByteArray input;
+            const int count = 1 + static_cast<int>(next() % 50);
+            for (int i = 0; i < count; ++i) {
+                for (const char16_t u : pieces[next() % std::size(pieces)]) {
+                    const char high = static_cast<char>(u >> 8);
+                    const char low = static_cast<char>(u & 0xFF);
+                    input.append(bigEndian ? high : low).append(bigEndian ? low : high);
+                }
+            }
+            if (round % 4 == 0) {
+                input += 'x';
+            }
+            const QByteArray whole = Gb18030Encoder::fromUtf16InParts(input, bigEndian, 1);
+            for (int parts = 2; parts <= 7; ++parts) {
+                EXPECT_EQ(Gb18030Encoder::fromUtf16InParts(input, bigEndian, parts), whole)
+                    << input.toHex().toStdString() << ", parts " << parts;
+            }
+        }
+    }
+}

@@ -112,18 +112,15 @@ TEST(ChapterScanner, LineFeedEndedLinesAreCandidatesToo) {
         {{0, 0, u"书名\n\n第一章 甲\n正文"}, {6, 0, u"第一章 甲\n"}, {21, 6, u"第二章 乙\n"}});
 }
 
-TEST(ChapterScanner, TextsWithoutChapters) {
-    for (const QByteArray& text :
-         {QByteArray(), gb(u"第一章 只有一行"), QByteArray("\r"), QByteArray("\r\n")}) {
-        const ChapterTable table = ChapterScanner::ScanChapters(text);
-        if (text.contains('\r')) {
-            // A break with nothing after it still opens the book's only chapter.
-            ASSERT_EQ(table.count(), 1);
-            EXPECT_EQ(table.chapters()[0].nEnd, text.size());
-        } else {
-            EXPECT_EQ(table.count(), 0);
-        }
-    }
+// A text in which no line starts a chapter is still shown: all of it is the
+// opening chapter. Only an empty text has none.
+TEST(ChapterScanner, TextsWithoutTitlesAreOneOpeningChapter) {
+    EXPECT_EQ(ChapterScanner::ScanChapters(QByteArray()).count(), 0);
+    expectChapters(gb(u"第一章只有一行没有换行"), {{0, 0, u"第一章只有一行没有换"}});
+    expectChapters(gb(u"　书名\n第二天\n第三天"), {{0, 0, u"　书名\n第二天\n第三天"}});
+    expectChapters(QByteArray(40, 'x'), {{0, 0, u"xxxxxxxxxxxxxxxxxxxx"}});
+    expectChapters("\r", {{0, 0, u""}});
+    expectChapters("\r\n", {{0, 0, u""}});
 }
 
 TEST(ChapterScanner, NulBytesEndTitlesWithoutEndingTheScan) {

@@ -48,14 +48,22 @@ TEST(TextPiecesTest, LongRangesAreCutAfterLineBreaks) {
          4,
          {"aaaa", "aaaaa\nbbbbbbbbb\n", "ccccccccc\n", "ddd\n"}},
         {"range inside the text", lf, 10, 34, 10, {"bbbbbbbbb\n", "ccccccccc\n", "ddd\n"}},
-        // 37 bytes without a break: cut after 32, moved on to the end of the
-        // character that byte 32 lies in.
+        // 37 bytes without a break: cut into pieces of 8, each moved on to
+        // the end of the character that its last byte lies in; a rest of
+        // less than a piece and a half stays whole.
         {"long paragraph cut between characters",
          longLine,
          0,
          qint32(longLine.size()),
          0,
-         {longLine.first(33), longLine.sliced(33)}},
+         {longLine.first(9), longLine.sliced(9, 8), longLine.sliced(17, 8), longLine.sliced(25)}},
+        // A break within four pieces' worth ends the piece there.
+        {"long paragraph kept whole up to its break",
+         QByteArray(30, 'a') + "\nb",
+         0,
+         32,
+         0,
+         {QByteArray(30, 'a') + "\n", "b"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cut(c.text, c.first, c.end, c.boundary), c.pieces) << c.name;

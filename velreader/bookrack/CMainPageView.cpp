@@ -182,6 +182,11 @@ FileData* CMainPageView::ImportBook(const QString& path) {
             return m_rack.at(i);
         }
     }
+    if (const QString refusal = m_importCheck ? m_importCheck(path) : QString();
+        !refusal.isEmpty()) {
+        MessageBox::inform(this, refusal);
+        return nullptr;
+    }
     const BookIdentity identity = BookIdentity::ofFile(path);
     if (const BookRack::RecordId moved = m_rack.findMoved(identity)) {
         relinkBook(moved, path, identity);

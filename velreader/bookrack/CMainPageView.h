@@ -51,8 +51,8 @@ public:
     // Adds the book at `path` unless it is in the bookrack already, and
     // returns its record. A book moved or renamed since it was read keeps
     // its row (place and bookmarks) at its new path. Null, after telling the
-    // user why, when the path is too long to keep or names nothing that can
-    // be read as a book.
+    // user why, when the path is too long to keep, names nothing that can be
+    // read as a book, or the import check refuses it.
     FileData* ImportBook(const QString& path);
     // The record's book was just opened: its file as it is now is what finds
     // it again once moved.
@@ -70,6 +70,11 @@ public:
     // The bookmarks kept beside the bookrack: removing a book offers to drop
     // its bookmarks too. May be null (none are kept).
     void setBookmarkStore(BookmarkStore* store) { m_pBookmarks = store; }
+    // Decides whether a new book at `path` may join the bookrack: an empty
+    // answer lets it, any other is what the user is told instead.
+    void setImportCheck(std::function<QString(const QString& path)> check) {
+        m_importCheck = std::move(check);
+    }
     // Replaces the file dialog (tests): the function returns the chosen path
     // or nothing when the user cancels.
     void setFileChooser(std::function<std::optional<QString>()> chooser) {
@@ -122,4 +127,5 @@ private:
     std::function<const FileData*()> m_openBook;
     BookmarkStore* m_pBookmarks = nullptr;
     std::function<std::optional<QString>()> m_chooseFile;
+    std::function<QString(const QString&)> m_importCheck;
 };

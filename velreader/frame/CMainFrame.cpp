@@ -28,6 +28,7 @@
 #include "velreader/bookrack/BookmarkStore.h"
 #include "velreader/bookrack/CMainPageView.h"
 #include "velreader/bookrack/ChapterRuleStore.h"
+#include "velreader/bookrack/EncodingStore.h"
 #include "velreader/bookrack/ReaderResources.h"
 #include "velreader/frame/ApplicationLook.h"
 #include "velreader/frame/BookmarkPane.h"
@@ -35,6 +36,7 @@
 #include "velreader/frame/CChapterRuleDlg.h"
 #include "velreader/frame/CSettingsDlg.h"
 #include "velreader/frame/ChapterPane.h"
+#include "velreader/frame/EncodingMenu.h"
 #include "velreader/frame/NavigationPane.h"
 #include "velreader/frame/ReaderStatusBar.h"
 #include "velreader/frame/ReadingSettings.h"
@@ -46,6 +48,7 @@
 #include "velreader/view/ReadAloud.h"
 #include "velreader/view/ScriptConverter.h"
 #include "velreader/view/SpeechDispatcherBackend.h"
+#include "velreader/view/TextPresence.h"
 #include "velreader/view/ThreadedSpeechBackend.h"
 
 using velmora::web::MessageBox;
@@ -72,6 +75,7 @@ constexpr Prompt kPrompts[] = {
     {CMainFrame::ID_BOOKMARKS, u"显示或隐藏书签列表"},
     {CMainFrame::ID_CHAPTER_RULES, u"设置本书分章节的规则"},
     {CMainFrame::ID_CONVERSION, u"以简体或繁体显示本书"},
+    {CMainFrame::ID_ENCODING, u"以另一种编码重新打开本书"},
     {CMainFrame::ID_READ_ALOUD, u"从视图顶端的这一行开始朗读，再点一次暂停"},
     {CMainFrame::ID_STOP_ALOUD, u"停止朗读"},
 };
@@ -84,6 +88,7 @@ constexpr int kReadingCommands[] = {
     CVelReaderView::ID_EDIT_COPY,    CVelReaderView::ID_STOP_READING,
     CMainFrame::ID_ADD_BOOKMARK,     CMainFrame::ID_CHAPTER_RULES,
     CMainFrame::ID_CONVERSION,       CMainFrame::ID_READ_ALOUD,
+    CMainFrame::ID_ENCODING,
 };
 
 QIcon programIcon() {
@@ -135,6 +140,7 @@ CMainFrame::CMainFrame(Options options, QWidget* parent)
     createBookmarks();
     createChapterRules();
     createConversion();
+    createEncodings();
     createReadAloud();
     createToolBar();
     createTray();
@@ -234,6 +240,11 @@ void CMainFrame::createTabs() {
     });
     m_pPage->setOpenBookQuery(
         [this]() -> const FileData* { return m_pView ? m_pView->book() : nullptr; });
+    m_pPage->setImportCheck([this](const QString& path) {
+        return TextPresence::fileHasText(path)
+                   ? QString()
+                   : tr("《%1》没有可读的文字，未导入。").arg(FileData::forImport(path).name());
+    });
 
     connect(m_pView, &CVelReaderView::captionChanged, this, [this](const QString& caption) {
         m_pTabs->setTabText(kReadingTab, caption);
@@ -372,6 +383,22 @@ void CMainFrame::createConversion() {
         }
     });
     m_pConversion->setMenu(menu);
+}
+
+void CMainFrame::createEncodings() {
+    m_pEncodings = std::make_unique<EncodingStore>(EncodingStore::pathBeside(m_options.rackPath));
+    const EncodingStore::LoadState loaded = m_pEncodings->load();
+    if (loaded == EncodingStore::LoadState::Damaged || loaded == EncodingStore::LoadState::Newer) {
+        reportUnreadable(tr("编码"), m_pEncodings->path(), m_pEncodings->movedTo(),
+                         loaded == EncodingStore::LoadState::Newer);
+    }
+    m_pEncodingMenu = new EncodingMenu(*m_pView, *m_pEncodings, this);
+    connect(m_pEncodingMenu, &EncodingMenu::noticeRequested, this,
+            [this](const QString& text) { MessageBox::inform(this, text); });
+    m_pView->setEncodingLookup(
+        [this](const FileData& record) { return m_pEncodingMenu->choiceFor(record.path()); });
+    m_pEncoding = makeAction(ID_ENCODING, tr("编码"), this);
+    m_pEncoding->setMenu(m_pEncodingMenu);
 }
 
 void CMainFrame::createReadAloud() {
@@ -537,6 +564,7 @@ void CMainFrame::createToolBar() {
         {ID_ADD_BOOKMARK, QStyle::SP_DialogApplyButton},
         {ID_BOOKMARKS, QStyle::SP_FileDialogContentsView},
         {ID_CONVERSION, QStyle::SP_BrowserReload},
+        {ID_ENCODING, QStyle::SP_FileIcon},
         {ID_READ_ALOUD, QStyle::SP_MediaVolume},
     };
     for (const auto& button : buttons) {
@@ -548,9 +576,15 @@ void CMainFrame::createToolBar() {
         command->setIcon(StandardIcons::get(button.icon));
         m_pToolBar->addAction(command);
     }
-    // The script button is its menu.
-    if (auto* button = qobject_cast<QToolButton*>(m_pToolBar->widgetForAction(m_pConversion))) {
-        button->setPopupMode(QToolButton::InstantPopup);
+    // The script and encoding buttons are their menus.
+    for (QAction* menu : {m_pConversion, m_pEncoding}) {
+        if (auto* button = qobject_cast<QToolButton*>(m_pToolBar->widgetForAction(menu))) {
+            button->setPopupMode(QToolButton::InstantPopup);
+        }
+    }
+    // The button that offers what does not fit in a narrow window.
+    if (auto* more = m_pToolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(tr("更多工具"));
     }
     // Short button texts for the commands whose menu texts carry a shortcut.
     action(CVelReaderView::ID_EDIT_COPY)->setIconText(QStringLiteral("复制"));
@@ -600,6 +634,8 @@ QAction* CMainFrame::action(int commandId) const {
             return m_pChapterRules;
         case ID_CONVERSION:
             return m_pConversion;
+        case ID_ENCODING:
+            return m_pEncoding;
         case ID_READ_ALOUD:
             return m_pReadAloudAction;
         case ID_STOP_ALOUD:

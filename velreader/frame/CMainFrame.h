@@ -12,6 +12,8 @@
 class BookmarkPane;
 class BookmarkStore;
 class ChapterRuleStore;
+class EncodingMenu;
+class EncodingStore;
 class ReadAloud;
 class SpeechBackend;
 class ChapterPane;
@@ -57,6 +59,7 @@ public:
     static constexpr int ID_CONVERSION = 32798;     // "简繁": the open book's script
     static constexpr int ID_READ_ALOUD = 32799;     // "朗读": play, pause, go on
     static constexpr int ID_STOP_ALOUD = 32800;     // "停止朗读"
+    static constexpr int ID_ENCODING = 32801;       // "编码": the open book's encoding
 
     struct Options {
         QString rackPath = BookRack::defaultPath();
@@ -122,6 +125,7 @@ public:
     void OnChapterRules();
     // The conversion menu's entries: "原文" and each installed target.
     QMenu* conversionMenu() const;
+    EncodingMenu* encodingMenu() const { return m_pEncodingMenu; }
     ReadAloud& readAloud() const { return *m_pReadAloud; }
     // "朗读": starts reading from the top line, pauses, goes on.
     void OnReadAloud();
@@ -147,6 +151,7 @@ private:
     void OnAddBookmark();
     void createChapterRules();
     void createConversion();
+    void createEncodings();
     void createReadAloud();
     // Shows the open book through `config` (empty: as written) and keeps the
     // choice for the book.
@@ -185,6 +190,9 @@ private:
     std::unique_ptr<ChapterRuleStore> m_pRules;
     QAction* m_pChapterRules = nullptr;
     QAction* m_pConversion = nullptr;
+    std::unique_ptr<EncodingStore> m_pEncodings;
+    EncodingMenu* m_pEncodingMenu = nullptr;
+    QAction* m_pEncoding = nullptr;
     std::unique_ptr<ReadAloud> m_pReadAloud;
     QAction* m_pReadAloudAction = nullptr;
     QAction* m_pStopAloud = nullptr;

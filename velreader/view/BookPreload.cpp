@@ -33,8 +33,8 @@ std::optional<Started> g_started;
 
 }  // namespace
 
-PreparedBook BookPreload::prepare(const QString& path) {
-    PreparedBook book{BookLoader::load(path), {}};
+PreparedBook BookPreload::prepare(const QString& path, const EncodingChoice& choice) {
+    PreparedBook book{BookLoader::load(path, choice), {}, choice};
     if (book.loaded.ok) {
         book.chapters = ChapterScanner::ScanChapters(book.loaded.text.bytes());
     }
@@ -42,14 +42,15 @@ PreparedBook BookPreload::prepare(const QString& path) {
 }
 
 void BookPreload::start(const QString& path) {
-    Started started{FileState::of(path), std::async(std::launch::async, prepare, path)};
+    Started started{FileState::of(path),
+                    std::async(std::launch::async, [path] { return prepare(path); })};
     std::optional<Started> dropped;  // waited for outside the lock
     const std::lock_guard lock(g_mutex);
     dropped = std::move(g_started);
     g_started = std::move(started);
 }
 
-std::optional<PreparedBook> BookPreload::take(const QString& path) {
+std::optional<PreparedBook> BookPreload::take(const QString& path, const EncodingChoice& choice) {
     const QString canonicalPath = QFileInfo(path).canonicalFilePath();
     std::optional<Started> started;
     {
@@ -62,8 +63,8 @@ std::optional<PreparedBook> BookPreload::take(const QString& path) {
         g_started.reset();
     }
     PreparedBook book = started->book.get();
-    if (!(FileState::of(path) == started->file)) {
-        return std::nullopt;  // changed while or since it was read
+    if (!(FileState::of(path) == started->file) || book.choice != choice) {
+        return std::nullopt;  // changed while or since it was read, or read otherwise
     }
     return book;
 }

@@ -1,75 +1,103 @@
 #include "velreader/view/BookText.h"
 
-#include <cstring>
 #include <optional>
 
+#include "velreader/view/EncodingDetector.h"
 #include "velreader/view/Gb18030Encoder.h"
+#include "velreader/view/IconvText.h"
 #include "velreader/view/MappedBookFile.h"
 
 namespace {
 
-bool isAscii(QByteArrayView bytes) {
-    const char* p = bytes.data();
-    const char* end = p + bytes.size();
-    for (; end - p >= 8; p += 8) {
-        quint64 word;
-        std::memcpy(&word, p, sizeof word);
-        if (word & 0x8080808080808080ULL) {
-            return false;
-        }
-    }
-    for (; p < end; ++p) {
-        if (static_cast<unsigned char>(*p) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A file's encoding, with its text when that is not the file's bytes.
-struct Detected {
-    TextEncoding encoding = TextEncoding::Gb18030;
-    std::optional<QByteArray> converted;
+// A file's text in the encoding it was read in; no text when that is the
+// file's bytes as they are.
+struct ConvertedBook {
+    TextEncoding encoding;
+    std::optional<QByteArray> text;
 };
 
-Detected detect(QByteArrayView bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        return {TextEncoding::Utf8Bom, Gb18030Encoder::fromUtf8Lenient(bytes.sliced(3))};
+QByteArrayView withoutByteOrderMark(QByteArrayView bytes, const char* mark) {
+    return bytes.startsWith(mark) ? bytes.sliced(qstrlen(mark)) : bytes;
+}
+
+ConvertedBook convertWithIconv(QByteArrayView bytes, const TextEncoding& encoding, bool chosen) {
+    if (std::optional<QByteArray> text = IconvText::toGb18030(bytes, encoding.name(), chosen)) {
+        return {encoding, std::move(text)};
     }
-    if (bytes.startsWith("\xFF\xFE")) {
-        return {TextEncoding::Utf16Le, Gb18030Encoder::fromUtf16(bytes.sliced(2), false)};
+    if (encoding.kind() == TextEncoding::Big5) {
+        return convertWithIconv(bytes, TextEncoding::Big5Hkscs, true);
     }
-    if (bytes.startsWith("\xFE\xFF")) {
-        return {TextEncoding::Utf16Be, Gb18030Encoder::fromUtf16(bytes.sliced(2), true)};
+    return {TextEncoding::Gb18030, std::nullopt};
+}
+
+// `chosen`: the user asked for this encoding, so it is kept whatever does not
+// decode; a detected one gives way (see BookText::fromFileBytes).
+ConvertedBook convertBook(QByteArrayView bytes, const TextEncoding& encoding, bool chosen) {
+    switch (encoding.kind()) {
+        case TextEncoding::Gb18030:
+            return {encoding, std::nullopt};
+        case TextEncoding::Utf8:
+        case TextEncoding::Utf8Bom:
+            // Well-formed UTF-8 reads the same leniently; damaged reads on.
+            return {encoding,
+                    Gb18030Encoder::fromUtf8Lenient(withoutByteOrderMark(bytes, "\xEF\xBB\xBF"))};
+        case TextEncoding::Utf16Le:
+            return {encoding,
+                    Gb18030Encoder::fromUtf16(withoutByteOrderMark(bytes, "\xFF\xFE"), false)};
+        case TextEncoding::Utf16Be:
+            return {encoding,
+                    Gb18030Encoder::fromUtf16(withoutByteOrderMark(bytes, "\xFE\xFF"), true)};
+        case TextEncoding::Big5:
+        case TextEncoding::Big5Hkscs:
+        case TextEncoding::Other:
+            return convertWithIconv(bytes, encoding,
+                                    chosen || encoding.kind() == TextEncoding::Big5Hkscs);
     }
-    // Plain ASCII is the same in every encoding: keep the bytes as they are.
-    if (isAscii(bytes)) {
-        return {};
+    return {TextEncoding::Gb18030, std::nullopt};
+}
+
+struct ReadBook {
+    ConvertedBook converted;
+    TextEncoding detected;
+};
+
+ReadBook readBook(QByteArrayView bytes, const EncodingChoice& choice) {
+    if (choice) {
+        return {convertBook(bytes, *choice, true), EncodingDetector::detect(bytes)};
     }
-    if (std::optional<QByteArray> converted = Gb18030Encoder::fromUtf8(bytes)) {
-        return {TextEncoding::Utf8, std::move(converted)};
-    }
-    return {};
+    ConvertedBook converted = convertBook(bytes, EncodingDetector::detect(bytes), false);
+    const TextEncoding detected = converted.encoding;
+    return {std::move(converted), detected};
 }
 
 }  // namespace
 
-BookText BookText::fromFileBytes(QByteArray raw) {
-    Detected found = detect(raw);
-    if (found.converted) {
+BookText BookText::fromFileBytes(QByteArray raw, const EncodingChoice& choice) {
+    ReadBook found = readBook(raw, choice);
+    BookText text;
+    if (found.converted.text) {
         raw.clear();
-        return {std::move(*found.converted), found.encoding};
+        text.m_pText = std::move(*found.converted.text);
+    } else {
+        text.m_pText = std::move(raw);
     }
-    return {std::move(raw), found.encoding};
+    text.m_encoding = found.converted.encoding;
+    text.m_detected = found.detected;
+    return text;
 }
 
-BookText BookText::fromMappedFile(std::shared_ptr<const MappedBookFile> file) {
+BookText BookText::fromMappedFile(std::shared_ptr<const MappedBookFile> file,
+                                  const EncodingChoice& choice) {
     const QByteArrayView bytes = file->bytes();
-    Detected found = detect(bytes);
-    if (found.converted) {
-        return {std::move(*found.converted), found.encoding};
+    ReadBook found = readBook(bytes, choice);
+    BookText text;
+    if (found.converted.text) {
+        text.m_pText = std::move(*found.converted.text);
+    } else {
+        text.m_pText = QByteArray::fromRawData(bytes.data(), bytes.size());
+        text.m_pFile = std::move(file);
     }
-    BookText text(QByteArray::fromRawData(bytes.data(), bytes.size()), found.encoding);
-    text.m_pFile = std::move(file);
+    text.m_encoding = found.converted.encoding;
+    text.m_detected = found.detected;
     return text;
 }

@@ -157,7 +157,8 @@ bool CVelReaderView::OpenBook(FileData& record) {
     if (book()) {
         CloseBook();
     }
-    const BookDocument::OpenResult result = m_doc.OpenBook(record);
+    const BookDocument::OpenResult result =
+        m_doc.OpenBook(record, m_encodingLookup ? m_encodingLookup(record) : EncodingChoice());
     if (!result.ok) {
         emit noticeRequested(result.error);
         return false;
@@ -195,6 +196,15 @@ bool CVelReaderView::OpenBook(FileData& record) {
         emit noticeRequested(notice);
     }
     return true;
+}
+
+bool CVelReaderView::ReopenBook() {
+    FileData* record = book();
+    if (!record) {
+        return false;
+    }
+    CloseBook();
+    return OpenBook(*record);
 }
 
 QString CVelReaderView::applyOwnRule(const FileData& record) {
@@ -512,6 +522,12 @@ void CVelReaderView::showPieces(int piece) {
         if (m_converter) {
             // Each line keeps its length, so the offsets below still hold.
             part.text = convertedPiece(from, m_pieces.end(k), part.text);
+        }
+        if (m_pieces.endsInsideParagraph(text, k)) {
+            // A paragraph too long to lay out whole (a book without line
+            // breaks): each of its pieces is a line of its own, laid out the
+            // same whichever pieces are shown with it.
+            part.text += u'\n';
         }
         if (hasTitle) {
             m_nTitleStart = static_cast<int>(shown.size() + part.titleStart);

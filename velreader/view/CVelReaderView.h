@@ -60,6 +60,8 @@ public:
     // The OpenCC configuration a book is shown through; empty to show it as
     // written.
     using ConversionLookup = std::function<QString(const FileData& record)>;
+    // The encoding chosen for a book; none to detect it.
+    using EncodingLookup = std::function<EncodingChoice(const FileData& record)>;
     // How long a rule of the user's own may take when a book opens.
     static constexpr int kOpenRuleMs = 3000;
 
@@ -74,6 +76,10 @@ public:
     bool OpenBook(FileData& record);
     // Stores the position in the record and closes the book.
     void CloseBook();
+    // Closes the open book and opens it again, read in the encoding the
+    // lookup gives now, where it was left. False (the user told why) when
+    // it cannot be read again; no book is open then.
+    bool ReopenBook();
     // Stores the chapter shown and its top line in the record together, so
     // that a bookrack written now brings back this very line; the book stays
     // open.
@@ -172,6 +178,9 @@ public:
     QString conversion() const;
     // `text` as the open book shows it.
     QString displayed(const QString& text) const;
+
+    // Reads every book opened from now on in the encoding chosen for it.
+    void setEncodingLookup(EncodingLookup lookup) { m_encodingLookup = std::move(lookup); }
 
     // Cuts the open book by `rule` at every open from now on (see RuleLookup).
     void setRuleLookup(RuleLookup lookup) { m_ruleLookup = std::move(lookup); }
@@ -320,6 +329,7 @@ private:
     std::function<void()> m_afterBookPainted;
     RuleLookup m_ruleLookup;
     ConversionLookup m_conversionLookup;
+    EncodingLookup m_encodingLookup;
     std::shared_ptr<ScriptConverter> m_converter;
     // The last pieces converted, by their bytes of the book.
     struct ConvertedPiece {

@@ -252,5 +252,12 @@ ChapterTable ChapterScanner::ScanChapters(QByteArrayView view) {
         }
         di = diLines.next(from);
     }
+    if (chapters.empty() && size > 0) {
+        // No line break starts a chapter (a book of one long line, say): the
+        // whole text is the opening chapter, so the book is shown.
+        chapters.push_back(
+            {1, 0, 0, textLen,
+             trimmedCString(text, std::min(kOpeningTitleBytes, size)).toByteArray()});
+    }
     return ChapterTable(std::move(chapters));
 }

@@ -8,11 +8,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "velreader/view/ConversionParts.h"
 #include "velreader/view/Gb18030Table.h"
 #include "velreader/view/LargeBuffer.h"
 
@@ -218,15 +216,6 @@ void moveDown(char* dst, char* src, qsizetype length) {
     }
 }
 
-// Books this large are converted in parts, each on a thread of its own.
-constexpr qsizetype kPartBytes = 8 * 1024 * 1024;
-
-int partsFor(qsizetype inputSize) {
-    const auto cores = static_cast<qsizetype>(std::max(1U, std::thread::hardware_concurrency()));
-    return static_cast<int>(
-        std::clamp<qsizetype>(inputSize / kPartBytes, 1, std::min<qsizetype>(cores, 8)));
-}
-
 // Converts `utf8` in `parts` pieces cut between characters. Each piece writes
 // into its own stretch of one buffer, spaced by the pieces' output bounds, and
 // the stretches are then closed up in order; the result is the same as one
@@ -259,18 +248,7 @@ std::optional<QByteArray> convertWhole(QByteArrayView utf8, bool lenient, int pa
         part.stop = convertUtf8(in, end, part.end, lenient);
         part.unread = end - in;
     };
-    std::vector<std::thread> threads;
-    for (size_t k = 1; k < pieces.size(); ++k) {
-        try {
-            threads.emplace_back(convertPart, std::ref(pieces[k]));
-        } catch (const std::system_error&) {
-            convertPart(pieces[k]);  // no thread to be had: convert it here
-        }
-    }
-    convertPart(pieces.front());
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    convertInParts(pieces.size(), [&](size_t k) { convertPart(pieces[k]); });
 
     char* dst = out.data();
     for (const Part& part : pieces) {
@@ -303,11 +281,11 @@ std::optional<QByteArray> convertWhole(QByteArrayView utf8, bool lenient, int pa
 }  // namespace
 
 std::optional<QByteArray> Gb18030Encoder::fromUtf8(QByteArrayView utf8) {
-    return convertWhole(utf8, false, partsFor(utf8.size()));
+    return convertWhole(utf8, false, conversionPartsFor(utf8.size()));
 }
 
 QByteArray Gb18030Encoder::fromUtf8Lenient(QByteArrayView utf8) {
-    return *convertWhole(utf8, true, partsFor(utf8.size()));
+    return *convertWhole(utf8, true, conversionPartsFor(utf8.size()));
 }
 
 std::optional<QByteArray> Gb18030Encoder::fromUtf8InParts(QByteArrayView utf8, bool lenient,
@@ -315,7 +293,9 @@ std::optional<QByteArray> Gb18030Encoder::fromUtf8InParts(QByteArrayView utf8, b
     return convertWhole(utf8, lenient, parts);
 }
 
-QByteArray Gb18030Encoder::fromUtf16(QByteArrayView utf16, bool bigEndian) {
+namespace {
+
+QByteArray utf16Part(QByteArrayView utf16, bool bigEndian) {
     const unsigned char* bytes = bytesOf(utf16);
     const qsizetype units = utf16.size() / 2;
     const bool oddByte = utf16.size() % 2 != 0;
@@ -352,4 +332,33 @@ QByteArray Gb18030Encoder::fromUtf16(QByteArrayView utf16, bool bigEndian) {
     forEach([&](Packed p) { dst = put(dst, p); });
     out.truncate(length);
     return out;
+}
+
+}  // namespace
+
+QByteArray Gb18030Encoder::fromUtf16(QByteArrayView utf16, bool bigEndian) {
+    return fromUtf16InParts(utf16, bigEndian, conversionPartsFor(utf16.size()));
+}
+
+QByteArray Gb18030Encoder::fromUtf16InParts(QByteArrayView utf16, bool bigEndian, int parts) {
+    // Cuts fall between units, never between the two of a surrogate pair.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf16.data());
+    const auto highByteAt = [&](qsizetype at) { return bigEndian ? bytes[at] : bytes[at + 1]; };
+    std::vector<qsizetype> starts{0};
+    for (int k = 1; k < parts; ++k) {
+        qsizetype cut = utf16.size() / parts * k / 2 * 2;
+        if (cut >= 2 && cut + 1 < utf16.size() && (highByteAt(cut - 2) & 0xFC) == 0xD8 &&
+            (highByteAt(cut) & 0xFC) == 0xDC) {
+            cut += 2;
+        }
+        if (cut > starts.back() && cut < utf16.size()) {
+            starts.push_back(cut);
+        }
+    }
+    std::vector<QByteArray> texts(starts.size());
+    convertInParts(starts.size(), [&](size_t k) {
+        const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : utf16.size();
+        texts[k] = utf16Part(utf16.sliced(starts[k], end - starts[k]), bigEndian);
+    });
+    return joinParts(texts);
 }

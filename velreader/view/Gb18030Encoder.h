@@ -27,4 +27,7 @@ public:
     // The text of UTF-16 units in the given byte order; unpaired surrogates
     // and an odd last byte become '?'.
     static QByteArray fromUtf16(QByteArrayView utf16, bool bigEndian);
+    // The same in `parts` pieces on as many threads; the result never
+    // depends on `parts`.
+    static QByteArray fromUtf16InParts(QByteArrayView utf16, bool bigEndian, int parts);
 };

@@ -7,7 +7,9 @@
 
 namespace {
 
-// A paragraph may run this many pieces' worth of bytes before it is cut.
+// A paragraph may run this many pieces' worth of bytes before it is cut; one
+// that runs on further (a book without line breaks) is cut into pieces of
+// the usual size, so that no more is laid out at once than for other books.
 constexpr qsizetype kLongestParagraph = 4;
 
 // The first offset after the line break at or after `from` and before `limit`,
@@ -64,8 +66,7 @@ TextPieces::TextPieces(QByteArrayView text, qint32 first, qint32 end, qint32 bou
             cut = afterBreak(text, start + pieceBytes,
                              std::min<qsizetype>(stop, start + kLongestParagraph * pieceBytes));
             if (cut < 0 || cut >= stop) {
-                cut = std::min(stop, start + kLongestParagraph * pieceBytes);
-                cut = std::min(stop, characterBoundary(text, start, cut));
+                cut = std::min(stop, characterBoundary(text, start, start + pieceBytes));
             }
         }
         if (cut < end) {
@@ -78,4 +79,12 @@ TextPieces::TextPieces(QByteArrayView text, qint32 first, qint32 end, qint32 bou
 int TextPieces::pieceAt(qint32 offset) const {
     const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), offset);
     return std::max(static_cast<int>(it - m_starts.begin()) - 1, 0);
+}
+
+bool TextPieces::endsInsideParagraph(QByteArrayView text, int piece) const {
+    if (piece + 1 >= count()) {
+        return false;
+    }
+    const char last = text[end(piece) - 1];
+    return last != '\n' && last != '\r';
 }

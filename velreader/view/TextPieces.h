@@ -9,8 +9,10 @@
 // one at a time: a range up to `wholeBytes` stays one piece; a longer one is
 // cut into pieces of about `pieceBytes`, each ending just after a line break
 // (never between the CR and LF of one), so every piece starts a paragraph and
-// lays out the same whichever pieces are shown with it. A paragraph much
-// longer than a piece is cut at a character boundary.
+// lays out the same whichever pieces are shown with it. A paragraph with no
+// line break within four pieces' worth (a book of one long line) is cut into
+// pieces of about `pieceBytes` at character boundaries, which the view shows
+// as lines of their own (see endsInsideParagraph).
 class TextPieces final {
 public:
     static constexpr qsizetype kWholeBytes = 256 * 1024;
@@ -33,6 +35,9 @@ public:
     // The piece that holds byte `offset` (the first or the last piece when the
     // offset lies outside the range).
     int pieceAt(qint32 offset) const;
+    // Whether piece `piece` was cut from a paragraph that goes on in the next
+    // one: it ends neither in a line break nor at the end of the range.
+    bool endsInsideParagraph(QByteArrayView text, int piece) const;
 
 private:
     std::vector<qint32> m_starts;
