@@ -83,9 +83,9 @@ bool XDoTool::clickAt(const QString& window, int x, int y, int button) const {
         .has_value();
 }
 
-bool XDoTool::key(const QStringList& keys) const {
+bool XDoTool::key(const QStringList& keys, int delayMs) const {
     return run(QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
-                           QStringLiteral("100")} +
+                           QString::number(delayMs)} +
                keys)
         .has_value();
 }

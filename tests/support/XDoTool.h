@@ -30,8 +30,8 @@ public:
     QSize size(const QString& window) const;
     // Moves the pointer to (`x`, `y`) inside `window` and presses `button`.
     bool clickAt(const QString& window, int x, int y, int button) const;
-    // Presses each key in turn ("Up", "Return", "alt+q").
-    bool key(const QStringList& keys) const;
+    // Presses each key in turn ("Up", "Return", "alt+q"), `delayMs` apart.
+    bool key(const QStringList& keys, int delayMs = 100) const;
     // Presses `key` and holds it (the X server repeats it) until keyUp.
     bool keyDown(const QString& key) const;
     bool keyUp(const QString& key) const;

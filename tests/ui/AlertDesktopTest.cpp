@@ -201,9 +201,9 @@ TEST_F(AlertDesktopTest, AHeldKeyNeitherClosesTheEditorNorFinishesTheAlarm) {
     }
 }
 
-// Switched to by a click, the alert takes the focus, on a control that closes
-// nothing. Keys do nothing until it has been shown and active for the arming
-// time, a held key never acts, and a key pressed and released after that does.
+// Switched to, the alert takes the focus, on a control that closes nothing. Keys do nothing until
+// it has been shown and active for the arming time, a held key never acts, and a key pressed and
+// released after that does.
 TEST_F(AlertDesktopTest, KeysActOnlyOnceTheUserHasSwitchedToTheAlert) {
     const int id = addOnceAlarm("2024-01-01 08:30:03");
     start();
@@ -212,26 +212,40 @@ TEST_F(AlertDesktopTest, KeysActOnlyOnceTheUserHasSwitchedToTheAlert) {
     CShowWarmDlg* alert = windows->alerts().first();
     EXPECT_EQ(QApplication::activeWindow(), typing.get());
 
-    // Esc held since before the switch, released after the arming time.
+    // Esc held since before the switch (as the window manager switches, no
+    // click), released after the arming time.
     ASSERT_TRUE(xdotool.keyDown(QStringLiteral("Escape")));
-    ASSERT_TRUE(click(alert->findChild<QTextEdit*>(QStringLiteral("id1022"))));
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == alert; }));
+    ASSERT_TRUE(activate(alert));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), QStringLiteral("id1036"));  // "静音"
     spinFor(kArmingMs + 200);
     ASSERT_TRUE(xdotool.keyUp(QStringLiteral("Escape")));
     spinFor(200);
     ASSERT_EQ(windows->alerts().size(), 1);
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
-    EXPECT_EQ(focus->objectName(), QStringLiteral("id1022"));
 
-    // Before the arming time after a switch away and back, keys do nothing.
+    // Before the arming time after a switch away and back, keys do nothing,
+    // on "完成" or on the caption's close control.
     ASSERT_TRUE(activate(typing.get()));
     ASSERT_TRUE(click(alert->findChild<QTextEdit*>(QStringLiteral("id1022"))));
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == alert; }));
-    alert->findChild<QPushButton*>(QStringLiteral("id1035"))->setFocus();
-    ASSERT_TRUE(xdotool.key({QStringLiteral("space"), QStringLiteral("Return"),
-                             QStringLiteral("Escape"), QStringLiteral("alt+F4")}));
-    spinFor(200);
+    QAbstractButton* closeControl = nullptr;
+    for (QAbstractButton* button : alert->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == QStringLiteral("关闭")) {
+            closeControl = button;
+        }
+    }
+    ASSERT_NE(closeControl, nullptr);
+    for (QWidget* control :
+         {static_cast<QWidget*>(alert->findChild<QPushButton*>(QStringLiteral("id1035"))),
+          static_cast<QWidget*>(closeControl)}) {
+        control->setFocus();
+        ASSERT_TRUE(xdotool.key({QStringLiteral("space"), QStringLiteral("Return"),
+                                 QStringLiteral("Escape"), QStringLiteral("alt+F4")},
+                                10));
+        spinFor(100);
+    }
+    ASSERT_FALSE(alert->keys().isArmed()) << "the keys came too late to tell";
     ASSERT_EQ(windows->alerts().size(), 1);
 
     // Armed: Space held on "完成" repeats and does nothing.

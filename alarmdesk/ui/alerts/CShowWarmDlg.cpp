@@ -496,8 +496,9 @@ void CShowWarmDlg::setUpDeliberateActs() {
     for (QPushButton* button : findChildren<QPushButton*>()) {
         button->setAutoDefault(false);
     }
-    // The first focus once the user switches here closes nothing.
-    m_pContent->setFocus();
+    // The first focus once the user switches here closes nothing ("静音"
+    // only mutes); a button takes it at less cost than the reminder text.
+    m_pMute->setFocus();
     m_pKeys = new DeliberateKeys(*this);
     connect(m_pKeys, &DeliberateKeys::escapeReleased, this, &CShowWarmDlg::OnFinish);
 }

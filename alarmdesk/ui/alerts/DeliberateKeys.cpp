@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 
 using velmora::controls::KeyRepeats;
@@ -21,10 +23,41 @@ void startIfStopped(QElapsedTimer& timer) {
 
 }  // namespace
 
-DeliberateKeys::DeliberateKeys(QWidget& window) : QObject(&window), m_window(window) {
+class DeliberateKeys::Router final : public QObject {
+public:
     // Key events go to the focus widget first; only the application's filter
     // sees them before it does.
-    qApp->installEventFilter(this);
+    static Router* instance() {
+        static QPointer<Router> s_router;
+        if (s_router.isNull() && qApp != nullptr) {
+            s_router = new Router(qApp);
+            qApp->installEventFilter(s_router);
+        }
+        return s_router;
+    }
+
+    QHash<const QWidget*, DeliberateKeys*> m_windows;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
+            !watched->isWidgetType()) {
+            return false;
+        }
+        auto* target = static_cast<QWidget*>(watched);
+        DeliberateKeys* keys = m_windows.value(target->window());
+        return keys != nullptr && keys->filterKey(*target, *static_cast<QKeyEvent*>(event));
+    }
+
+private:
+    using QObject::QObject;
+};
+
+DeliberateKeys::DeliberateKeys(QWidget& window) : QObject(&window), m_window(window) {
+    window.installEventFilter(this);
+    if (Router* router = Router::instance()) {
+        router->m_windows.insert(&window, this);
+    }
     if (window.isVisible()) {
         m_shown.start();
     }
@@ -37,7 +70,9 @@ DeliberateKeys::DeliberateKeys(QWidget& window) : QObject(&window), m_window(win
 }
 
 DeliberateKeys::~DeliberateKeys() {
-    qApp->removeEventFilter(this);
+    if (Router* router = Router::instance()) {
+        router->m_windows.remove(&m_window);
+    }
 }
 
 bool DeliberateKeys::isShownLongEnough() const {
@@ -52,14 +87,8 @@ bool DeliberateKeys::isArmed() const {
 bool DeliberateKeys::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &m_window) {
         watchWindow(*event);
-        return false;
     }
-    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
-        !watched->isWidgetType()) {
-        return false;
-    }
-    auto* target = static_cast<QWidget*>(watched);
-    return target->window() == &m_window && filterKey(*target, *static_cast<QKeyEvent*>(event));
+    return false;
 }
 
 void DeliberateKeys::watchWindow(const QEvent& event) {

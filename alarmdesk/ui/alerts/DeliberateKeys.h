@@ -30,7 +30,7 @@ public:
     // follows it (a busy program may see the two apart).
     static constexpr std::chrono::milliseconds kRepeatGrace{50};
 
-    // Watches the application's events for `window` while it lives.
+    // Watches the key events for `window` while it lives.
     explicit DeliberateKeys(QWidget& window);
     ~DeliberateKeys() override;
 
@@ -47,6 +47,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Hands every window's key events to its DeliberateKeys: one filter on
+    // the application however many windows there are.
+    class Router;
+
     void watchWindow(const QEvent& event);
     // True when the key event is swallowed.
     bool filterKey(QWidget& target, QKeyEvent& key);
