@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "shared/controls/CaptionKeyButton.h"
+#include "shared/controls/HeldKeyFilter.h"
 
 #include "shared/controls/SkinColours.h"
 #include "shared/controls/SkinFonts.h"
@@ -29,6 +30,8 @@ const QColor kBorderColour(128, 128, 128);
 ClxDialog::ClxDialog(QWidget* parent, Qt::WindowFlags extraFlags) : QDialog(parent) {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | extraFlags);
     setMouseTracking(true);
+    // A held Esc or Enter neither closes nor confirms a dialog as it opens.
+    HeldKeyFilter::install();
     applySkinColours(this);
     setContentsMargins(1, m_nCaptionHeight + 1, 1, 1);
 

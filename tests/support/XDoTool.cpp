@@ -52,6 +52,11 @@ QStringList XDoTool::visibleWindowsOfClass(const QString& windowClass) const {
     return search({QStringLiteral("--class"), windowClass});
 }
 
+QStringList XDoTool::windowsOfClass(const QString& windowClass) const {
+    return run({QStringLiteral("search"), QStringLiteral("--class"), windowClass})
+        .value_or(QStringList());
+}
+
 QSize XDoTool::size(const QString& window) const {
     const QStringList geometry =
         run({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
@@ -78,11 +83,19 @@ bool XDoTool::clickAt(const QString& window, int x, int y, int button) const {
         .has_value();
 }
 
-bool XDoTool::key(const QStringList& keys) const {
+bool XDoTool::key(const QStringList& keys, int delayMs) const {
     return run(QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
-                           QStringLiteral("100")} +
+                           QString::number(delayMs)} +
                keys)
         .has_value();
+}
+
+bool XDoTool::keyDown(const QString& key) const {
+    return run({QStringLiteral("keydown"), key}).has_value();
+}
+
+bool XDoTool::keyUp(const QString& key) const {
+    return run({QStringLiteral("keyup"), key}).has_value();
 }
 
 }  // namespace velmora::test

@@ -20,6 +20,8 @@ public:
     QString visibleWindow(qint64 pid, const QString& windowTitle) const;
     // Mapped windows of class `windowClass`.
     QStringList visibleWindowsOfClass(const QString& windowClass) const;
+    // Windows of class `windowClass`, mapped or not.
+    QStringList windowsOfClass(const QString& windowClass) const;
 
     // Moves the pointer into the middle of `window` and presses `button`
     // (1 left, 3 right).
@@ -28,8 +30,11 @@ public:
     QSize size(const QString& window) const;
     // Moves the pointer to (`x`, `y`) inside `window` and presses `button`.
     bool clickAt(const QString& window, int x, int y, int button) const;
-    // Presses each key in turn ("Up", "Return", "alt+q").
-    bool key(const QStringList& keys) const;
+    // Presses each key in turn ("Up", "Return", "alt+q"), `delayMs` apart.
+    bool key(const QStringList& keys, int delayMs = 100) const;
+    // Presses `key` and holds it (the X server repeats it) until keyUp.
+    bool keyDown(const QString& key) const;
+    bool keyUp(const QString& key) const;
 
 private:
     // Lines of xdotool's output, or nothing when it failed.

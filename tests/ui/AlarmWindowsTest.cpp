@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 
 #include "alarmdesk/engine/TaskActions.h"
+#include <QPushButton>
+#include <QSystemTrayIcon>
 
 #include "alarmdesk/ui/alerts/CLostTaskDlg.h"
 #include "alarmdesk/ui/alerts/CShowWarmDlg.h"
+#include "alarmdesk/ui/main/AlarmTray.h"
 #include "alarmdesk/ui/main/AlarmWindows.h"
 #include "alarmdesk/ui/main/CStatusHdlg.h"
 #include "alarmdesk/ui/main/CWnlHDlg.h"
@@ -179,6 +182,62 @@ TEST_F(AlarmWindowsTest, ClockSetBackAndForwardByHoursWithAWindowOpen) {
     }
     late.sort();
     EXPECT_EQ(late, (QStringList{QString(), QString(), QStringLiteral("已延迟 3 小时 0 分钟")}));
+    window->OnExit();
+}
+
+// Leaving the program with alerts open finishes none of their tasks, also
+// when the session closes every window first: they are still pending, and a
+// one-time one is listed as missed at the next start.
+TEST_F(AlarmWindowsTest, ExitWithAlertsOpenLeavesTheirTasksDue) {
+    const int id = addOnceAlarm("2024-01-01 00:00:02");
+    window = std::make_unique<CalarmdeskDlg>(options());
+    {
+        AlarmWindows windows(*window);
+        ASSERT_TRUE(window->OnInitDialog());
+        spinFor(1200);
+        clock.set(at("2024-01-01 00:00:02"));
+        ASSERT_TRUE(waitUntil([&] { return windows.alerts().size() == 1; }, 5000));
+        QApplication::closeAllWindows();
+        window->OnExit();
+        spinFor(100);
+    }
+    window.reset();
+    EXPECT_TRUE(openWindows<CShowWarmDlg>().isEmpty());
+
+    clock.set(at("2024-01-01 00:01:00"));
+    CClockManager restarted(clock);
+    ASSERT_TRUE(restarted.Open(dir.path()));
+    ASSERT_EQ(restarted.LostTasks().size(), 1u);
+    EXPECT_EQ(restarted.LostTasks().front()->id(), id);
+    EXPECT_EQ(restarted.LostTasks().front()->state(), 0);
+}
+
+// The tray's tip counts the reminders waiting: alert windows and unread
+// missed tasks. With none it is the start time alone again.
+TEST_F(AlarmWindowsTest, TheTrayTipCountsTheRemindersWaiting) {
+    addOnceAlarm("2023-12-31 08:00:00");  // missed while not running
+    addOnceAlarm("2024-01-01 00:00:02");
+    addOnceAlarm("2024-01-01 00:00:02");
+    window = std::make_unique<CalarmdeskDlg>(options());
+    AlarmWindows windows(*window);
+    ASSERT_TRUE(window->OnInitDialog());
+    const auto tip = [&] { return window->tray()->icon()->toolTip(); };
+    const QString idle = AlarmTray::toolTip(window->startTime());
+    const auto waiting = [&](int count) { return AlarmTray::waitingText(count) + u'\n' + idle; };
+    EXPECT_EQ(AlarmTray::waitingText(3), QStringLiteral("Velmora闹钟 - 3 个提醒等待处理"));
+
+    ASSERT_TRUE(waitUntil([&] { return windows.missedTasks() != nullptr; }, 3000));
+    EXPECT_EQ(tip(), waiting(1));
+    spinFor(1200);
+    clock.set(at("2024-01-01 00:00:02"));
+    ASSERT_TRUE(waitUntil([&] { return tip() == waiting(3); }, 5000)) << tip().toStdString();
+
+    ASSERT_TRUE(windows.missedTasks()->MarkRead(0));
+    EXPECT_EQ(tip(), waiting(2));
+    for (CShowWarmDlg* alert : windows.alerts()) {
+        alert->findChild<QPushButton*>(QStringLiteral("id1035"))->click();
+    }
+    EXPECT_TRUE(waitUntil([&] { return tip() == idle; }, 3000)) << tip().toStdString();
     window->OnExit();
 }
 

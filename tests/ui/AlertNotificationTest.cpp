@@ -213,13 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "deleted"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A window closed at once posts nothing, or withdraws what it posted, also
-// when the server's answer comes after the window is gone.
+// A window finished or closed at once posts nothing, or withdraws what it
+// posted, also when the server's answer comes after the window is gone.
 TEST_F(AlertNotificationTest, AWindowClosedAtOnceLeavesNoNotificationBehind) {
     startDaemon();
     const int first = add(alarmRow(0, QStringLiteral("a"), QString()))->id();
     fire(first);
-    window->close();
+    window->findChild<QPushButton*>(QStringLiteral("id1035"))->click();
     spinFor(500);
     EXPECT_TRUE(callsOf(QStringLiteral("Notify")).empty());
     EXPECT_EQ(state(first), 1);

@@ -12,13 +12,16 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
 
 #include "alarmdesk/engine/DesktopTaskActions.h"
 #include "alarmdesk/ui/alerts/CShowWarmDlg.h"
+#include "alarmdesk/ui/alerts/DeliberateKeys.h"
 #include "engine/EngineFixture.h"
 #include "platform/LogindMock.h"
 #include "shared/platform/IniFile.h"
@@ -521,6 +524,69 @@ TEST_F(AlertWindowTest, ControlsKeepTheApplicationColoursBesideTheirText) {
     EXPECT_EQ(edit->palette().color(QPalette::Text).name(), QStringLiteral("#ff00ff"));
     EXPECT_EQ(control<QCheckBox>(window, "id1037")->palette().color(QPalette::WindowText).name(),
               QColor(200, 100, 0).name());
+}
+
+// A close that is no act of the user (the program's, the session's) leaves
+// the task undone: a task still due is listed in the missed-task window, a
+// one-time task as missed, a repeating one by its skipped occurrence.
+TEST_F(AlertWindowTest, ACloseThatIsNoActOfTheUserListsTheTaskAsMissed) {
+    struct Case {
+        const char* name;
+        int roundType;
+        bool postponedMeanwhile;
+    };
+    for (const Case& c : {Case{"one-time", 0, false}, Case{"daily", 1, false},
+                          Case{"postponed by other means", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        clock.set(at("2024-03-01 08:00:00"));
+        const int id =
+            add(alarmRow(QStringLiteral("a"), c.roundType, "2024-03-01 08:00:00", 0))->id();
+        ASSERT_TRUE(manager.DueTaskIds(at("2024-03-01 08:00:00")).contains(id));
+        int found = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&manager, &CClockManager::missedTasksFound, [&] { ++found; });
+        QPointer<CShowWarmDlg> window = open(id);
+        ASSERT_FALSE(window.isNull());
+        clock.set(at("2024-03-01 08:00:30"));
+        if (c.postponedMeanwhile) {
+            ASSERT_TRUE(manager.DelayById(id, 5));
+        }
+        EXPECT_TRUE(window->close());
+        EXPECT_TRUE(closed(window));
+        QObject::disconnect(counting);
+
+        EXPECT_EQ(state(id), 0);
+        const bool listedTask = std::any_of(manager.LostTasks().begin(), manager.LostTasks().end(),
+                                            [&](const auto& task) { return task->id() == id; });
+        const bool listedOccurrence =
+            std::any_of(manager.MissedOccurrences().begin(), manager.MissedOccurrences().end(),
+                        [&](const auto& entry) { return entry.taskId == id; });
+        EXPECT_EQ(listedTask, c.roundType == 0 && !c.postponedMeanwhile);
+        EXPECT_EQ(listedOccurrence, c.roundType == 1);
+        EXPECT_EQ(found, c.postponedMeanwhile ? 0 : 1);
+        // Still scheduled: repeating, or postponed; a missed one waits in its list.
+        EXPECT_EQ(manager.FindById(id) != nullptr, c.roundType == 1 || c.postponedMeanwhile);
+    }
+}
+
+// The caption's close control finishes once the window has been shown for
+// the arming time; a click on it sooner, meant for what was there before the
+// window appeared, does nothing.
+TEST_F(AlertWindowTest, TheCloseControlFinishesOnlyAfterTheArmingTime) {
+    const int id = add(alarmRow(QStringLiteral("a"), 0, "2024-03-01 08:00:00", -1))->id();
+    QPointer<CShowWarmDlg> window = open(id);
+    ASSERT_FALSE(window.isNull());
+    const QPoint closeControl = window->closeButtonRect().center();
+    QTest::mouseClick(window, Qt::LeftButton, {}, closeControl);
+    spinFor(100);
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(state(id), 0);
+
+    spinFor(int(DeliberateKeys::kArmingTime.count()));
+    QTest::mouseClick(window, Qt::LeftButton, {}, closeControl);
+    EXPECT_TRUE(closed(window));
+    EXPECT_EQ(state(id), 1);
 }
 
 // Counts the paint events of every widget, by object name.

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlQuery>
 #include <memory>
 
 #include <sys/stat.h>
@@ -200,6 +201,43 @@ TEST_F(ProgramOnXTest, ABrokenSoundNeitherHoldsTheProgramTaskNorTheExit) {
     ASSERT_TRUE(alarmdesk.waitForExit(UnixSignalWatcher::kUnansweredMs + 5000));
     EXPECT_TRUE(alarmdesk.exitedNormallyWithZero()) << alarmdesk.errors().toStdString();
     EXPECT_FALSE(QFile::exists(folders.lockFile()));
+}
+
+// The program ended (SIGTERM, as at logout) while an alarm's window is open:
+// the alarm is not finished, so its row stays pending and the next start
+// lists it as missed.
+TEST_F(ProgramOnXTest, EndingWithAnAlertOpenLeavesTheAlarmPending) {
+    ProgramFolders folders;
+    const QString due =
+        QDateTime::currentDateTime().addSecs(8).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    int id = 0;
+    {
+        ClockStore store;
+        ASSERT_TRUE(store.OpenDatabase(folders.dataFolder()));
+        id = insertClockRow(store.connection(),
+                            {{QStringLiteral("clock_type"), 1},
+                             {QStringLiteral("round_type"), 0},
+                             {QStringLiteral("state"), 0},
+                             {QStringLiteral("warm_sec"), -1},
+                             {QStringLiteral("clock_name"), QStringLiteral("起床")},
+                             {QStringLiteral("stop_date"), due}});
+        store.Close();
+    }
+    Program program(folders, {QStringLiteral("-hide")}, QStringLiteral("xcb"), display());
+    ASSERT_TRUE(waitUntil(
+        [&] { return visibleWindows(program.pid(), QStringLiteral("[闹钟]提示窗口")) == 1; },
+        30000))
+        << program.errors().toStdString();
+    ASSERT_EQ(::kill(pid_t(program.pid()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_TRUE(program.exitedNormallyWithZero());
+
+    ClockStore store;
+    ASSERT_TRUE(store.OpenDatabase(folders.dataFolder()));
+    QSqlQuery row(store.connection());
+    ASSERT_TRUE(row.exec(QStringLiteral("select state from Clocks where ID = %1").arg(id)));
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(row.value(0).toInt(), 0);
 }
 
 }  // namespace

@@ -64,11 +64,15 @@ CLostTaskDlg::CLostTaskDlg(CClockManager& manager)
 
 CLostTaskDlg::~CLostTaskDlg() = default;
 
-CLostTaskDlg* CLostTaskDlg::ShowIfAny(CClockManager& manager) {
+CLostTaskDlg* CLostTaskDlg::ShowIfAny(CClockManager& manager,
+                                      const std::function<QPoint(const QSize&)>& place) {
     if (manager.LostTasks().empty() && manager.MissedOccurrences().empty()) {
         return nullptr;
     }
     auto* dialog = new CLostTaskDlg(manager);
+    if (place) {
+        dialog->move(place(dialog->size()));
+    }
     dialog->show();
     return dialog;
 }
@@ -114,6 +118,7 @@ void CLostTaskDlg::FillList() {
         addRow(entry.kindName, quintptr(&m_occurrenceRows.back()), entry.name, entry.schedule);
     }
     widenToFit(kColumnDue);
+    emit unreadCountChanged();
 }
 
 void CLostTaskDlg::AddNewRows() {
@@ -164,7 +169,16 @@ bool CLostTaskDlg::MarkRead(int nItem) {
     }
     m_pList->SetItemText(nItem, kColumnAction, readText());
     m_pList->SetCellType(nItem, kColumnAction, velmora::controls::kCellText, kReadColour);
+    emit unreadCountChanged();
     return true;
+}
+
+int CLostTaskDlg::unreadCount() const {
+    int unread = 0;
+    for (int nItem = 0; nItem < m_pList->GetItemCount(); ++nItem) {
+        unread += m_pList->GetItemText(nItem, kColumnAction) == markReadCaption() ? 1 : 0;
+    }
+    return unread;
 }
 
 void CLostTaskDlg::OnListClick(int nItem) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSet>
 #include <deque>
+#include <functional>
 
 #include "shared/controls/ClxDialog.h"
 
@@ -35,8 +36,10 @@ public:
     explicit CLostTaskDlg(CClockManager& manager);
     ~CLostTaskDlg() override;
 
-    // Shows the window when the manager has missed tasks; null when it has none.
-    static CLostTaskDlg* ShowIfAny(CClockManager& manager);
+    // Shows the window when the manager has missed tasks, at the point
+    // `place` gives for its size when set; null when it has none.
+    static CLostTaskDlg* ShowIfAny(CClockManager& manager,
+                                   const std::function<QPoint(const QSize&)>& place = {});
     // Appends the rows of missed tasks found since the window was filled.
     void AddNewRows();
 
@@ -45,6 +48,8 @@ public:
     static QString failureMessage();   // "改变状态失败，请重试！"
 
     velmora::controls::CListCtrlCn* list() const { return m_pList; }
+    // Rows not yet marked read.
+    int unreadCount() const;
     velmora::controls::CButtonEx* allReadButton() const { return m_pAllRead; }
     velmora::controls::CButtonEx* laterButton() const { return m_pLater; }
 
@@ -55,6 +60,10 @@ public:
     void OnListClick(int nItem);
     // "全部已读": marks every row read, then closes; failures stay silent.
     void OnAllRead();
+
+signals:
+    // Rows were added or marked read.
+    void unreadCountChanged();
 
 private:
     void FillList();

@@ -19,11 +19,14 @@
 #include "alarmdesk/engine/CClockAlarm.h"
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/CClockPowerOff.h"
+#include "alarmdesk/engine/Clock.h"
+#include "alarmdesk/engine/NextDue.h"
 #include "alarmdesk/engine/SpanText.h"
 #include "alarmdesk/engine/TaskActions.h"
 #include "alarmdesk/engine/TaskCodes.h"
 #include "alarmdesk/ui/alerts/AlertColours.h"
 #include "alarmdesk/ui/alerts/AlertNotice.h"
+#include "alarmdesk/ui/alerts/DeliberateKeys.h"
 #include "shared/controls/AccessibleFactory.h"
 #include "shared/controls/PlainLabel.h"
 #include "shared/controls/SkinColours.h"
@@ -72,11 +75,15 @@ QLabel* plainLabel(const QString& text, const char* id, QWidget* parent) {
 
 }  // namespace
 
-CShowWarmDlg* CShowWarmDlg::ShowFor(int id, CClockManager& manager, TaskActions& actions) {
+CShowWarmDlg* CShowWarmDlg::ShowFor(int id, CClockManager& manager, TaskActions& actions,
+                                    const Placement& place) {
     auto* dialog = new CShowWarmDlg(id, manager, actions);
     if (!dialog->OnInitDialog()) {
         delete dialog;
         return nullptr;
+    }
+    if (place) {
+        dialog->move(place(dialog->size()));
     }
     dialog->show();
     // Seen on another workspace or behind a full-screen program too.
@@ -101,6 +108,7 @@ CShowWarmDlg::CShowWarmDlg(int id, CClockManager& manager, TaskActions& actions)
     setWindowTitle(QStringLiteral("查看"));
     velmora::controls::setAccessibleRole(this, QAccessible::AlertMessage);
     buildControls();
+    setUpDeliberateActs();
     resize(kAlertClientSize.grownBy(contentsMargins()));
 
     m_powerOffTimer.setObjectName(QStringLiteral("timer3026"));
@@ -150,7 +158,7 @@ void CShowWarmDlg::buildControls() {
     m_pPanelArea = new QGroupBox(this);
     m_pPanelArea->setObjectName(QStringLiteral("id1056"));
 
-    connect(m_pFinish, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_pFinish, &QPushButton::clicked, this, &CShowWarmDlg::OnFinish);
     connect(m_pMute, &QPushButton::clicked, this, &CShowWarmDlg::OnMute);
     connect(m_pDelay, &QPushButton::clicked, this, &CShowWarmDlg::OnDelay);
 
@@ -349,6 +357,7 @@ void CShowWarmDlg::OnRingTick() {
         const std::lock_guard lock(m_manager.listMutex());
         const CBaseClock* task = m_manager.FindById(m_nID);
         if (task == nullptr) {
+            m_bEnded = true;
             close();
             return;
         }
@@ -392,6 +401,7 @@ void CShowWarmDlg::powerOffNow() {
     QTimer::singleShot(kPowerOffDelayMs, this, [this] {
         m_actions.PowerOff(m_nPowerOffType);
         m_bPoweringOff = false;
+        m_bEnded = true;
         close();
     });
 }
@@ -423,13 +433,55 @@ void CShowWarmDlg::OnDelay() {
                                          QStringLiteral("提示"), true);
         delete owner.data();
     }
-    m_bPostponed = true;
+    m_bEnded = true;
     close();
 }
 
 void CShowWarmDlg::reject() {
-    // Esc finishes like the close button.
+    // Esc is taken by DeliberateKeys: it finishes only when meant.
+}
+
+void CShowWarmDlg::OnFinish() {
+    if (m_bPoweringOff) {
+        return;
+    }
+    completeIfDone();
+    m_bEnded = true;
     close();
+}
+
+void CShowWarmDlg::completeIfDone() {
+    const std::lock_guard lock(m_manager.listMutex());
+    const CBaseClock* task = m_manager.FindById(m_nID);
+    if (task != nullptr && (m_pEndRepeat->isChecked() || isOneTime(*task))) {
+        m_manager.CompleteById(m_nID);
+    }
+}
+
+void CShowWarmDlg::leaveUndone() {
+    std::vector<CClockManager::SkippedDue> undone;
+    {
+        const std::lock_guard lock(m_manager.listMutex());
+        const CBaseClock* task = m_manager.FindById(m_nID);
+        // A one-time task postponed or changed meanwhile rings again by itself.
+        if (task != nullptr && task->hasFallenDue() &&
+            !(isOneTime(*task) && nextDueOf(*task, m_manager.clock().wallNow()))) {
+            const WallTime fellDue = task->lastFire();
+            undone.push_back({m_nID, fellDue, fellDue.addSecs(task->leadSeconds()), false});
+        }
+    }
+    if (!undone.empty()) {
+        m_manager.ListMissed(undone);
+    }
+}
+
+void CShowWarmDlg::OnCaptionButtonClicked(int nIndex) {
+    // A click that was meant for what was there before the window appeared
+    // does not close it.
+    if (nIndex == kButtonClose && m_pKeys->isShownLongEnough()) {
+        // Posted, so the close runs after the mouse handling has finished.
+        QMetaObject::invokeMethod(this, &CShowWarmDlg::OnFinish, Qt::QueuedConnection);
+    }
 }
 
 void CShowWarmDlg::closeEvent(QCloseEvent* event) {
@@ -437,16 +489,34 @@ void CShowWarmDlg::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!m_bPostponed) {
-        const std::lock_guard lock(m_manager.listMutex());
-        const CBaseClock* task = m_manager.FindById(m_nID);
-        if (task != nullptr && (m_pEndRepeat->isChecked() || isOneTime(*task))) {
-            m_manager.CompleteById(m_nID);
+    if (!m_bEnded && event->spontaneous()) {
+        // The window manager's close (Alt+F4, a task bar's menu) is the close
+        // control once the user has been at the window for the arming time.
+        if (!m_pKeys->isArmed()) {
+            event->ignore();
+            return;
         }
+        completeIfDone();
+    } else if (!m_bEnded) {
+        leaveUndone();
     }
     m_powerOffTimer.stop();
     m_ringTimer.stop();
     m_sound.Stop();
     m_notification.withdraw();
     event->accept();
+}
+
+void CShowWarmDlg::setUpDeliberateActs() {
+    // Announced (notification, urgency, screen readers), never focused by itself.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // Enter presses no default button at once: the keys act on release.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+    }
+    // The first focus once the user switches here closes nothing ("静音"
+    // only mutes); a button takes it at less cost than the reminder text.
+    m_pMute->setFocus();
+    m_pKeys = new DeliberateKeys(*this);
+    connect(m_pKeys, &DeliberateKeys::escapeReleased, this, &CShowWarmDlg::OnFinish);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTimer>
+#include <functional>
 
 #include "shared/controls/ClxDialog.h"
 #include "shared/platform/CSoundPlayer.h"
@@ -8,6 +9,7 @@
 
 class CBaseClock;
 class CClockManager;
+class DeliberateKeys;
 class TaskActions;
 class QCheckBox;
 class QComboBox;
@@ -27,7 +29,17 @@ class CADShowHDlg;
 // A task that fell due while the computer slept says how late it is. Each
 // window also posts a desktop notification whose actions do what the
 // window's buttons do; finishing or postponing withdraws it. The window asks
-// for attention (urgency hint) when shown.
+// for attention (urgency hint) when shown, but never takes the keyboard
+// focus: it takes it when the user clicks it or switches to it.
+//
+// Only a deliberate act ends the task's ring: a click on a button (or the
+// caption's close control once the window has been shown for the arming
+// time), a notification action, or a key pressed and released after the user
+// switched to the window (DeliberateKeys). Esc, the close control and the
+// window manager's close finish as "完成" does. Any other close (by the
+// program, the session) leaves the task undone: a task still due is listed in
+// the missed-task window. A window destroyed without closing (the program
+// ending) leaves its task's row as it is.
 //
 // Modeless, top-most, without a parent, and deleted when closed. It keeps only
 // the task's ID and finds the task again through the manager before each use,
@@ -45,10 +57,15 @@ public:
     // Pause between completing the task and powering off.
     static constexpr int kPowerOffDelayMs = 500;
 
-    // Opens and shows the window of task `id`. Returns null, with nothing shown
-    // and nothing rung, when the task is no longer active. `actions` powers off
-    // at the end of a warned power-off's countdown; it must outlive the window.
-    static CShowWarmDlg* ShowFor(int id, CClockManager& manager, TaskActions& actions);
+    // Where a window of a given size goes on the screen.
+    using Placement = std::function<QPoint(const QSize&)>;
+
+    // Opens and shows the window of task `id`, at the point `place` gives when
+    // it is set. Returns null, with nothing shown and nothing rung, when the
+    // task is no longer active. `actions` powers off at the end of a warned
+    // power-off's countdown; it must outlive the window.
+    static CShowWarmDlg* ShowFor(int id, CClockManager& manager, TaskActions& actions,
+                                 const Placement& place = {});
 
     int taskId() const { return m_nID; }
     int countdown() const { return m_nCountdown; }
@@ -62,6 +79,7 @@ public:
     QString soundNote() const;
     const velmora::platform::DesktopNotification& notification() const { return m_notification; }
     const QTimer& timer(int nIDEvent) const;
+    const DeliberateKeys& keys() const { return *m_pKeys; }
 
     // One tick of timer `nIDEvent` (kPowerOffTimer or kRingTimer); the timers
     // call it every second, tests call it directly.
@@ -71,12 +89,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void reject() override;
+    void OnCaptionButtonClicked(int nIndex) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CShowWarmDlg(int id, CClockManager& manager, TaskActions& actions);
 
     void buildControls();
+    // No default button, a first focus that does nothing, keys only on purpose.
+    void setUpDeliberateActs();
     // Fills the window from the task; false when the task is not active.
     bool OnInitDialog();
     void startWebPanel();
@@ -87,6 +108,12 @@ private:
     void OnNotificationAction(const QString& key);
     void playTaskSound(const CBaseClock& task);
     void OnSoundStarted();
+    // "完成" / "取消", Esc and the close control.
+    void OnFinish();
+    // Completes the task when finishing ends it: one-time, or "结束循环" ticked.
+    void completeIfDone();
+    // Lists the task as missed when it is still due.
+    void leaveUndone();
     void OnDelay();
     void OnMute();
     void OnRingTick();
@@ -99,8 +126,9 @@ private:
     int m_nCountdown = kCountdownStart;
     int m_nRingTicks = 0;
     int m_nPowerOffType = 0;
-    // Set once the window must close without finishing the task (postponed).
-    bool m_bPostponed = false;
+    // Set once the window closes by its own act (finished, postponed, its
+    // task gone, the power-off sent); any other close leaves the task undone.
+    bool m_bEnded = false;
     // Set while the power-off is under way: the window stays until it is sent.
     bool m_bPoweringOff = false;
     // Set once the window has been painted the first time.
@@ -123,4 +151,5 @@ private:
     QPushButton* m_pDelay = nullptr;    // 1034
     QComboBox* m_pSnooze = nullptr;     // 1038
     velmora::web::CADShowHDlg* m_pPanel = nullptr;
+    DeliberateKeys* m_pKeys = nullptr;
 };

@@ -6,7 +6,10 @@
 
 AlarmTray::AlarmTray(const QIcon& icon, const QDateTime& startTime, const QList<QAction*>& items,
                      QObject* parent)
-    : QObject(parent), m_menu(std::make_unique<QMenu>()), m_icon(new QSystemTrayIcon(icon, this)) {
+    : QObject(parent),
+      m_menu(std::make_unique<QMenu>()),
+      m_icon(new QSystemTrayIcon(icon, this)),
+      m_startTime(startTime) {
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     for (QAction* item : items) {
         if (item) {
@@ -38,6 +41,15 @@ void AlarmTray::remove() {
 
 void AlarmTray::popUpMenu() {
     m_menu->popup(QCursor::pos());
+}
+
+void AlarmTray::setWaitingCount(int count) {
+    m_icon->setToolTip(count > 0 ? waitingText(count) + u'\n' + toolTip(m_startTime)
+                                 : toolTip(m_startTime));
+}
+
+QString AlarmTray::waitingText(int count) {
+    return QStringLiteral("Velmora闹钟 - %1 个提醒等待处理").arg(count);
 }
 
 QString AlarmTray::toolTip(const QDateTime& startTime) {

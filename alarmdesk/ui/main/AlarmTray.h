@@ -11,8 +11,8 @@ class QMenu;
 class QSystemTrayIcon;
 
 // The alarm program's notification-area icon: its tip tells when the program
-// started, a left click or a double click asks for the main window, and its
-// menu holds the program's commands.
+// started and how many reminders wait, a left click or a double click asks
+// for the main window, and its menu holds the program's commands.
 class AlarmTray final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AlarmTray)
@@ -31,9 +31,14 @@ public:
     void remove();
     // Pops the menu up at the mouse cursor.
     void popUpMenu();
+    // Reminders waiting for the user (alert windows, unread missed tasks):
+    // the tip says how many above the start time; with none, only the start time.
+    void setWaitingCount(int count);
 
     // "程序启动时间:" and the start time, as the tip shows it.
     static QString toolTip(const QDateTime& startTime);
+    // "Velmora闹钟 - N 个提醒等待处理".
+    static QString waitingText(int count);
 
 signals:
     void showMainWindowRequested();
@@ -41,4 +46,5 @@ signals:
 private:
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon* m_icon;
+    QDateTime m_startTime;
 };
