@@ -2,15 +2,14 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <mutex>
 
 #include <sys/stat.h>
 
 #include "alarmdesk/engine/TaskActions.h"
-#include <QPushButton>
-#include <QSystemTrayIcon>
-
 #include "alarmdesk/ui/alerts/CLostTaskDlg.h"
 #include "alarmdesk/ui/alerts/CShowWarmDlg.h"
 #include "alarmdesk/ui/main/AlarmTray.h"
