@@ -1,0 +1,133 @@
+#include "alarmdesk/engine/StoreChangeWatcher.h"
+
+#include <QSet>
+#include <utility>
+#include <vector>
+
+#include "alarmdesk/engine/CClockManager.h"
+#include "alarmdesk/store/DatabaseError.h"
+#include "alarmdesk/store/RecordSet.h"
+#include "alarmdesk/store/StoredValue.h"
+#include "shared/platform/SecondTicker.h"
+
+namespace {
+// A writer's commit touches the log several times; one look after the last.
+constexpr int kLogSettleMs = 10;
+}  // namespace
+
+StoreChangeWatcher::StoreChangeWatcher(CClockManager& manager, QObject* parent)
+    : QObject(parent), m_manager(manager), m_version(manager.loadedDataVersion()) {
+    m_notesDigest = notesDigest();
+    m_soon.setSingleShot(true);
+    m_soon.setInterval(kLogSettleMs);
+    connect(&m_soon, &QTimer::timeout, this, &StoreChangeWatcher::check);
+    connect(&m_log, &QFileSystemWatcher::fileChanged, &m_soon, qOverload<>(&QTimer::start));
+    // The tick is the promise (a file system may not report changes); the
+    // log's changes only make it sooner.
+    connect(&velmora::platform::SecondTicker::instance(), &velmora::platform::SecondTicker::tick,
+            this, &StoreChangeWatcher::check);
+    watchLog();
+}
+
+StoreChangeWatcher::~StoreChangeWatcher() = default;
+
+void StoreChangeWatcher::watchLog() {
+    // The log exists while a connection is open; it may be made anew.
+    const QString log = m_manager.store().filePath() + QStringLiteral("-wal");
+    if (m_log.files().isEmpty() && !m_manager.store().filePath().isEmpty()) {
+        m_log.addPath(log);
+    }
+}
+
+void StoreChangeWatcher::check() {
+    if (!m_manager.store().isOpen()) {
+        return;
+    }
+    watchLog();
+    const std::optional<qint64> version = m_manager.store().DataVersion();
+    if (!version || version == m_version) {
+        return;
+    }
+    m_version = version;
+    takeChangedRows();
+    const quint64 notes = notesDigest();
+    if (notes != m_notesDigest) {
+        m_notesDigest = notes;
+        emit notesChangedElsewhere();
+    }
+}
+
+void StoreChangeWatcher::takeChangedRows() {
+    using Change = CClockManager::OutsideChange;
+    const QHash<int, quint64> loaded = m_manager.LoadedRowDigests();
+    std::vector<CClockManager::Emission> later;
+    std::vector<std::pair<Change, int>> changes;  // Ended: the row was deleted
+    QSet<int> present;
+    {
+        RecordSet rows = m_manager.store().OpenAllClocks();
+        if (!rows.isOpen()) {
+            // Looked at again at the next change of the version.
+            qWarning("Clocks: rows changed elsewhere not read: %s",
+                     qUtf8Printable(m_manager.store().lastError()));
+            return;
+        }
+        for (; !rows.atEnd(); rows.moveNext()) {
+            const std::optional<int> id = StoredValue::toRowId(rows.value(QStringLiteral("ID")));
+            if (!id || present.contains(*id)) {
+                continue;
+            }
+            present.insert(*id);
+            const auto known = loaded.constFind(*id);
+            if (known != loaded.constEnd() && known.value() == rows.rowDigest()) {
+                continue;
+            }
+            try {
+                // A row made done ends its task through taskCompleted.
+                const Change change = m_manager.TakeOutsideRow(rows, later);
+                if (change == Change::Added || change == Change::Changed) {
+                    changes.emplace_back(change, *id);
+                }
+            } catch (const DatabaseError& error) {
+                qWarning("Clocks: row %d changed elsewhere not taken: %s", *id,
+                         qUtf8Printable(error.description()));
+            }
+        }
+    }
+    for (auto it = loaded.constBegin(); it != loaded.constEnd(); ++it) {
+        if (!present.contains(it.key()) && m_manager.TakeOutsideDeletion(it.key(), later)) {
+            changes.emplace_back(Change::Ended, it.key());
+        }
+    }
+    // Emitted once the rows are read: the slots may read the store.
+    for (const CClockManager::Emission& emission : later) {
+        emission();
+    }
+    for (const auto& [change, id] : changes) {
+        switch (change) {
+            case Change::Added:
+                emit taskAddedElsewhere(id);
+                break;
+            case Change::Changed:
+                emit taskChangedElsewhere(id);
+                break;
+            case Change::Ended:
+                emit taskDeletedElsewhere(id);
+                break;
+            case Change::None:
+                break;
+        }
+    }
+}
+
+quint64 StoreChangeWatcher::notesDigest() {
+    quint64 digest = 0;
+    try {
+        for (RecordSet notes = m_manager.store().OpenNotes(); notes.isOpen() && !notes.atEnd();
+             notes.moveNext()) {
+            digest = digest * 31 + notes.rowDigest();
+        }
+    } catch (const DatabaseError&) {
+        // Another layout: no notes to follow.
+    }
+    return digest;
+}
