@@ -11,8 +11,12 @@
 #include "shared/platform/SecondTicker.h"
 
 namespace {
-// A writer's commit touches the log several times; one look after the last.
+// A writer's commit touches the log several times, then syncs it and only
+// then publishes the commit (in the log's index, which the file system does
+// not report): one look after the last touch, and a few more, each twice as
+// late, while nothing new shows.
 constexpr int kLogSettleMs = 10;
+constexpr int kLookAgain = 6;  // the last look about 0.6 s after the touch
 }  // namespace
 
 StoreChangeWatcher::StoreChangeWatcher(CClockManager& manager, QObject* parent)
@@ -20,8 +24,8 @@ StoreChangeWatcher::StoreChangeWatcher(CClockManager& manager, QObject* parent)
     m_notesDigest = notesDigest();
     m_soon.setSingleShot(true);
     m_soon.setInterval(kLogSettleMs);
-    connect(&m_soon, &QTimer::timeout, this, &StoreChangeWatcher::check);
-    connect(&m_log, &QFileSystemWatcher::fileChanged, &m_soon, qOverload<>(&QTimer::start));
+    connect(&m_soon, &QTimer::timeout, this, &StoreChangeWatcher::lookAfterLogChange);
+    connect(&m_log, &QFileSystemWatcher::fileChanged, this, &StoreChangeWatcher::onLogChanged);
     // The tick is the promise (a file system may not report changes); the
     // log's changes only make it sooner.
     connect(&velmora::platform::SecondTicker::instance(), &velmora::platform::SecondTicker::tick,
@@ -39,14 +43,25 @@ void StoreChangeWatcher::watchLog() {
     }
 }
 
-void StoreChangeWatcher::check() {
+void StoreChangeWatcher::onLogChanged() {
+    m_lookAgain = 0;
+    m_soon.start(kLogSettleMs);
+}
+
+void StoreChangeWatcher::lookAfterLogChange() {
+    if (!check() && m_lookAgain < kLookAgain) {
+        m_soon.start(kLogSettleMs << ++m_lookAgain);
+    }
+}
+
+bool StoreChangeWatcher::check() {
     if (!m_manager.store().isOpen()) {
-        return;
+        return false;
     }
     watchLog();
     const std::optional<qint64> version = m_manager.store().DataVersion();
     if (!version || version == m_version) {
-        return;
+        return false;
     }
     m_version = version;
     takeChangedRows();
@@ -55,6 +70,7 @@ void StoreChangeWatcher::check() {
         m_notesDigest = notes;
         emit notesChangedElsewhere();
     }
+    return true;
 }
 
 void StoreChangeWatcher::takeChangedRows() {

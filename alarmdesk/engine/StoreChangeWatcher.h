@@ -28,8 +28,9 @@ public:
     explicit StoreChangeWatcher(CClockManager& manager, QObject* parent = nullptr);
     ~StoreChangeWatcher() override;
 
-    // Looks now (what the timers call).
-    void check();
+    // Looks now (what the timers call); true when another connection had
+    // committed since the last look.
+    bool check();
 
 signals:
     void taskAddedElsewhere(int id);
@@ -39,6 +40,8 @@ signals:
     void notesChangedElsewhere();
 
 private:
+    void onLogChanged();
+    void lookAfterLogChange();
     void takeChangedRows();
     quint64 notesDigest();
     void watchLog();
@@ -47,5 +50,6 @@ private:
     std::optional<qint64> m_version;
     quint64 m_notesDigest = 0;
     QFileSystemWatcher m_log;
-    QTimer m_soon;  // one look after a burst of log writes
+    QTimer m_soon;  // looks after a burst of log writes
+    int m_lookAgain = 0;
 };
