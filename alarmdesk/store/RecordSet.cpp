@@ -181,17 +181,24 @@ quint64 RecordSet::rowDigest() const {
     if (!d || !d->current()) {
         return 0;
     }
-    // Kind and text of each value, each followed by a separator no value
-    // starts with, hashed once: cheap enough for every row of a reload.
-    QString text;
+    // Each value hashed by its kind (as SQLite gives it back), mixed in column
+    // order: cheap enough to take at every load of a task.
+    size_t digest = 0;
     for (int i = 0; i < d->columnNames.size(); ++i) {
         const QVariant value = d->updatable ? d->rows[d->position].value(i) : d->query.value(i);
-        text += value.isNull() ? QStringLiteral("-") : QString::number(value.typeId());
-        text += u':';
-        text += value.toString();
-        text += QChar(0x1f);
+        size_t part = 0;
+        if (value.isNull()) {
+            part = 1;
+        } else if (value.typeId() == QMetaType::QString) {
+            part = qHash(*static_cast<const QString*>(value.constData()), 2);
+        } else if (value.typeId() == QMetaType::LongLong) {
+            part = qHash(value.toLongLong(), 3);
+        } else {
+            part = qHash(value.toString(), size_t(value.typeId()));
+        }
+        digest ^= part + 0x9e3779b97f4a7c15ULL + (digest << 6) + (digest >> 2);
     }
-    return qHash(text, 0);
+    return digest;
 }
 
 QVariant RecordSet::value(const QString& column) const {

@@ -12,6 +12,7 @@
 #include "alarmdesk/engine/CClockApp.h"
 #include "alarmdesk/engine/StoreChangeWatcher.h"
 #include "alarmdesk/engine/TaskCodes.h"
+#include "alarmdesk/engine/TaskRequest.h"
 
 namespace {
 
@@ -146,7 +147,14 @@ TEST_F(StoreChangeWatcherTest, ANewKindBuildsItsTaskAnewAndAMissedRowIsListed) {
 }
 
 TEST_F(StoreChangeWatcherTest, TheManagersOwnWritesChangeNothing) {
-    const int postponed = daily("午休")->id();
+    // Saved as the editors save.
+    TaskRequest request;
+    request.title = QStringLiteral("午休");
+    request.roundType = TaskCodes::kDaily;
+    request.timeOfDay = QTime(12, 30);
+    const std::optional<int> saved = request.save(manager, TaskRequest::Mode::Add).id;
+    ASSERT_TRUE(saved);
+    const int postponed = *saved;
     CBaseClock* once = add({{QStringLiteral("clock_type"), TaskCodes::kAlarm},
                             {QStringLiteral("round_type"), TaskCodes::kOnce},
                             {QStringLiteral("stop_date"), QStringLiteral("2024-01-01 10:00:00")}});
