@@ -488,6 +488,9 @@ CClockManager::OutsideChange CClockManager::TakeOutsideRow(const RecordSet& reco
     if (CBaseClock* rebuilt = AddFromRecord(record)) {
         rebuilt->setLastHandled(handled);
     }
+    if (!findLocked(*id)) {
+        later.push_back([this] { emit missedTasksFound(); });
+    }
     return OutsideChange::Changed;
 }
 

@@ -23,7 +23,6 @@ StoreChangeWatcher::StoreChangeWatcher(CClockManager& manager, QObject* parent)
     : QObject(parent), m_manager(manager), m_version(manager.loadedDataVersion()) {
     m_notesDigest = notesDigest();
     m_soon.setSingleShot(true);
-    m_soon.setInterval(kLogSettleMs);
     connect(&m_soon, &QTimer::timeout, this, &StoreChangeWatcher::lookAfterLogChange);
     connect(&m_log, &QFileSystemWatcher::fileChanged, this, &StoreChangeWatcher::onLogChanged);
     // The tick is the promise (a file system may not report changes); the
@@ -37,9 +36,9 @@ StoreChangeWatcher::~StoreChangeWatcher() = default;
 
 void StoreChangeWatcher::watchLog() {
     // The log exists while a connection is open; it may be made anew.
-    const QString log = m_manager.store().filePath() + QStringLiteral("-wal");
-    if (m_log.files().isEmpty() && !m_manager.store().filePath().isEmpty()) {
-        m_log.addPath(log);
+    const QString file = m_manager.store().filePath();
+    if (m_log.files().isEmpty() && !file.isEmpty()) {
+        m_log.addPath(file + QStringLiteral("-wal"));
     }
 }
 
@@ -75,9 +74,10 @@ bool StoreChangeWatcher::check() {
 
 void StoreChangeWatcher::takeChangedRows() {
     using Change = CClockManager::OutsideChange;
+    enum class Shown { Added, Changed, Deleted };
     const QHash<int, quint64> loaded = m_manager.LoadedRowDigests();
     std::vector<CClockManager::Emission> later;
-    std::vector<std::pair<Change, int>> changes;  // Ended: the row was deleted
+    std::vector<std::pair<Shown, int>> shown;
     QSet<int> present;
     {
         RecordSet rows = m_manager.store().OpenAllClocks();
@@ -100,8 +100,10 @@ void StoreChangeWatcher::takeChangedRows() {
             try {
                 // A row made done ends its task through taskCompleted.
                 const Change change = m_manager.TakeOutsideRow(rows, later);
-                if (change == Change::Added || change == Change::Changed) {
-                    changes.emplace_back(change, *id);
+                if (change == Change::Added) {
+                    shown.emplace_back(Shown::Added, *id);
+                } else if (change == Change::Changed) {
+                    shown.emplace_back(Shown::Changed, *id);
                 }
             } catch (const DatabaseError& error) {
                 qWarning("Clocks: row %d changed elsewhere not taken: %s", *id,
@@ -111,25 +113,23 @@ void StoreChangeWatcher::takeChangedRows() {
     }
     for (auto it = loaded.constBegin(); it != loaded.constEnd(); ++it) {
         if (!present.contains(it.key()) && m_manager.TakeOutsideDeletion(it.key(), later)) {
-            changes.emplace_back(Change::Ended, it.key());
+            shown.emplace_back(Shown::Deleted, it.key());
         }
     }
     // Emitted once the rows are read: the slots may read the store.
     for (const CClockManager::Emission& emission : later) {
         emission();
     }
-    for (const auto& [change, id] : changes) {
-        switch (change) {
-            case Change::Added:
+    for (const auto& [what, id] : shown) {
+        switch (what) {
+            case Shown::Added:
                 emit taskAddedElsewhere(id);
                 break;
-            case Change::Changed:
+            case Shown::Changed:
                 emit taskChangedElsewhere(id);
                 break;
-            case Change::Ended:
+            case Shown::Deleted:
                 emit taskDeletedElsewhere(id);
-                break;
-            case Change::None:
                 break;
         }
     }

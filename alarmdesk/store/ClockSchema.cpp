@@ -76,11 +76,6 @@ const QString& ClockSchema::notesTable() {
     return name;
 }
 
-const QString& ClockSchema::handledTable() {
-    static const QString name = QStringLiteral("clock_handled");
-    return name;
-}
-
 const QList<ClockSchema::Column>& ClockSchema::clocksColumns() {
     static const QList<Column> columns = {
         {QStringLiteral("ID"), Kind::Key},

@@ -24,9 +24,8 @@ public:
     // up to it when opened; a newer one is refused.
     static constexpr int kVersion = 2;
 
-    static const QString& clocksTable();   // "Clocks"
-    static const QString& notesTable();    // "tb_note"
-    static const QString& handledTable();  // "clock_handled": ID, handled
+    static const QString& clocksTable();  // "Clocks"
+    static const QString& notesTable();   // "tb_note"
     // Every column of each table, in table order.
     static const QList<Column>& clocksColumns();
     static const QList<Column>& notesColumns();
