@@ -11,12 +11,13 @@
 #include "shared/platform/SecondTicker.h"
 
 namespace {
-// A writer's commit touches the log several times, then syncs it and only
-// then publishes the commit (in the log's index, which the file system does
-// not report): one look after the last touch, and a few more, each twice as
-// late, while nothing new shows.
-constexpr int kLogSettleMs = 10;
-constexpr int kLookAgain = 6;  // the last look about 0.6 s after the touch
+// A writer's commit touches the log several times, then syncs it to disk and
+// only then publishes the commit (in the log's index, which the file system
+// does not report); the sync may take a tenth of a second. So after the last
+// touch it looks every few milliseconds for a while, one small query each;
+// the second's tick covers what comes later still.
+constexpr int kLookEveryMs = 10;
+constexpr int kLooks = 60;  // 0.6 s
 }  // namespace
 
 StoreChangeWatcher::StoreChangeWatcher(CClockManager& manager, QObject* parent)
@@ -43,13 +44,13 @@ void StoreChangeWatcher::watchLog() {
 }
 
 void StoreChangeWatcher::onLogChanged() {
-    m_lookAgain = 0;
-    m_soon.start(kLogSettleMs);
+    m_looksLeft = kLooks;
+    m_soon.start(kLookEveryMs);
 }
 
 void StoreChangeWatcher::lookAfterLogChange() {
-    if (!check() && m_lookAgain < kLookAgain) {
-        m_soon.start(kLogSettleMs << ++m_lookAgain);
+    if (!check() && --m_looksLeft > 0) {
+        m_soon.start(kLookEveryMs);
     }
 }
 

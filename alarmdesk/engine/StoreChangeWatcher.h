@@ -51,5 +51,5 @@ private:
     quint64 m_notesDigest = 0;
     QFileSystemWatcher m_log;
     QTimer m_soon;  // looks after a burst of log writes
-    int m_lookAgain = 0;
+    int m_looksLeft = 0;
 };

@@ -3,17 +3,18 @@
 // the second ticker and the database log's changes); the sqlite3 shell inserts
 // one row at a random moment within the second; the time runs from the
 // shell's start to the new task in the manager's active list (its taskAdded),
-// so it includes the shell's own start and commit. Goal: p99 at most 1 s.
+// so it includes the shell's own start and commit (writer_*: from its start to
+// its exit, noticed later than the commit). Goal: p99 at most 1 s.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 #include "alarmdesk/engine/CClockManager.h"
@@ -26,13 +27,11 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
-bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
-    }
-    return done();
+// Runs the event loop (sleeping between events, so the program under test has
+// the core) until `quit` is called or `ms` have passed.
+void runLoop(QEventLoop& loop, int ms) {
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void BM_OtherProcessWriteToScheduled(benchmark::State& state) {
@@ -64,23 +63,27 @@ void BM_OtherProcessWriteToScheduled(benchmark::State& state) {
     const QString file = manager.store().filePath();
     QRandomGenerator random(20240301);
     std::vector<double> ms;
+    std::vector<double> writerMs;
     int serial = 0;
     for (auto _ : state) {
         // Anywhere within the second ticker's period.
-        const int pause = random.bounded(1000);
-        QElapsedTimer idle;
-        idle.start();
-        spinUntil([&] { return idle.elapsed() >= pause; }, pause + 10);
+        QEventLoop idle;
+        runLoop(idle, random.bounded(1000));
         added = 0;
         QProcess shell;
         QElapsedTimer timer;
+        QObject::connect(&shell, &QProcess::finished,
+                         [&] { writerMs.push_back(double(timer.nsecsElapsed()) / 1e6); });
         timer.start();
         shell.start(QStringLiteral("sqlite3"),
                     {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), file,
                      QStringLiteral("insert into Clocks (clock_name, clock_type, round_type, "
                                     "stop_date) values ('外来 %1', 1, 1, '2020-01-01 07:00:00')")
                          .arg(++serial)});
-        if (!spinUntil([&] { return added != 0; }, kWaitMs)) {
+        QEventLoop waiting;
+        QObject::connect(&manager, &CClockManager::taskAdded, &waiting, &QEventLoop::quit);
+        runLoop(waiting, kWaitMs);
+        if (added == 0) {
             state.SkipWithError("the written task was not scheduled");
             break;
         }
@@ -92,10 +95,16 @@ void BM_OtherProcessWriteToScheduled(benchmark::State& state) {
     if (ms.empty()) {
         return;
     }
-    std::sort(ms.begin(), ms.end());
-    state.counters["p50_ms"] = ms[ms.size() / 2];
-    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    const auto percentile = [](std::vector<double>& values, double share) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0
+                              : values[std::min(values.size() - 1, size_t(values.size() * share))];
+    };
+    state.counters["p50_ms"] = percentile(ms, 0.5);
+    state.counters["p99_ms"] = percentile(ms, 0.99);
     state.counters["max_ms"] = ms.back();
+    state.counters["writer_p50_ms"] = percentile(writerMs, 0.5);
+    state.counters["writer_p99_ms"] = percentile(writerMs, 0.99);
     state.counters["goal_p99_ms"] = 1000;
 }
 BENCHMARK(BM_OtherProcessWriteToScheduled)
