@@ -54,6 +54,7 @@ void CBaseClock::LoadFromRecord(const RecordSet& record) {
     using namespace StoredValue;
     m_spanDelay = 0;
     m_nID = readId(record);
+    m_rowDigest = record.rowDigest();
     m_strName = toText(record.value(QStringLiteral("clock_name")));
     m_nClockType = toInt32(record.value(QStringLiteral("clock_type")));
     m_nState = toInt32(record.value(QStringLiteral("state")));

@@ -13,9 +13,10 @@ class Clock;
 class CClockManager;
 class RecordSet;
 
-// One scheduled task: the fields of its `Clocks` row plus two run-time fields
-// (the moment it last fell due and the postponement added since it was
-// loaded). The subclasses are the task kinds the scheduler runs.
+// One scheduled task: the fields of its `Clocks` row plus its run-time fields
+// (the moment it last fell due, the postponement added since it was loaded,
+// the last occurrence the scheduler handled). The subclasses are the task
+// kinds the scheduler runs.
 //
 // A task built with a manager reports to it (signals, store writes, removal);
 // one built without (an editor's temporary copy) only reads and matches.
@@ -81,6 +82,18 @@ public:
     bool hasFallenDue() const { return m_bFired; }
     qint64 delaySeconds() const { return m_spanDelay; }
 
+    // The last occurrence the scheduler handled (fired it, rang it late or
+    // listed it as missed), as the second it evaluated; invalid when none.
+    // Kept across loads and restarts, so a clock set back never handles an
+    // occurrence at or before it again.
+    const WallTime& lastHandled() const { return m_dtLastHandled; }
+    void setLastHandled(const WallTime& second) { m_dtLastHandled = second; }
+    bool isHandled(const WallTime& second) const {
+        return m_dtLastHandled.isValid() && !(m_dtLastHandled < second);
+    }
+    // The fingerprint of the row it was last loaded from (RecordSet::rowDigest).
+    quint64 rowDigest() const { return m_rowDigest; }
+
 protected:
     // The base rule match of `t` (the evaluated second, postponement removed).
     bool matchesRule(const WallTime& t, const WallTime::Parts& tp, const LunarDate& today) const;
@@ -115,6 +128,8 @@ private:
     CClockManager* const m_manager;
     bool m_bFired = false;
     qint64 m_nLateSeconds = 0;
+    WallTime m_dtLastHandled;
+    quint64 m_rowDigest = 0;
     // Taken apart once per load, for the per-second match.
     WallTime::Parts m_stopParts;
     DayList m_days;

@@ -1,6 +1,8 @@
 #include "alarmdesk/engine/CClockManager.h"
 
+#include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 
@@ -16,7 +18,15 @@
 CClockManager::CClockManager(const Clock& clock, QObject* parent)
     : QObject(parent), m_clock(clock) {}
 
+namespace {
+// A file another program keeps locked longer than a connection waits is
+// tried this often, a short and uneven pause apart, before it fails as busy.
+constexpr int kOpenAttempts = 3;
+constexpr int kOpenPauseMs = 150;
+}  // namespace
+
 CClockManager::~CClockManager() {
+    FlushHandled();
     ClearClocks();
     m_arrLost.clear();
     m_store.Close();
@@ -28,27 +38,46 @@ QString CClockManager::incompatibleMessage() {
 }
 
 bool CClockManager::Open(const QString& folder) {
+    for (int attempt = 1;; ++attempt) {
+        const OpenResult result = openOnce(folder);
+        if (result != OpenResult::Busy || attempt == kOpenAttempts) {
+            return result == OpenResult::Opened;
+        }
+        // Uneven, so programs that collided do not collide again.
+        QThread::msleep(kOpenPauseMs * attempt + QRandomGenerator::global()->bounded(kOpenPauseMs));
+    }
+}
+
+CClockManager::OpenResult CClockManager::openOnce(const QString& folder) {
     m_failureMessage.clear();
     if (!m_store.OpenDatabase(folder)) {
         m_failureMessage = m_store.failureMessage();
-        return false;
+        return m_store.isBusy() ? OpenResult::Busy : OpenResult::Failed;
     }
+    // Read before the rows: a commit after it is noticed as a change.
+    m_loadedVersion = m_store.DataVersion();
     try {
         LoadClocks();
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& error) {
         ClearClocks();
         m_arrLost.clear();
+        if (error.busy()) {
+            m_store.Close();
+            m_failureMessage = ClockStore::busyMessage();
+            return OpenResult::Busy;
+        }
         m_failureMessage = incompatibleMessage();
-        return false;
+        return OpenResult::Failed;
     }
-    return true;
+    return OpenResult::Opened;
 }
 
 void CClockManager::LoadClocks() {
     ClearClocks();
+    const QHash<int, WallTime> handled = m_store.ReadHandledMoments();
     RecordSet rs = m_store.OpenPendingClocks();
     if (!rs.isOpen()) {
-        throw DatabaseError(m_store.lastError());
+        throw DatabaseError(m_store.lastError(), m_store.isBusy());
     }
     // A hand-made table without its primary key can hold one ID twice; views
     // and windows know a task only by its ID, so the first row keeps it.
@@ -59,7 +88,9 @@ void CClockManager::LoadClocks() {
             qWarning("Clocks: row skipped, its ID %d repeats an earlier row's", *id);
             continue;
         }
-        if (AddFromRecord(rs) && id) {
+        const std::lock_guard lock(m_listMutex);
+        if (CBaseClock* task = AddFromRecord(rs); task && id) {
+            task->setLastHandled(handled.value(*id));
             loaded.insert(*id);
         }
     }
@@ -135,7 +166,10 @@ CBaseClock* CClockManager::ReloadById(const RecordSet& record) {
 
 std::optional<int> CClockManager::FileStoredRow(const RecordSet& record, bool added) {
     const std::lock_guard lock(m_listMutex);
-    const CBaseClock* task = added ? AddFromRecord(record) : ReloadById(record);
+    const std::optional<int> id = StoredValue::toRowId(record.value(QStringLiteral("ID")));
+    // Another connection's change may have filed it first.
+    const bool isNew = added && !(id && findLocked(*id));
+    const CBaseClock* task = isNew ? AddFromRecord(record) : ReloadById(record);
     return task ? std::optional<int>(task->id()) : std::nullopt;
 }
 
@@ -199,13 +233,52 @@ void CClockManager::emitOrDefer(Emission emission) {
     }
 }
 
-std::vector<CClockManager::Emission> CClockManager::ExecuteById(int id) {
-    return executeLocked(id, {});
+std::vector<CClockManager::Emission> CClockManager::ExecuteById(int id,
+                                                                const WallTime& occurrence) {
+    return executeLocked(id, [&](CBaseClock& task) { markHandled(task, occurrence); });
 }
 
 std::vector<CClockManager::Emission> CClockManager::ExecuteLateById(int id,
                                                                     const WallTime& fellDue) {
-    return executeLocked(id, [&](CBaseClock& task) { task.FireLate(fellDue, m_clock.wallNow()); });
+    return executeLocked(id, [&](CBaseClock& task) {
+        markHandled(task, fellDue);
+        task.FireLate(fellDue, m_clock.wallNow());
+    });
+}
+
+std::vector<CClockManager::Emission> CClockManager::ExecuteById(int id) {
+    return ExecuteById(id, m_clock.wallNow());
+}
+
+void CClockManager::markHandled(CBaseClock& task, const WallTime& second) {
+    task.setLastHandled(second);
+    const std::lock_guard lock(m_handledMutex);
+    m_unwrittenHandled.insert(task.id(), second);
+    if (!m_flushPosted) {
+        m_flushPosted = true;
+        // No disk write under the list lock: the manager's thread writes.
+        QMetaObject::invokeMethod(this, &CClockManager::FlushHandled, Qt::QueuedConnection);
+    }
+}
+
+void CClockManager::FlushHandled() {
+    QHash<int, WallTime> unwritten;
+    {
+        const std::lock_guard lock(m_handledMutex);
+        unwritten.swap(m_unwrittenHandled);
+        m_flushPosted = false;
+    }
+    if (unwritten.isEmpty() || !m_store.isOpen()) {
+        return;
+    }
+    QList<std::pair<int, WallTime>> moments;
+    for (auto it = unwritten.constBegin(); it != unwritten.constEnd(); ++it) {
+        moments.append({it.key(), it.value()});
+    }
+    // Memory still has them: only a restart after a set-back could repeat one.
+    if (!m_store.WriteHandledMoments(moments)) {
+        qWarning("Clocks: handled occurrences not saved: %s", qUtf8Printable(m_store.lastError()));
+    }
 }
 
 std::vector<CClockManager::Emission> CClockManager::executeLocked(
@@ -233,7 +306,7 @@ std::vector<CClockManager::SkippedDue> CClockManager::DueInGap(const WallTime& a
         std::lock_guard lock(m_listMutex);
         for (const auto& task : m_arrClocks) {
             const std::optional<WallTime> fell = task->LastDueIn(after, upTo);
-            if (!fell) {
+            if (!fell || task->isHandled(*fell)) {
                 continue;
             }
             const int kind = task->clockType();
@@ -261,6 +334,7 @@ void CClockManager::ListMissed(const std::vector<SkippedDue>& skipped) {
             }
             CBaseClock& task = **it;
             listed = true;
+            markHandled(task, entry.fellDue);
             if (task.roundType() == TaskCodes::kOnce) {
                 // As if found at start-up: its row stays pending until read.
                 moved.emplace_back(task.id(), task.clockType());
@@ -362,9 +436,80 @@ QList<int> CClockManager::DueTaskIds(const QDateTime& now) {
     std::lock_guard lock(m_listMutex);
     const MatchContext context = ContextFor(WallTime::fromDateTime(now));
     for (const auto& task : m_arrClocks) {
-        if (task->IsTimeUp(context) == 1) {
+        // Matched first: a countdown refreshes its texts in every pass.
+        if (task->IsTimeUp(context) == 1 && !task->isHandled(context.now)) {
             due.append(task->id());
         }
     }
     return due;
+}
+
+CClockManager::OutsideChange CClockManager::TakeOutsideRow(const RecordSet& record,
+                                                           std::vector<Emission>& later) {
+    const std::optional<int> id = StoredValue::toRowId(record.value(QStringLiteral("ID")));
+    if (!id) {
+        return OutsideChange::None;
+    }
+    const int kind = StoredValue::toInt32(record.value(QStringLiteral("clock_type")));
+    const int state = StoredValue::toInt32(record.value(QStringLiteral("state")));
+    // The rows AddFromRecord files: pending ones, and countdowns in any state.
+    const bool files =
+        makeTask(kind) && (state == TaskCodes::kPending || kind == TaskCodes::kCountDown);
+    const auto inLost = [&] {
+        return std::any_of(m_arrLost.begin(), m_arrLost.end(),
+                           [&](const auto& task) { return task->id() == *id; });
+    };
+    const std::lock_guard lock(m_listMutex);
+    CBaseClock* task = findLocked(*id);
+    if (!task) {
+        if (!files || inLost() || !AddFromRecord(record)) {
+            return OutsideChange::None;
+        }
+        if (!findLocked(*id)) {
+            later.push_back([this] { emit missedTasksFound(); });
+            return OutsideChange::None;
+        }
+        later.push_back([this, id = *id] { emit taskAdded(id); });
+        return OutsideChange::Added;
+    }
+    if (!files) {
+        const int ended = task->clockType();
+        RemoveById(*id);
+        later.push_back([this, id = *id, ended] { emit taskCompleted(id, ended); });
+        return OutsideChange::Ended;
+    }
+    if (task->clockType() == kind) {
+        task->LoadFromRecord(record);
+        return OutsideChange::Changed;
+    }
+    // Another kind is another class of task.
+    const WallTime handled = task->lastHandled();
+    RemoveById(*id);
+    if (CBaseClock* rebuilt = AddFromRecord(record)) {
+        rebuilt->setLastHandled(handled);
+    }
+    if (!findLocked(*id)) {
+        later.push_back([this] { emit missedTasksFound(); });
+    }
+    return OutsideChange::Changed;
+}
+
+bool CClockManager::TakeOutsideDeletion(int id, std::vector<Emission>& later) {
+    if (!RemoveById(id)) {
+        return false;
+    }
+    later.push_back([this, id] { emit taskDeleted(id); });
+    return true;
+}
+
+QHash<int, quint64> CClockManager::LoadedRowDigests() const {
+    QHash<int, quint64> digests;
+    for (const auto& task : m_arrLost) {
+        digests.insert(task->id(), task->rowDigest());
+    }
+    const std::lock_guard lock(m_listMutex);
+    for (const auto& task : m_arrClocks) {
+        digests.insert(task->id(), task->rowDigest());
+    }
+    return digests;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -30,6 +31,11 @@ class TaskActions;
 // (the default connection), never blocking-queued. countdownRefreshed comes
 // from the scheduler thread during a matching pass, with the list locked:
 // connect it queued.
+//
+// Each occurrence is handled once: the last one handled per task is kept (in
+// memory at once, in Clocks.db soon after, written on the manager's thread
+// with the list unlocked), and a clock set back never fires or lists an
+// occurrence at or before it again.
 class CClockManager final : public QObject {
     Q_OBJECT
 public:
@@ -40,14 +46,17 @@ public:
     Q_DISABLE_COPY_MOVE(CClockManager)
 
     // Opens Clocks.db in `folder` (the data folder by default) and loads it.
-    // False when either fails; failureMessage() then holds what to tell the user.
+    // False when either fails; failureMessage() then holds what to tell the
+    // user. A file another program keeps locked is tried a few times before
+    // it fails as busy (ClockStore::busyMessage()), never as incompatible.
     bool Open(const QString& folder);
     bool Open() { return Open(ClockStore::defaultFolder()); }
     const QString& failureMessage() const { return m_failureMessage; }
     static QString incompatibleMessage();
 
-    // Empties the active list and loads every pending row. Throws DatabaseError
-    // when the rows cannot be read (another layout).
+    // Empties the active list and loads every pending row with the last
+    // occurrence handled of each. Throws DatabaseError when the rows cannot be
+    // read (another layout, or busy).
     void LoadClocks();
     // Builds the task of the record's current row (kinds 1, 2, 4, 5), loads it
     // and files it in the active or missed list. Null for other kinds and for a
@@ -59,10 +68,11 @@ public:
     // or builds it when absent.
     CBaseClock* ReloadById(const RecordSet& record);
     // Files a row just written by an editor or an import: builds its task
-    // (`added`) or reloads it, under the list lock, so the scheduler sees the
-    // finished task from its next pass and cannot end it before its ID is
-    // read. The filed task's ID; empty when the row makes no task. Throws
-    // DatabaseError like AddFromRecord.
+    // (`added`; reloaded instead when it is already active) or reloads it,
+    // under the list lock, so the scheduler sees the finished task from its
+    // next pass and cannot end it before its ID is read. The filed task's ID;
+    // empty when the row makes no task. Throws DatabaseError like
+    // AddFromRecord.
     std::optional<int> FileStoredRow(const RecordSet& record, bool added);
     // Files tasks already stored by ID (an import's new rows) as above, and
     // announces each as added. The IDs filed; `error`, when given, tells why
@@ -87,8 +97,9 @@ public:
     TaskList& LostTasks() { return m_arrLost; }
     bool RemoveLostById(int id);
 
-    // One matching pass: the IDs of the active tasks due at `now`, in list
-    // order. Recomputes today's lunar date when the day changed.
+    // One matching pass: the IDs of the active tasks due at `now` whose
+    // occurrence then has not been handled yet, in list order. Recomputes
+    // today's lunar date when the day changed.
     QList<int> DueTaskIds(const QDateTime& now);
     // The context of a pass at `now` (today's lunar date kept between passes).
     MatchContext ContextFor(const WallTime& now);
@@ -123,25 +134,53 @@ public:
     static constexpr qint64 kMaxLateRingSeconds = 12 * 3600;
 
     // The active tasks due in the skipped seconds (after, upTo], each once for
-    // its latest due moment there, in due order (list order among equals).
+    // its latest due moment there, in due order (list order among equals);
+    // none whose latest moment there was handled already.
     std::vector<SkippedDue> DueInGap(const WallTime& after, const WallTime& upTo,
                                      const WallTime& now) const;
     // Fires the active task `id` late for `fellDue` (alarms and countdowns),
-    // as ExecuteById does; nothing when it is no longer active.
+    // as ExecuteById does for that occurrence; nothing when it is no longer
+    // active.
     std::vector<Emission> ExecuteLateById(int id, const WallTime& fellDue);
-    // UI thread: lists skipped tasks as missed. A one-time task leaves the
-    // active list for the missed list (its rows leave the task lists); a
-    // repeating one stays active and its skipped occurrence is listed. Then
-    // missedTasksFound, when anything was listed.
+    // UI thread: lists skipped tasks as missed, which handles their
+    // occurrences. A one-time task leaves the active list for the missed list
+    // (its rows leave the task lists); a repeating one stays active and its
+    // skipped occurrence is listed. Then missedTasksFound, when anything was
+    // listed.
     void ListMissed(const std::vector<SkippedDue>& skipped);
     std::vector<MissedOccurrence>& MissedOccurrences() { return m_missedOccurrences; }
     bool RemoveMissedOccurrence(quint64 serial);
 
-    // Fires the active task `id` (its Execute) with the list locked, so the UI
-    // cannot destroy it meanwhile. The signals the task emits are returned
-    // instead, to be emitted once the list is unlocked. Nothing happens when
-    // the task is no longer active.
+    // Fires the active task `id` (its Execute) for its occurrence at
+    // `occurrence` (the evaluated second; the clock's now when not given),
+    // with the list locked, so the UI cannot destroy it meanwhile. The
+    // signals the task emits are returned instead, to be emitted once the
+    // list is unlocked. Nothing happens when the task is no longer active.
+    std::vector<Emission> ExecuteById(int id, const WallTime& occurrence);
     std::vector<Emission> ExecuteById(int id);
+    // Manager's thread: writes the handled occurrences not yet in Clocks.db
+    // (posted to the event loop as they come, and run at destruction).
+    void FlushHandled();
+
+    // What another connection's write (another program, another thread)
+    // changed in memory, for the rows the task lists show.
+    enum class OutsideChange { None, Added, Changed, Ended };
+    // UI thread. Brings the lists in line with the record's row as another
+    // connection left it: a new pending row is filed (taskAdded; a one-time
+    // one whose moment passed is listed as missed), a changed one reloaded
+    // (a new kind builds its task anew), a row made done ends its task
+    // (taskCompleted). Tasks in the missed list are the missed-task window's
+    // and stay as they are. The signals go to `later`, to be emitted once the
+    // caller is done reading. Throws DatabaseError like AddFromRecord.
+    OutsideChange TakeOutsideRow(const RecordSet& record, std::vector<Emission>& later);
+    // UI thread: the row `id` is gone; its active task goes too (taskDeleted,
+    // to `later`). False when it was not active.
+    bool TakeOutsideDeletion(int id, std::vector<Emission>& later);
+    // The row fingerprints the tasks in memory (active and missed) were
+    // loaded from, by ID. UI thread.
+    QHash<int, quint64> LoadedRowDigests() const;
+    // The store's data version read just before the tasks were loaded.
+    std::optional<qint64> loadedDataVersion() const { return m_loadedVersion; }
 
     // Called by the tasks.
     void notifyDue(int id) {
@@ -179,7 +218,12 @@ signals:
     void taskDeleted(int id);
 
 private:
+    enum class OpenResult { Opened, Busy, Failed };
+    OpenResult openOnce(const QString& folder);
     void emitOrDefer(Emission emission);
+    // Remembers that `task` handled its occurrence at `second` (list locked)
+    // and queues the write.
+    void markHandled(CBaseClock& task, const WallTime& second);
     std::unique_ptr<CBaseClock> makeTask(int clockType);
     CBaseClock* findLocked(int id) const;
     // Runs `before` (when set) and Execute of the active task `id` with the
@@ -197,4 +241,9 @@ private:
     quint64 m_nextMissedSerial = 1;
     QDate m_lunarDay;  // the day m_lunarToday belongs to
     LunarDate m_lunarToday;
+    std::optional<qint64> m_loadedVersion;
+    // Handled occurrences waiting to be written, and whether a write is posted.
+    std::mutex m_handledMutex;
+    QHash<int, WallTime> m_unwrittenHandled;
+    bool m_flushPosted = false;
 };

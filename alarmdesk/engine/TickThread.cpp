@@ -137,7 +137,8 @@ bool TickThread::evaluate(const QDateTime& second) {
         if (stopping()) {
             return false;
         }
-        for (CClockManager::Emission& emission : m_manager.ExecuteById(id)) {
+        for (CClockManager::Emission& emission :
+             m_manager.ExecuteById(id, WallTime::fromDateTime(second))) {
             if (!deliver(std::move(emission))) {
                 return false;
             }

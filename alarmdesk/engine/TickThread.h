@@ -19,8 +19,10 @@
 // listed as missed (CClockManager::ListMissed), since programs and power-offs
 // never run late. The gap is measured from the last evaluated second, so a
 // resume reported by the system and the jump seen by the next pass handle it
-// only once. A clock set back makes the passes evaluate seconds again, and
-// tasks due in them fire again.
+// only once. A clock set back makes the passes evaluate seconds again, but an
+// occurrence a task has handled already (fired, rung late or listed as
+// missed, also before a restart) is not handled again: the manager keeps each
+// task's last one.
 //
 // Matching holds the task list; firing does not keep it while the signals of a
 // fired task are handled: they are emitted on the manager's thread and the

@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "alarmdesk/store/BusyError.h"
+
 namespace {
 
 // SQLite's own clock, in local time, gives the insertion moment.
@@ -49,6 +51,17 @@ void setError(QString* error, const QString& text) {
     if (error) {
         *error = text;
     }
+}
+
+// The side table of the last handled occurrences. Its rows follow the tasks'
+// rows out, whoever deletes them, so an ID used again starts afresh.
+QStringList handledTableStatements() {
+    return {
+        QStringLiteral(
+            "CREATE TABLE clock_handled (ID INTEGER PRIMARY KEY, handled TEXT NOT NULL)"),
+        QStringLiteral("CREATE TRIGGER clock_handled_follows AFTER DELETE ON Clocks "
+                       "BEGIN DELETE FROM clock_handled WHERE ID = old.ID; END"),
+    };
 }
 
 }  // namespace
@@ -102,11 +115,11 @@ bool ClockSchema::createSchema(QSqlDatabase& db, QString* error) {
         setError(error, db.lastError().text());
         return false;
     }
-    const QStringList statements = {
-        createTableStatement(clocksTable(), clocksColumns()),
-        createTableStatement(notesTable(), notesColumns()),
-        QStringLiteral("PRAGMA user_version = %1").arg(kVersion),
-    };
+    const QStringList statements =
+        QStringList{createTableStatement(clocksTable(), clocksColumns()),
+                    createTableStatement(notesTable(), notesColumns())} +
+        handledTableStatements() +
+        QStringList{QStringLiteral("PRAGMA user_version = %1").arg(kVersion)};
     QSqlQuery query(db);
     for (const QString& statement : statements) {
         if (!query.exec(statement)) {
@@ -169,41 +182,84 @@ ClockSchema::Upgrade fromUnversioned(QSqlDatabase& db, QString* error) {
                : ClockSchema::Upgrade::Failed;
 }
 
+// Version 1: the side table of the last handled occurrences.
+ClockSchema::Upgrade addHandledTable(QSqlDatabase& db, QString* error) {
+    for (const QString& statement : handledTableStatements()) {
+        if (!execute(db, statement, error)) {
+            return ClockSchema::Upgrade::Failed;
+        }
+    }
+    return ClockSchema::Upgrade::Done;
+}
+
+// Runs one statement of the upgrade's own transaction; Busy when another
+// connection holds the lock it needs.
+ClockSchema::Upgrade control(QSqlDatabase& db, const QString& statement, QString* error) {
+    QSqlQuery query(db);
+    if (query.exec(statement)) {
+        return ClockSchema::Upgrade::Done;
+    }
+    setError(error, query.lastError().text());
+    return isBusyError(query.lastError()) ? ClockSchema::Upgrade::Busy
+                                          : ClockSchema::Upgrade::Failed;
+}
+
 }  // namespace
 
-ClockSchema::Upgrade ClockSchema::upgradeSchema(QSqlDatabase& db, int fromVersion, QString* error) {
+ClockSchema::Upgrade ClockSchema::upgradeSchema(QSqlDatabase& db, QString* error) {
     // One step per version, each bringing a file from that version to the
     // next; a new layout version adds its step here.
     using Step = Upgrade (*)(QSqlDatabase&, QString*);
-    static const Step steps[] = {fromUnversioned};
+    static const Step steps[] = {fromUnversioned, addHandledTable};
     static_assert(std::size(steps) == kVersion);
-    if (fromVersion < 0 || fromVersion >= kVersion) {
-        setError(error, QStringLiteral("no upgrade from layout version %1").arg(fromVersion));
-        return Upgrade::Failed;
+    // The write lock first (waiting for it like any writer): a transaction
+    // that read first could not take it once another program has written.
+    if (const Upgrade begun = control(db, QStringLiteral("BEGIN IMMEDIATE"), error);
+        begun != Upgrade::Done) {
+        return begun;
     }
-    if (!db.transaction()) {
-        setError(error, db.lastError().text());
-        return Upgrade::Failed;
+    int fromVersion = -1;
+    {
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("PRAGMA user_version")) && query.next()) {
+            fromVersion = query.value(0).toInt();
+        }
     }
     Upgrade result = Upgrade::Done;
+    if (fromVersion < 0 || fromVersion > kVersion) {
+        setError(error, QStringLiteral("no upgrade from layout version %1").arg(fromVersion));
+        result = Upgrade::Failed;
+    }
     for (int version = fromVersion; version < kVersion && result == Upgrade::Done; ++version) {
         result = steps[version](db, error);
     }
-    if (result == Upgrade::Done &&
+    // Another program may have upgraded it meanwhile: then nothing is left to do.
+    if (result == Upgrade::Done && fromVersion < kVersion &&
         !execute(db, QStringLiteral("PRAGMA user_version = %1").arg(kVersion), error)) {
         result = Upgrade::Failed;
     }
-    if (result == Upgrade::Done && !db.commit()) {
-        setError(error, db.lastError().text());
-        result = Upgrade::Failed;
+    if (result == Upgrade::Done) {
+        result = control(db, QStringLiteral("COMMIT"), error);
     }
     if (result != Upgrade::Done) {
-        db.rollback();
+        control(db, QStringLiteral("ROLLBACK"), nullptr);
     }
     return result;
 }
 
 namespace {
+// Set before any other program can open the file: switching a shared file
+// needs it to itself.
+bool useWriteAheadLog(QSqlDatabase& db, QString* error) {
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && query.next() &&
+        query.value(0).toString() == u"wal") {
+        return true;
+    }
+    setError(error, query.lastError().text());
+    return false;
+}
+
 // Makes a rename durable.
 void syncFolder(const QString& filePath) {
     const int fd = ::open(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(),
@@ -231,7 +287,10 @@ bool ClockSchema::createDatabaseFile(const QString& filePath, QString* error,
         if (!db.open()) {
             setError(error, db.lastError().text());
         } else {
-            created = createSchema(db, error) && (!fill || fill(db, error));
+            created = useWriteAheadLog(db, error) && createSchema(db, error) &&
+                      (!fill || fill(db, error));
+            // Every query is gone by now: the close folds the log into the
+            // file before it takes its name.
             db.close();
         }
     }
@@ -244,7 +303,9 @@ bool ClockSchema::createDatabaseFile(const QString& filePath, QString* error,
     if (created) {
         syncFolder(filePath);
     }
-    QFile::remove(partPath + QStringLiteral("-journal"));
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+        QFile::remove(partPath + QLatin1String(side));
+    }
     if (QFileInfo::exists(partPath)) {
         QFile::remove(partPath);
     }

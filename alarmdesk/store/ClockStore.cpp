@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "alarmdesk/store/BusyError.h"
 #include "alarmdesk/store/ClockSchema.h"
 #include "shared/platform/ProgramFolders.h"
 
@@ -39,6 +40,10 @@ QString ClockStore::fileName() {
 
 QString ClockStore::openFailedMessage() {
     return QStringLiteral("打开数据失败！");
+}
+
+QString ClockStore::busyMessage() {
+    return openFailedMessage() + QStringLiteral("\r\n错误原因：") + busyReason();
 }
 
 QString ClockStore::defaultFolder() {
@@ -100,27 +105,31 @@ bool ClockStore::isWritableLocation(const QString& path) {
            (!QFileInfo::exists(path) || ::access(QFile::encodeName(path).constData(), W_OK) == 0);
 }
 
-bool ClockStore::checkAndPrepare(QString* error) {
+bool ClockStore::checkAndPrepare(QString* error, bool* busy) {
     QSqlDatabase db = connection();
     if (!db.isOpen()) {
         *error = lastError();
+        *busy = isBusy();
         return false;
     }
     QSqlQuery query(db);
+    const auto failed = [&] {
+        *error = query.lastError().text();
+        *busy = isBusyError(query.lastError());
+        return false;
+    };
     // A read-write connection rolls back the journal of a write that was cut
     // off (a hot journal) before it reads; quick_check then reads every page,
     // so a damaged file fails here and not as a row that cannot be loaded.
     if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next()) {
-        *error = query.lastError().text();
-        return false;
+        return failed();
     }
     if (query.value(0).toString() != u"ok") {
         *error = QStringLiteral("damaged database: %1").arg(query.value(0).toString());
         return false;
     }
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
-        *error = query.lastError().text();
-        return false;
+        return failed();
     }
     const int version = query.value(0).toInt();
     query.finish();
@@ -130,20 +139,22 @@ bool ClockStore::checkAndPrepare(QString* error) {
         return false;
     }
     if (version < ClockSchema::kVersion) {
-        switch (ClockSchema::upgradeSchema(db, version, error)) {
+        switch (ClockSchema::upgradeSchema(db, error)) {
             case ClockSchema::Upgrade::Done:
                 break;
             case ClockSchema::Upgrade::OtherLayout:
                 // Not the program's tables: left exactly as it is; loading
                 // tells the user.
                 return true;
+            case ClockSchema::Upgrade::Busy:
+                *busy = true;
+                return false;
             case ClockSchema::Upgrade::Failed:
                 return false;
         }
     }
     if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.next()) {
-        *error = query.lastError().text();
-        return false;
+        return failed();
     }
     return true;
 }
@@ -156,46 +167,66 @@ void ClockStore::refuseNewerLayout(int version, QString* error) {
     m_newerLayout = version;
 }
 
+bool ClockStore::checkFile(const QString& path, QString* error) {
+    if (!QFileInfo::exists(path) && ClockSchema::createDatabaseFile(path, error)) {
+        return true;
+    }
+    if (!QFileInfo::exists(path)) {
+        return false;
+    }
+    // Made by another program a moment ago, or there before: checked alike.
+    error->clear();
+    if (!QFileInfo(path).isFile()) {
+        *error = QStringLiteral("not a file: %1").arg(path);
+        return false;
+    }
+    int version = 0;
+    if (!hasDatabaseHeader(path, error, &version)) {
+        return false;
+    }
+    // Refused before SQLite may write, so not one byte of it changes.
+    if (version <= ClockSchema::kVersion) {
+        version = loggedLayoutVersion(path);
+    }
+    if (version > ClockSchema::kVersion) {
+        refuseNewerLayout(version, error);
+        return false;
+    }
+    return true;
+}
+
 bool ClockStore::OpenDatabase(const QString& folder) {
     Close();
     {
         QMutexLocker lock(&m_mutex);
         m_newerLayout = 0;
+        m_busy = false;
     }
     const QString path = QDir(folder).filePath(fileName());
     QString error;
     bool readOnly = false;
-    const QFileInfo info(path);
+    bool busy = false;
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         error = QStringLiteral("no data folder: %1").arg(folder);
     } else if (!isWritableLocation(path)) {
         readOnly = true;
         error = QStringLiteral("read-only: %1").arg(path);
-    } else if (!info.exists()) {
-        ClockSchema::createDatabaseFile(path, &error);
-    } else if (!info.isFile()) {
-        error = QStringLiteral("not a file: %1").arg(path);
-    } else if (int version = 0; hasDatabaseHeader(path, &error, &version)) {
-        // Refused before SQLite may write, so not one byte of it changes.
-        if (version <= ClockSchema::kVersion) {
-            version = loggedLayoutVersion(path);
-        }
-        if (version > ClockSchema::kVersion) {
-            refuseNewerLayout(version, &error);
-        }
+    } else {
+        checkFile(path, &error);
     }
     if (error.isEmpty()) {
         QMutexLocker lock(&m_mutex);
         m_path = path;
         m_open = true;
     }
-    if (error.isEmpty() && !checkAndPrepare(&error)) {
+    if (error.isEmpty() && !checkAndPrepare(&error, &busy)) {
         Close();
     }
     QMutexLocker lock(&m_mutex);
     m_path = path;
     m_lastError = error;
     m_readOnly = readOnly;
+    m_busy = busy;
     return error.isEmpty();
 }
 
@@ -216,7 +247,20 @@ QString ClockStore::failureMessage() const {
                QStringLiteral("\r\n错误原因：数据文件或其所在的文件夹不可写（%1）")
                    .arg(QDir::toNativeSeparators(m_path));
     }
+    if (m_busy) {
+        return busyMessage();
+    }
     return openFailedMessage();
+}
+
+bool ClockStore::isBusy() const {
+    QMutexLocker lock(&m_mutex);
+    return m_busy;
+}
+
+void ClockStore::setBusyTimeout(int milliseconds) {
+    QMutexLocker lock(&m_mutex);
+    m_busyTimeoutMs = milliseconds;
 }
 
 bool ClockStore::isOpen() const {
@@ -234,9 +278,14 @@ QString ClockStore::lastError() const {
     return m_lastError;
 }
 
-void ClockStore::setLastError(const QString& error) {
+void ClockStore::setLastError(const QString& error, bool busy) {
     QMutexLocker lock(&m_mutex);
     m_lastError = error;
+    m_busy = busy;
+}
+
+void ClockStore::setLastError(const QSqlError& error) {
+    setLastError(error.text(), isBusyError(error));
 }
 
 void ClockStore::Close() {
@@ -261,9 +310,10 @@ QSqlDatabase ClockStore::connection() {
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
     db.setDatabaseName(m_path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
     if (!db.open()) {
         m_lastError = db.lastError().text();
+        m_busy = isBusyError(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
         return {};
@@ -281,7 +331,7 @@ RecordSet ClockStore::open(const QString& table, const QString& sql, const QVari
     if (!db.isOpen()) {
         return {};
     }
-    QString error;
+    QSqlError error;
     RecordSet set(db, table, sql, params, access == Access::Updatable, &error);
     if (!set.isOpen()) {
         setLastError(error);
@@ -305,7 +355,7 @@ bool ClockStore::execute(const QString& sql, const QVariantList& params) {
     }
     ok = ok && query.exec();
     if (!ok) {
-        setLastError(query.lastError().text());
+        setLastError(query.lastError());
     }
     return ok;
 }
@@ -334,6 +384,11 @@ RecordSet ClockStore::OpenDoneClocks(int clockType) {
                 {clockType}, Access::ReadOnly);
 }
 
+RecordSet ClockStore::OpenAllClocks() {
+    return open(ClockSchema::clocksTable(), QStringLiteral("select * from Clocks order by ID"), {},
+                Access::ReadOnly);
+}
+
 bool ClockStore::MarkClockDone(int id) {
     return execute(QStringLiteral("update Clocks set state = 1 where ID = ?"), {id});
 }
@@ -349,6 +404,68 @@ bool ClockStore::SetClockStopDate(int id, const WallTime& stopDate) {
 
 bool ClockStore::DeleteClock(int id) {
     return execute(QStringLiteral("delete from Clocks where ID = ?"), {id});
+}
+
+QHash<int, WallTime> ClockStore::ReadHandledMoments() {
+    QHash<int, WallTime> moments;
+    const QSqlDatabase db = connection();
+    if (!db.isOpen()) {
+        return moments;
+    }
+    // A file of another layout has no such table: nothing was handled.
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("select ID, handled from clock_handled"))) {
+        while (query.next()) {
+            const WallTime moment = WallTime::fromText(query.value(1).toString());
+            if (moment.isValid()) {
+                moments.insert(query.value(0).toInt(), moment);
+            }
+        }
+    }
+    return moments;
+}
+
+bool ClockStore::WriteHandledMoments(const QList<std::pair<int, WallTime>>& moments) {
+    QSqlDatabase db = connection();
+    if (!db.isOpen()) {
+        return false;
+    }
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        setLastError(query.lastError());
+        return false;
+    }
+    bool ok =
+        query.prepare(QStringLiteral("insert or replace into clock_handled (ID, handled) "
+                                     "select ID, ? from Clocks where ID = ?"));
+    for (const auto& [id, moment] : moments) {
+        query.bindValue(0, moment.toText());
+        query.bindValue(1, id);
+        ok = ok && query.exec();
+    }
+    ok = ok && query.exec(QStringLiteral("COMMIT"));
+    if (!ok) {
+        setLastError(query.lastError());
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    }
+    return ok;
+}
+
+std::optional<qint64> ClockStore::DataVersion() {
+    const QSqlDatabase db = connection();
+    if (!db.isOpen()) {
+        return std::nullopt;
+    }
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA data_version")) || !query.next()) {
+        return std::nullopt;
+    }
+    const qint64 version = query.value(0).toLongLong();
+    // Ends the read it began: a read left open would keep this connection
+    // on an old snapshot.
+    query.finish();
+    return version;
 }
 
 RecordSet ClockStore::OpenNotes() {

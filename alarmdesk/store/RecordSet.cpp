@@ -9,8 +9,19 @@
 #include <optional>
 #include <vector>
 
+#include "alarmdesk/store/BusyError.h"
 #include "alarmdesk/store/ClockSchema.h"
 #include "alarmdesk/store/DatabaseError.h"
+
+namespace {
+// A locked file is said so in the user's words: it is not the data's fault.
+DatabaseError queryFailure(const QSqlError& error) {
+    if (isBusyError(error)) {
+        return DatabaseError(busyReason(), true);
+    }
+    return DatabaseError(error.text());
+}
+}  // namespace
 
 struct RecordSet::Private {
     QSqlDatabase db;
@@ -47,7 +58,7 @@ struct RecordSet::Private {
         q.prepare(QStringLiteral("select * from %1 where ID = ?").arg(table));
         q.addBindValue(id);
         if (!q.exec() || !q.next()) {
-            throw DatabaseError(q.lastError().text());
+            throw queryFailure(q.lastError());
         }
         return q.record();
     }
@@ -78,7 +89,7 @@ std::optional<qint64> explicitNewId(const QSqlDatabase& db, const QString& table
                       .arg(table)
                       .arg(kLargestId)) ||
         !gap.next()) {
-        throw DatabaseError(gap.lastError().text());
+        throw queryFailure(gap.lastError());
     }
     return gap.value(0).toLongLong();
 }
@@ -100,7 +111,7 @@ RecordSet& RecordSet::operator=(RecordSet&&) noexcept = default;
 RecordSet::~RecordSet() = default;
 
 RecordSet::RecordSet(const QSqlDatabase& db, const QString& table, const QString& sql,
-                     const QVariantList& params, bool updatable, QString* error)
+                     const QVariantList& params, bool updatable, QSqlError* error)
     : d(std::make_unique<Private>()) {
     d->db = db;
     d->table = table;
@@ -114,7 +125,7 @@ RecordSet::RecordSet(const QSqlDatabase& db, const QString& table, const QString
     ok = ok && d->query.exec();
     if (!ok) {
         if (error) {
-            *error = d->query.lastError().text();
+            *error = d->query.lastError();
         }
         d.reset();
         return;
@@ -164,6 +175,30 @@ void RecordSet::moveNext() {
 
 bool RecordSet::hasColumn(const QString& column) const {
     return d && d->columns.contains(column);
+}
+
+quint64 RecordSet::rowDigest() const {
+    if (!d || !d->current()) {
+        return 0;
+    }
+    // Each value hashed by its kind (as SQLite gives it back), mixed in column
+    // order: cheap enough to take at every load of a task.
+    size_t digest = 0;
+    for (int i = 0; i < d->columnNames.size(); ++i) {
+        const QVariant value = d->updatable ? d->rows[d->position].value(i) : d->query.value(i);
+        size_t part = 0;
+        if (value.isNull()) {
+            part = 1;
+        } else if (value.typeId() == QMetaType::QString) {
+            part = qHash(*static_cast<const QString*>(value.constData()), 2);
+        } else if (value.typeId() == QMetaType::LongLong) {
+            part = qHash(value.toLongLong(), 3);
+        } else {
+            part = qHash(value.toString(), size_t(value.typeId()));
+        }
+        digest ^= part + 0x9e3779b97f4a7c15ULL + (digest << 6) + (digest >> 2);
+    }
+    return digest;
 }
 
 QVariant RecordSet::value(const QString& column) const {
@@ -274,13 +309,13 @@ void RecordSet::update() {
         values << d->rows[d->position].value(QStringLiteral("ID"));
     }
     if (!q.prepare(sql)) {
-        throw DatabaseError(q.lastError().text());
+        throw queryFailure(q.lastError());
     }
     for (const QVariant& v : std::as_const(values)) {
         q.addBindValue(v);
     }
     if (!q.exec()) {
-        throw DatabaseError(q.lastError().text());
+        throw queryFailure(q.lastError());
     }
     if (d->adding) {
         const QVariant id = q.lastInsertId();

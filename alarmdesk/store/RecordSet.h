@@ -7,6 +7,7 @@
 #include "alarmdesk/store/WallTime.h"
 
 class QSqlDatabase;
+class QSqlError;
 
 // The rows of one query on the task database, opened by ClockStore.
 //
@@ -42,6 +43,10 @@ public:
     void moveNext();
 
     bool hasColumn(const QString& column) const;
+    // A fingerprint of the current row as stored (every column, pending
+    // changes aside): two reads of a row give the same one unless the row
+    // changed in between. 0 without a current row.
+    quint64 rowDigest() const;
     // The current row's value of a column: NULL, an integer, a real or a text
     // (date-times are "yyyy-MM-dd HH:mm:ss" texts).
     QVariant value(const QString& column) const;
@@ -65,7 +70,7 @@ private:
     friend class ClockStore;
     struct Private;
     RecordSet(const QSqlDatabase& db, const QString& table, const QString& sql,
-              const QVariantList& params, bool updatable, QString* error);
+              const QVariantList& params, bool updatable, QSqlError* error);
 
     std::unique_ptr<Private> d;
 };

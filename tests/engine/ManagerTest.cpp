@@ -340,6 +340,40 @@ QByteArray taskDatabaseBytes(const QString& folder) {
 
 // A file that is not a task database, or a damaged one, is not an older version:
 // the user is told it cannot be opened, and the file stays as it is.
+// Another connection keeps an older file locked (its upgrade needs the lock)
+// longer than the manager waits, at every try: busy, never incompatible.
+TEST(ManagerOpenTest, AFileLockedTooLongIsBusyNotIncompatible) {
+    QTemporaryDir dir;
+    {
+        ClockStore store;
+        ASSERT_TRUE(store.OpenDatabase(dir.path()));
+        QSqlQuery q(store.connection());
+        ASSERT_TRUE(q.exec(QStringLiteral("drop trigger clock_handled_follows")));
+        ASSERT_TRUE(q.exec(QStringLiteral("drop table clock_handled")));
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = 1")));
+    }
+    {
+        QSqlDatabase other =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        other.setDatabaseName(dir.filePath(QStringLiteral("Clocks.db")));
+        ASSERT_TRUE(other.open());
+        QSqlQuery hold(other);
+        ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        ManualClock clock;
+        CClockManager manager(clock);
+        manager.store().setBusyTimeout(50);
+        EXPECT_FALSE(manager.Open(dir.path()));
+        EXPECT_EQ(manager.failureMessage(), ClockStore::busyMessage());
+        EXPECT_NE(manager.failureMessage(), CClockManager::incompatibleMessage());
+        ASSERT_TRUE(hold.exec(QStringLiteral("COMMIT")));
+        // Free again: it opens.
+        EXPECT_TRUE(manager.Open(dir.path())) << manager.failureMessage().toStdString();
+        hold.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+}
+
 TEST(ManagerOpenTest, UnreadableFilesGiveTheOpenFailureAndStayUnchanged) {
     QByteArray pattern(4096, '\0');
     for (int i = 0; i < pattern.size(); ++i) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QSignalSpy>
 
@@ -215,14 +216,142 @@ TEST_F(SkippedTimeTest, ALateAlarmPostponesFromNow) {
     EXPECT_EQ(rung, QStringList{QStringLiteral("%1+0").arg(id)});
 }
 
-// A clock set back still evaluates the seconds again, and a short late
-// wake-up still evaluates each second on time.
-TEST_F(SkippedTimeTest, ClockSetBackAndShortDelaysKeepTheirRules) {
+// A clock set back makes the scheduler evaluate seconds again, but what a
+// task handled there (rang, rang late, listed as missed) is not handled a
+// second time; later occurrences are. `moments` are the passes in order, the
+// clock following; "+N" after a moment postpones the task by N minutes first.
+struct SetBackCase {
+    const char* name;
+    QVariantMap columns;
+    std::vector<const char*> moments;
+    std::vector<const char*> rungAt;  // the clock when each reminder came
+    std::vector<const char*> ranAt;   // the clock when the program ran
+};
+
+void PrintTo(const SetBackCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SetBackTest : public SkippedTimeTest, public ::testing::WithParamInterface<SetBackCase> {
+protected:
+    void SetUp() override {
+        SkippedTimeTest::SetUp();
+        QObject::connect(&manager, &CClockManager::taskDue, &manager,
+                         [this] { rungAt << clock.wallNow().toText(); });
+    }
+    QStringList rungAt;
+};
+
+QStringList textsOf(const std::vector<const char*>& items) {
+    QStringList list;
+    for (const char* item : items) {
+        list << QString::fromLatin1(item);
+    }
+    return list;
+}
+
+TEST_P(SetBackTest, HandlesEachOccurrenceOnce) {
+    const SetBackCase& c = GetParam();
+    const int id = add(c.columns)->id();
+    QStringList ranAt;
+    for (const char* moment : c.moments) {
+        const QString text = QString::fromLatin1(moment);
+        if (text.startsWith(u'+')) {
+            ASSERT_TRUE(manager.DelayById(id, text.mid(1).toInt()));
+            continue;
+        }
+        const qsizetype runs = launched.size();
+        passes({moment});
+        if (launched.size() > runs) {
+            ranAt << text;
+        }
+    }
+    EXPECT_EQ(rungAt, textsOf(c.rungAt));
+    EXPECT_EQ(ranAt, textsOf(c.ranAt));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scheduler, SetBackTest,
+    ::testing::Values(
+        SetBackCase{"DailyAlarmBack40Seconds",
+                    row(1, 1, "2020-01-01 07:00:00"),
+                    {"2024-03-01 06:59:59", "2024-03-01 07:00:00", "2024-03-01 07:00:10",
+                     "2024-03-01 06:59:30", "2024-03-01 06:59:59", "2024-03-01 07:00:00",
+                     "2024-03-01 07:00:01", "2024-03-02 06:59:59", "2024-03-02 07:00:00"},
+                    {"2024-03-01 07:00:00", "2024-03-02 07:00:00"},
+                    {}},
+        // Set back, then asleep past the moment: no late ring for it either.
+        SetBackCase{"DailyAlarmBackOneHourThenAsleep",
+                    row(1, 1, "2020-01-01 07:00:00"),
+                    {"2024-03-01 07:00:00", "2024-03-01 07:00:01", "2024-03-01 06:00:01",
+                     "2024-03-01 06:59:59", "2024-03-01 07:00:00", "2024-03-01 07:00:01",
+                     "2024-03-01 06:00:00", "2024-03-01 07:30:00"},
+                    {"2024-03-01 07:00:00"},
+                    {}},
+        // A late wake-up still evaluates each skipped second on time.
+        SetBackCase{"ShortDelaysAfterASetBack",
+                    row(1, 1, "2020-01-01 07:00:00"),
+                    {"2024-03-01 07:00:00", "2024-03-01 05:00:00", "2024-03-01 06:59:57",
+                     "2024-03-01 07:00:02", "2024-03-01 07:59:57", "2024-03-02 06:59:58",
+                     "2024-03-02 07:00:01"},
+                    {"2024-03-01 07:00:00", "2024-03-02 07:00:01"},
+                    {}},
+        SetBackCase{"PostponedAlarm",
+                    row(1, 1, "2020-01-01 07:00:00"),
+                    {"2024-03-01 07:00:00", "+5", "2024-03-01 07:05:00", "2024-03-01 07:01:00",
+                     "2024-03-01 07:04:59", "2024-03-01 07:05:00", "2024-03-01 07:05:01"},
+                    {"2024-03-01 07:00:00", "2024-03-01 07:05:00"},
+                    {}},
+        SetBackCase{"EveryMinuteAlarm",
+                    interval(1, "2024-03-01 06:00:00", 1),
+                    {"2024-03-01 07:00:00", "2024-03-01 06:59:00", "2024-03-01 07:00:00",
+                     "2024-03-01 07:00:59", "2024-03-01 07:01:00"},
+                    {"2024-03-01 07:00:00", "2024-03-01 07:01:00"},
+                    {}},
+        // Its warning is what rings.
+        SetBackCase{"WarnedPowerOff",
+                    warned(row(4, 1, "2020-01-01 07:00:00"), 1),
+                    {"2024-03-01 06:59:00", "2024-03-01 06:59:10", "2024-03-01 06:58:30",
+                     "2024-03-01 06:58:59", "2024-03-01 06:59:00", "2024-03-01 06:59:01"},
+                    {"2024-03-01 06:59:00"},
+                    {}},
+        // Listed as missed while asleep, then the clock set back before it.
+        SetBackCase{"MissedProgram",
+                    row(2, 1, "2020-01-01 07:00:00"),
+                    {"2024-03-01 06:00:00", "2024-03-01 08:00:00", "2024-03-01 06:59:59",
+                     "2024-03-01 07:00:00", "2024-03-01 07:00:01", "2024-03-02 07:00:00"},
+                    {},
+                    {"2024-03-02 07:00:00"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The last handled occurrence outlives the program: written to Clocks.db by
+// the manager's thread, read at the next start.
+TEST_F(SkippedTimeTest, ASetBackAfterARestartDoesNotRingAgain) {
     const int id = add(row(1, 1, "2020-01-01 07:00:00"))->id();
-    passes({"2024-03-01 07:00:00", "2024-03-01 05:00:00", "2024-03-01 06:59:57",
-            "2024-03-01 07:00:02"});
-    EXPECT_EQ(rung, (QStringList{QStringLiteral("%1+0").arg(id), QStringLiteral("%1+0").arg(id)}));
-    EXPECT_TRUE(manager.MissedOccurrences().empty());
+    passes({"2024-03-01 06:59:59", "2024-03-01 07:00:00", "2024-03-01 07:00:20"});
+    ASSERT_EQ(rung.size(), 1);
+    QCoreApplication::processEvents();  // the posted write
+    {
+        QSqlQuery q(manager.store().connection());
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("select handled from clock_handled where ID = %1").arg(id)) &&
+            q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("2024-03-01 07:00:00"));
+    }
+    manager.store().Close();
+
+    CClockManager restarted(clock);
+    ASSERT_TRUE(restarted.Open(dir.path()));
+    QStringList rungAgain;
+    QObject::connect(&restarted, &CClockManager::taskDue, &restarted,
+                     [&](int due) { rungAgain << QString::number(due); });
+    TickThread afterRestart(restarted);
+    for (const char* moment : {"2024-03-01 06:59:40", "2024-03-01 06:59:59", "2024-03-01 07:00:00",
+                               "2024-03-02 07:00:00"}) {
+        clock.set(at(moment));
+        afterRestart.Pass(at(moment));
+    }
+    EXPECT_EQ(rungAgain, QStringList{QString::number(id)});  // the next day's
 }
 
 // LastDueIn agrees with matching every second of the gap, for every rule

@@ -100,11 +100,14 @@ TEST_F(TickThreadTest, ALargerJumpIsSkippedTimeNotSecondsInOrder) {
     EXPECT_EQ(fired, texts({"08:00:03"}));
 }
 
-TEST_F(TickThreadTest, AClockSetBackFiresAgain) {
+// The seconds are evaluated again, the occurrence is not handled again
+// (SkippedTimeTest has the cases).
+TEST_F(TickThreadTest, AClockSetBackEvaluatesAgainButFiresOnce) {
     alarm("08:00:02");
     passes({"2024-03-01 08:00:01", "2024-03-01 08:00:02", "2024-03-01 08:00:03",
             "2024-03-01 08:00:01", "2024-03-01 08:00:02"});
-    EXPECT_EQ(fired, texts({"08:00:02", "08:00:02"}));
+    EXPECT_EQ(evaluated.count(QStringLiteral("2024-03-01 08:00:02")), 2);
+    EXPECT_EQ(fired, texts({"08:00:02"}));
 }
 
 TEST_F(TickThreadTest, MidnightTakesTheNewLunarDayBeforeMatching) {

@@ -9,6 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <memory>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
@@ -383,6 +388,56 @@ TEST_F(FailedExportTest, OntoSomethingThatIsNotAFileIsRefused) {
 
 TEST_F(CommandLineTest, WithoutARunningCopyProgramsAreImportedOnlyWhenAllowed) {
     importPlantedTwice();
+}
+
+// Many adds at once, no copy running: each waits for the others' locks and
+// succeeds, whether the file is missing (one of them makes it) or of an older
+// layout (one of them upgrades it).
+TEST_F(CommandLineTest, TwentyAddsAtOnceAllSucceed) {
+    constexpr int kAdds = 20;
+    for (const bool olderFile : {false, true}) {
+        SCOPED_TRACE(olderFile ? "older file" : "no file");
+        QFile::remove(database());
+        int before = 0;
+        if (olderFile) {
+            add({QStringLiteral("--title"), QStringLiteral("旧"), QStringLiteral("--repeat"),
+                 QStringLiteral("daily"), QStringLiteral("--time"), QStringLiteral("07:00")});
+            {
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+                db.setDatabaseName(database());
+                ASSERT_TRUE(db.open());
+                QSqlQuery q(db);
+                for (const char* statement :
+                     {"drop trigger clock_handled_follows", "drop table clock_handled",
+                      "PRAGMA user_version = 1", "PRAGMA journal_mode = DELETE"}) {
+                    ASSERT_TRUE(q.exec(QString::fromLatin1(statement))) << statement;
+                }
+                q.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("older"));
+            before = 1;
+        }
+        std::vector<std::unique_ptr<QProcess>> adds;
+        for (int i = 0; i < kAdds; ++i) {
+            auto& process = adds.emplace_back(std::make_unique<QProcess>());
+            process->setProcessEnvironment(environment);
+            process->start(alarmdeskPath(), {QStringLiteral("add"), QStringLiteral("--title"),
+                                             QStringLiteral("同时%1").arg(i),
+                                             QStringLiteral("--repeat"), QStringLiteral("daily"),
+                                             QStringLiteral("--time"), QStringLiteral("08:00")});
+        }
+        QSet<QString> answers;
+        for (auto& process : adds) {
+            ASSERT_TRUE(process->waitForFinished(60000));
+            const QString err = QString::fromUtf8(process->readAllStandardError());
+            EXPECT_EQ(process->exitCode(), 0) << err.toStdString();
+            answers.insert(QString::fromUtf8(process->readAllStandardOutput()));
+        }
+        EXPECT_EQ(answers.size(), kAdds);  // twenty different IDs
+        EXPECT_EQ(listed().size(), before + kAdds);
+    }
 }
 
 TEST_F(CommandLineTest, WithARunningCopyCommandsGoThroughItsService) {

@@ -90,6 +90,12 @@ protected:
         if (!withNotes) {
             statements << QStringLiteral("drop table tb_note");
         }
+        if (version < 2) {
+            // Files before the side table of handled occurrences.
+            statements << QStringLiteral("drop trigger clock_handled_follows")
+                       << QStringLiteral("drop table clock_handled")
+                       << QStringLiteral("PRAGMA journal_mode = DELETE");
+        }
         runOnFile(path(), statements);
     }
 

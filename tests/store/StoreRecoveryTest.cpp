@@ -12,6 +12,7 @@
 #include <QThread>
 #include <csignal>
 
+#include "alarmdesk/store/ClockSchema.h"
 #include "alarmdesk/store/ClockStore.h"
 #include "store/TestRows.h"
 
@@ -40,7 +41,83 @@ bool readLine(const QByteArray& line, QSet<int>* committed) {
     return words.value(0) == "pending";
 }
 
+// A file of layout version 1 (before the side table), as that program left it:
+// its own journal mode, no log beside it.
+void writeVersionOneFile(const QString& folder, const char* journalMode) {
+    {
+        ClockStore store;
+        ASSERT_TRUE(store.OpenDatabase(folder));
+        insertClockRow(store.connection(), {{QStringLiteral("clock_name"), QStringLiteral("起床")},
+                                            {QStringLiteral("clock_type"), 1}});
+        QSqlQuery q(store.connection());
+        for (const QString& statement :
+             {QStringLiteral("drop trigger clock_handled_follows"),
+              QStringLiteral("drop table clock_handled"), QStringLiteral("PRAGMA user_version = 1"),
+              QStringLiteral("PRAGMA journal_mode = %1").arg(QLatin1String(journalMode))}) {
+            ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+        }
+    }
+}
+
+// Another program holding the file's lock for `ms`; started once it holds it.
+void lockFileFor(QProcess& locker, const QString& folder, int ms) {
+    locker.start(QStringLiteral(VELMORA_STORE_WRITER),
+                 {QStringLiteral("lock"), folder, QString::number(ms)});
+    ASSERT_TRUE(locker.waitForReadyRead(10000)) << locker.readAllStandardError().data();
+    ASSERT_EQ(locker.readLine().trimmed(), QByteArray("locked"));
+}
+
+int layoutVersion(ClockStore& store) {
+    QSqlQuery q(store.connection());
+    return q.exec(QStringLiteral("PRAGMA user_version")) && q.next() ? q.value(0).toInt() : -1;
+}
+
 }  // namespace
+
+// A file another program keeps locked is waited for; one locked longer is
+// busy (its own message), never damaged, and left as it was. An older file
+// needs the lock to be upgraded; in rollback-journal mode even reading does.
+TEST(StoreRecoveryTest, AFileLockedByAnotherProgramIsWaitedForOrBusyNeverDamaged) {
+    for (const char* journalMode : {"WAL", "DELETE"}) {
+        SCOPED_TRACE(journalMode);
+        QTemporaryDir dir;
+        writeVersionOneFile(dir.path(), journalMode);
+        const QString path = dir.filePath(ClockStore::fileName());
+        const QByteArray before = fileBytes(path);
+        {
+            QProcess locker;
+            lockFileFor(locker, dir.path(), 60000);
+            ClockStore store;
+            store.setBusyTimeout(200);
+            EXPECT_FALSE(store.OpenDatabase(dir.path()));
+            EXPECT_TRUE(store.isBusy()) << store.lastError().toStdString();
+            EXPECT_EQ(store.failureMessage(), ClockStore::busyMessage());
+            store.Close();
+            locker.kill();
+            locker.waitForFinished();
+        }
+        EXPECT_EQ(fileBytes(path), before);
+
+        // Let go within the wait: opened and upgraded.
+        QProcess locker;
+        lockFileFor(locker, dir.path(), 400);
+        ClockStore store;
+        ASSERT_TRUE(store.OpenDatabase(dir.path())) << store.lastError().toStdString();
+        EXPECT_EQ(layoutVersion(store), ClockSchema::kVersion);
+        EXPECT_TRUE(locker.waitForFinished(10000));
+        EXPECT_EQ(locker.exitCode(), 0);
+        store.Close();
+
+        // A current file in log mode opens while another program writes.
+        QProcess writer;
+        lockFileFor(writer, dir.path(), 60000);
+        ClockStore reader;
+        reader.setBusyTimeout(200);
+        EXPECT_TRUE(reader.OpenDatabase(dir.path())) << reader.lastError().toStdString();
+        writer.kill();
+        writer.waitForFinished();
+    }
+}
 
 // A writer killed at any moment, in the middle of a transaction above all,
 // leaves a file that opens with every committed row and none of the cut-off

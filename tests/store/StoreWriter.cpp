@@ -9,6 +9,9 @@
 //                               before it commits, as a large one does
 //   store_writer open FOLDER    opens the database; prints "ok" or the message
 //                               the user would see (exit code 1)
+//   store_writer lock FOLDER MS holds an exclusive lock on FOLDER/Clocks.db as
+//                               it is (no upgrade) for MS milliseconds; prints
+//                               "locked" once it holds it
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -53,11 +56,26 @@ int writeForever(ClockStore& store) {
     }
 }
 
+int holdLock(const QString& folder, int milliseconds) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(folder + QStringLiteral("/Clocks.db"));
+    QSqlQuery query(db);
+    if (!db.open() || !query.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+        return 3;
+    }
+    say(QStringLiteral("locked"));
+    QThread::msleep(milliseconds);
+    return query.exec(QStringLiteral("COMMIT")) ? 0 : 4;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == u"lock") {
+        return holdLock(args[2], args[3].toInt());
+    }
     if (args.size() != 3) {
         return 2;
     }

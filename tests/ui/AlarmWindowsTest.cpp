@@ -167,20 +167,22 @@ TEST_F(AlarmWindowsTest, ClockSetBackAndForwardByHoursWithAWindowOpen) {
     clock.set(at("2024-01-01 08:00:01"));
     spinFor(1200);
     clock.set(at("2024-01-01 08:00:02"));
-    ASSERT_TRUE(waitUntil([] { return openWindows<CShowWarmDlg>().size() == 2; }, 5000));
+    // That occurrence has rung: the second pass over it opens nothing.
+    spinFor(1500);
+    EXPECT_EQ(openWindows<CShowWarmDlg>().size(), 1);
 
     clock.set(at("2024-01-01 13:00:00"));
     ASSERT_TRUE(waitUntil([&] { return stripTime().startsWith(u"13:00:0"); }, 3000));
     // The one-time alarm of 10:00 that the jump skipped rings late, once.
-    ASSERT_TRUE(waitUntil([] { return openWindows<CShowWarmDlg>().size() == 3; }, 5000));
+    ASSERT_TRUE(waitUntil([] { return openWindows<CShowWarmDlg>().size() == 2; }, 5000));
     spinFor(1200);
-    EXPECT_EQ(openWindows<CShowWarmDlg>().size(), 3);
+    EXPECT_EQ(openWindows<CShowWarmDlg>().size(), 2);
     QStringList late;
     for (const CShowWarmDlg* alert : openWindows<CShowWarmDlg>()) {
         late << alert->lateText();
     }
     late.sort();
-    EXPECT_EQ(late, (QStringList{QString(), QString(), QStringLiteral("已延迟 3 小时 0 分钟")}));
+    EXPECT_EQ(late, (QStringList{QString(), QStringLiteral("已延迟 3 小时 0 分钟")}));
     window->OnExit();
 }
 

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -15,9 +16,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "alarmdesk/engine/CClockManager.h"
+#include "alarmdesk/ui/main/CalarmdeskApp.h"
 #include "alarmdesk/ui/settings/Autorun.h"
 #include "alarmdesk/ui/settings/CAutoRunWarmDlg.h"
 #include "alarmdesk/ui/settings/CSettingDlg.h"
+#include "service/PrivateBus.h"
 #include "shared/platform/AutostartEntry.h"
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
@@ -367,6 +371,49 @@ TEST_F(AutoRunWarmTest, AskedOnlyWhileTheEntryIsMissingAndTheFlagAllows) {
     ASSERT_TRUE(profile.save());
     EXPECT_FALSE(CAutoRunWarmDlg::CheckAutorunPrompt(kName));
     EXPECT_EQ(shown, 2);
+}
+
+// The task service is on the bus before the prompt opens at start: a task
+// another program adds while it waits for an answer is filed, not lost.
+TEST_F(AutoRunWarmTest, ATaskAddedOverTheBusWhileThePromptIsOpenIsFiled) {
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isReady());
+    CalarmdeskApp::Options o;
+    o.singleInstance = false;
+    o.serviceBusAddress = bus.address();
+    o.dataFolder = dir.path();
+    o.settingsFile = settings();
+    o.window.hotKeys = false;
+    o.window.versionCheck = false;
+    o.window.autorunPrompt = true;
+    CalarmdeskApp program(o);
+    bool prompted = false;
+    CommandRun added;
+    QTimer::singleShot(0, [&] {
+        const auto prompt = [&] {
+            return program.mainWindow() ? program.mainWindow()->findChild<CAutoRunWarmDlg*>()
+                                        : nullptr;
+        };
+        if (!waitUntil([&] { return prompt() && prompt()->isVisible(); })) {
+            return;
+        }
+        prompted = true;
+        // The call is answered while the prompt's own loop runs.
+        added = callService(bus.address(), QStringLiteral("AddTask"),
+                            {QStringLiteral("{'title': '起床', 'date': '2030-03-01 07:00'}")});
+        prompt()->findChild<QPushButton*>(QStringLiteral("id1053"))->click();
+    });
+    ASSERT_TRUE(program.InitInstance());
+    ASSERT_TRUE(prompted);
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    static const QRegularExpression number(QStringLiteral(R"(^\((\d+),\)\s*$)"));
+    const QRegularExpressionMatch id = number.match(added.out);
+    ASSERT_TRUE(id.hasMatch()) << added.out.toStdString();
+    CClockManager& manager = program.mainWindow()->clockManager();
+    const std::lock_guard lock(manager.listMutex());
+    const CBaseClock* task = manager.FindById(id.captured(1).toInt());
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->name(), QStringLiteral("起床"));
 }
 
 }  // namespace

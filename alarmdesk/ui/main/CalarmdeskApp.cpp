@@ -63,13 +63,12 @@ bool CalarmdeskApp::InitInstance() {
     // window to close first, while everything has been saved already and
     // any open dialog's loop must end too.
     connect(m_mainWindow.get(), &CalarmdeskDlg::exited, this, [] { QCoreApplication::exit(0); });
-    if (!m_mainWindow->OnInitDialog()) {
-        return false;
+    // Published before the first-start prompt: what other programs add
+    // meanwhile is filed, not lost.
+    if (m_options.busService) {
+        connect(m_mainWindow.get(), &CalarmdeskDlg::tasksReady, this, &CalarmdeskApp::startService);
     }
-    if (m_options.busService && !m_mainWindow->isExited()) {
-        startService();
-    }
-    return true;
+    return m_mainWindow->OnInitDialog();
 }
 
 void CalarmdeskApp::startService() {

@@ -13,8 +13,9 @@ class UnixSignalWatcher;
 // The alarm program's start-up and shut-down. InitInstance, in order: the
 // single-instance guard, the first-start import of a legacy database, the
 // chime mode from setting.ini, the main window with its database and
-// scheduler. Termination signals and the end of the desktop session leave
-// through the main window's exit steps, as "退出(Exit)" does.
+// scheduler, the D-Bus service before the window's first prompt. Termination
+// signals and the end of the desktop session leave through the main window's
+// exit steps, as "退出(Exit)" does.
 class CalarmdeskApp final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CalarmdeskApp)
@@ -40,7 +41,8 @@ public:
     int Run();
 
     CalarmdeskDlg* mainWindow() const { return m_mainWindow.get(); }
-    // The D-Bus service once the window has started; null without a session bus.
+    // The D-Bus service, published as soon as the task database is open
+    // (before any prompt or window); null without a session bus.
     TaskService* service() const { return m_service.get(); }
     int chimeMode() const { return m_nChimeMode; }
 

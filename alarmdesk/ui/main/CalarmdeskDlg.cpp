@@ -12,6 +12,7 @@
 #include <QSystemTrayIcon>
 #include <mutex>
 
+#include "alarmdesk/engine/StoreChangeWatcher.h"
 #include "alarmdesk/engine/SystemClock.h"
 #include "alarmdesk/engine/TaskCodes.h"
 #include "alarmdesk/engine/TickThread.h"
@@ -273,6 +274,11 @@ void CalarmdeskDlg::ShowAddedTask(int id) {
     }
 }
 
+void CalarmdeskDlg::ShowChangedTask(int id) {
+    RemoveTaskRows(id);
+    ShowAddedTask(id);
+}
+
 void CalarmdeskDlg::RemoveTaskRows(int id) {
     for (int i = 1; i <= 3; ++i) {
         if (auto* tasks = qobject_cast<CTaskListPage*>(m_pages[i])) {
@@ -322,6 +328,17 @@ bool CalarmdeskDlg::OnInitDialog() {
     m_sleepMonitor = std::make_unique<velmora::platform::SleepMonitor>();
     connect(m_sleepMonitor.get(), &velmora::platform::SleepMonitor::resumed, this,
             [this] { m_scheduler->wakeNow(); });
+    // What other programs write shows as what the bus does.
+    m_storeWatcher = std::make_unique<StoreChangeWatcher>(m_clockManager);
+    connect(m_storeWatcher.get(), &StoreChangeWatcher::taskAddedElsewhere, this,
+            &CalarmdeskDlg::ShowAddedTask);
+    connect(m_storeWatcher.get(), &StoreChangeWatcher::taskChangedElsewhere, this,
+            &CalarmdeskDlg::ShowChangedTask);
+    connect(m_storeWatcher.get(), &StoreChangeWatcher::taskDeletedElsewhere, this,
+            &CalarmdeskDlg::RemoveTaskRows);
+    connect(m_storeWatcher.get(), &StoreChangeWatcher::notesChangedElsewhere, this,
+            [this] { static_cast<CNoteDlg*>(m_pages[6])->LoadNotes(); });
+    emit tasksReady();
 
     m_startupTimer.start();
     if (m_options.autorunPrompt) {
@@ -447,6 +464,7 @@ void CalarmdeskDlg::OnExit() {
     if (m_scheduler) {
         m_scheduler->stop();
     }
+    m_storeWatcher.reset();  // an emptied list is no change to take in
     emit exitStep(ExitStep::SchedulerStopped);
     m_clockManager.ClearClocks();
     emit exitStep(ExitStep::TasksCleared);

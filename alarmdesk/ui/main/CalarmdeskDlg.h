@@ -23,6 +23,7 @@ class CTimingDlg;
 class Clock;
 class QAction;
 class QMenu;
+class StoreChangeWatcher;
 class TickThread;
 namespace velmora::controls {
 class R360AroVuri;
@@ -131,9 +132,11 @@ public:
     void OnImportCalendar();
     // "导出日历…": every active task to an iCalendar file.
     void OnExportCalendar();
-    // A task filed or deleted elsewhere (the D-Bus service): the tabs follow,
-    // as they do after an editor's save or a page's deletion.
+    // A task filed, changed or deleted elsewhere (the D-Bus service, another
+    // program writing Clocks.db): the tabs follow, as they do after an
+    // editor's save or a page's deletion.
     void ShowAddedTask(int id);
+    void ShowChangedTask(int id);
     void RemoveTaskRows(int id);
 
     int chimeMode() const { return m_nChimeMode; }
@@ -170,6 +173,9 @@ public:
     QRect savedPlacement() const { return m_wpSaved; }
 
 signals:
+    // The task database is open and scheduled, before any prompt or window:
+    // the place to offer it to other programs.
+    void tasksReady();
     // A due task wants its reminder window (a task ID of the manager).
     void alertRequested(int id);
     // Start-up found missed one-time tasks, or the scheduler listed tasks
@@ -225,6 +231,7 @@ private:
     std::unique_ptr<CalendarTransfer> m_calendarTransfer;
     bool m_bTransferring = false;             // an import or export is asking or working
     std::unique_ptr<TickThread> m_scheduler;  // declared after the manager: stops first
+    std::unique_ptr<StoreChangeWatcher> m_storeWatcher;
     std::unique_ptr<velmora::platform::SleepMonitor> m_sleepMonitor;
     velmora::controls::R360AroVuri* m_tab = nullptr;
     std::array<QWidget*, kPageCount> m_pages{};
