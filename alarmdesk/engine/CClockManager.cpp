@@ -14,6 +14,7 @@
 #include "alarmdesk/engine/TaskCodes.h"
 #include "alarmdesk/store/DatabaseError.h"
 #include "alarmdesk/store/StoredValue.h"
+#include "shared/platform/ThreadHandOff.h"
 
 CClockManager::CClockManager(const Clock& clock, QObject* parent)
     : QObject(parent), m_clock(clock) {}
@@ -257,7 +258,7 @@ void CClockManager::markHandled(CBaseClock& task, const WallTime& second) {
     if (!m_flushPosted) {
         m_flushPosted = true;
         // No disk write under the list lock: the manager's thread writes.
-        QMetaObject::invokeMethod(this, &CClockManager::FlushHandled, Qt::QueuedConnection);
+        velmora::platform::postTo(this, [this] { FlushHandled(); });
     }
 }
 

@@ -17,6 +17,7 @@
 #include "shared/platform/ProgramFolders.h"
 #include "shared/platform/RegularFile.h"
 #include "shared/platform/SoundFile.h"
+#include "shared/platform/ThreadHandOff.h"
 
 namespace velmora::platform {
 
@@ -334,9 +335,8 @@ public:
         m_result = result;
         // Delivered on the player's thread; never after the player is gone,
         // for it gives the load up (under this lock) before it goes.
-        QMetaObject::invokeMethod(
-            m_pPlayer, [player = m_pPlayer, self = shared_from_this()] { player->onLoaded(self); },
-            Qt::QueuedConnection);
+        postTo(m_pPlayer,
+               [player = m_pPlayer, self = shared_from_this()] { player->onLoaded(self); });
     }
 
     // The player's: what the thread brought, once.

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "shared/platform/ThreadHandOff.h"
+
 namespace {
 
 int s_pipe[2] = {-1, -1};
@@ -141,13 +143,10 @@ void UnixSignalWatcher::watch() {
 
 void UnixSignalWatcher::deliver(int signalNumber) {
     m_bAnswered = false;
-    QMetaObject::invokeMethod(
-        this,
-        [this, signalNumber] {
-            m_bAnswered = true;
-            emit received(signalNumber);
-        },
-        Qt::QueuedConnection);
+    velmora::platform::postTo(this, [this, signalNumber] {
+        m_bAnswered = true;
+        emit received(signalNumber);
+    });
     // A GUI thread that does not take the signal in time is stuck for good:
     // the signal then ends the process as it would without a handler.
     using Clock = std::chrono::steady_clock;
