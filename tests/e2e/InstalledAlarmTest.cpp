@@ -234,3 +234,24 @@ TEST_F(InstalledAlarmTest, TheChimeWindowHasItsTitleAndNoTaskbarEntry) {
 
     endProgram(*program);
 }
+
+// An autostart entry of an earlier version, named Velmora闹钟.desktop, is
+// carried over at start to the name the desktop knows the program by.
+TEST_F(InstalledAlarmTest, AStartMovesAnOlderAutostartEntryOver) {
+    const QString folder = folders.path("config") + QStringLiteral("/autostart/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile old(folder + QStringLiteral("Velmora闹钟.desktop"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("[Desktop Entry]\nType=Application\nName=Velmora闹钟\nExec=alarmdesk -hide\n");
+    old.close();
+
+    const auto program = startHidden();
+    QFile moved(folder + QStringLiteral("org.velmora.alarmdesk.desktop"));
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), QByteArray("[Desktop Entry]\nIcon=org.velmora.alarmdesk\n"
+                                          "Type=Application\nName=Velmora闹钟\n"
+                                          "Exec=alarmdesk -hide\n"));
+    EXPECT_FALSE(old.exists());
+
+    endProgram(*program);
+}
