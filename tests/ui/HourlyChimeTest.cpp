@@ -212,9 +212,9 @@ TEST_F(HourlyChimeTest, TheChimePageIsKeptOnlyWithItsLoadOkElement) {
     ASSERT_NE(kept, nullptr);
     EXPECT_FALSE(kept->showsServerPage());  // its own page while the page loads
     EXPECT_TRUE(waitUntil([&] { return kept->showsServerPage(); }));
-    // The maker's page fills the window alone.
+    // The maker's page fills the window alone, once the layout has followed.
     EXPECT_TRUE(kept->clockPage()->isHidden());
-    EXPECT_EQ(kept->serverPage()->geometry(), kept->contentsRect());
+    EXPECT_TRUE(waitUntil([&] { return kept->serverPage()->geometry() == kept->contentsRect(); }));
 
     s_server->setResponse(kChimePage, {200, "<html><body><p>整点</p></body></html>"});
     const int hits = s_server->hits(kChimePage);
