@@ -29,10 +29,13 @@ chronyd_for_tests() {
     echo "unpacking chronyd $version for the time-sync tests into $folder" >&2
     rm -rf "$folder.part"
     mkdir -p "$folder.part"
-    (cd "$folder.part" && apt-get download -qq "chrony=$version" >&2 &&
-      dpkg-deb -x chrony_*.deb . && rm chrony_*.deb)
-    rm -rf "$folder"
-    mv "$folder.part" "$folder"
+    if (cd "$folder.part" && apt-get download -qq "chrony=$version" >&2 &&
+      dpkg-deb -x chrony_*.deb . && rm chrony_*.deb); then
+      rm -rf "$folder"
+      mv "$folder.part" "$folder"
+    else
+      echo "could not unpack chrony: the time-sync tests will say so" >&2
+    fi
   fi
   echo "$folder/usr/sbin/chronyd"
 }
