@@ -33,16 +33,36 @@ execute_process(COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/debian/changelog
 install(FILES ${CMAKE_SOURCE_DIR}/resources/debian/copyright
   ${CMAKE_BINARY_DIR}/debian/changelog.gz DESTINATION share/doc/velmora)
 
-# Manual pages, compressed as Debian wants them.
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
-foreach(page IN ITEMS alarmdesk.1 velReader.1)
-  # Compressed at configure time: an edited page configures again.
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/resources/man/${page})
-  execute_process(COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/resources/man/${page}
-    OUTPUT_FILE ${CMAKE_BINARY_DIR}/man/${page}.gz)
-  install(FILES ${CMAKE_BINARY_DIR}/man/${page}.gz DESTINATION share/man/man1)
+# Manual pages, compressed as Debian wants them: the English pages for every
+# locale without its own, the Chinese ones for zh_CN.
+foreach(locale IN ITEMS C zh_CN)
+  if(locale STREQUAL "C")
+    set(folder "")
+  else()
+    set(folder "${locale}/")
+  endif()
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man/${locale})
+  foreach(page IN ITEMS alarmdesk.1 velReader.1)
+    set(source ${CMAKE_SOURCE_DIR}/resources/man/${folder}${page})
+    # Compressed at configure time: an edited page configures again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    execute_process(COMMAND gzip -9 -n -c ${source}
+      OUTPUT_FILE ${CMAKE_BINARY_DIR}/man/${locale}/${page}.gz)
+    install(FILES ${CMAKE_BINARY_DIR}/man/${locale}/${page}.gz
+      DESTINATION share/man/${folder}man1)
+  endforeach()
 endforeach()
+
+# D-Bus starts the alarm program in the tray when a call reaches its name and
+# no copy runs. The Exec line names the installed program by its absolute
+# path, which is known only when installing (cmake --install --prefix, CPack).
+set(velmora_bus_service ${CMAKE_BINARY_DIR}/dbus/org.velmora.alarmdesk.service)
+install(CODE "
+  set(VELMORA_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
+  configure_file(\"${velmora_desktop_dir}/org.velmora.alarmdesk.service.in\"
+    \"${velmora_bus_service}\" @ONLY)
+")
+install(FILES ${velmora_bus_service} DESTINATION share/dbus-1/services)
 
 # One package with both programs: `cpack` in a configured build folder
 # (scripts/package).
@@ -69,17 +89,17 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELMORA_HOMEPAGE}")
 # The libraries the binaries link (Qt's Core, Gui, Widgets, Network, DBus and
-# Sql among them) come from dpkg-shlibdeps.
+# Sql, libical and the rest) come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the programs load at run time that no binary links: the Chinese font,
 # Qt's own Chinese texts, the SQLite driver, the sound mixer (opened with
 # the first sound) and OpenCC's dictionaries for the reader's
 # Simplified/Traditional display. The X11 platform plugin ships in libqt6gui6,
-# which the binaries link (so shlibdeps adds it). libical3 (calendar import
-# and export) and libuchardet0 (the reader's encoding detection) are linked
-# too; they are named so the dependencies stay if linking changes.
+# which the binaries link (so shlibdeps adds it). A library shlibdeps finds
+# is not named again here (scripts/package refuses a package that names one
+# twice).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n, libqt6sql6-sqlite, libsdl2-mixer-2.0-0, libopencc-data, libical3, libuchardet0")
+  "fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n, libqt6sql6-sqlite, libsdl2-mixer-2.0-0, libopencc-data")
 # The reader's "朗读" talks to the desktop's speech service with its Mandarin
 # voice; without it the command says so and the reader works as before. The
 # hot keys are global under Wayland through the desktop's portal; without it

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFileInfo>
+#include <QTextStream>
 
 #include "shared/controls/SkinFonts.h"
 #include "shared/platform/DisplayPlatform.h"
@@ -7,6 +8,7 @@
 #include "shared/web/SingleInstance.h"
 #include "velreader/frame/CMainFrame.h"
 #include "velreader/frame/FirstPaintReport.h"
+#include "velreader/frame/ReaderCommandLine.h"
 #include "velreader/view/BookPreload.h"
 
 namespace {
@@ -26,6 +28,11 @@ QStringList filesToOpen(const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --help and --version need no display: answered before Qt looks for one.
+    if (const auto answer = ReaderCommandLine::informationAsked(argc, argv)) {
+        QTextStream(stdout) << *answer;
+        return 0;
+    }
     velmora::platform::preferX11();
     QApplication app(argc, argv);
     velmora::controls::preferSimplifiedChineseFallback(app);

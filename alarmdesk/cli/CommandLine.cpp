@@ -11,6 +11,7 @@
 #include "alarmdesk/ical/TaskCalendar.h"
 #include "alarmdesk/store/ClockStore.h"
 #include "shared/platform/AtomicFile.h"
+#include "shared/platform/VersionText.h"
 
 namespace alarmdesk::cli {
 
@@ -18,23 +19,30 @@ namespace {
 
 const QString kGeneralHelp = QStringLiteral(
     "用法：alarmdesk [-hide]\n"
+    "      alarmdesk --import-mdb 文件\n"
     "      alarmdesk 命令 [选项]\n"
     "\n"
     "不带命令时打开闹钟窗口（-hide：只在托盘中运行）。\n"
     "闹钟程序正在运行时，命令交给它执行，窗口随即更新；没有运行时直接修改数据文件 Clocks.db。\n"
     "\n"
+    "选项：\n"
+    "  -hide                 启动后只显示托盘图标，不显示窗口\n"
+    "  --import-mdb 文件     把旧版数据文件 Clocks.mdb 导入到数据文件夹\n"
+    "  -h, --help            显示本帮助并退出\n"
+    "  --version             显示版本信息并退出\n"
+    "\n"
     "命令：\n"
     "  add 选项…             添加任务（alarmdesk add --help 列出选项）\n"
     "  list [--json]         列出有效任务和下次到期时间\n"
-    "  show 编号 [--json]     显示一个任务的全部内容\n"
-    "  delete 编号            删除任务\n"
-    "  complete 编号          完成任务（同提醒窗口的“完成”）\n"
-    "  postpone 编号 分钟数    延时任务（同提醒窗口的“延时”）\n"
+    "  show 编号 [--json]    显示一个任务的全部内容\n"
+    "  delete 编号           删除任务\n"
+    "  complete 编号         完成任务（同提醒窗口的“完成”）\n"
+    "  postpone 编号 分钟数  延时任务（同提醒窗口的“延时”）\n"
     "  notes [--json]        列出记事\n"
     "  export 文件.ics [编号…] 导出任务为日历文件（不给编号时导出全部有效任务）\n"
     "  import [--allow-programs] 文件.ics\n"
     "                        从日历文件导入任务（执行程序和关机任务需要 --allow-programs）\n"
-    "  help [命令]            显示帮助\n"
+    "  help [命令]           显示帮助\n"
     "\n"
     "退出状态：0 成功；2 输入有误或被拒绝（什么都没有写入）；1 其他失败。\n");
 
@@ -73,6 +81,8 @@ const QStringList kCommands = {
     QStringLiteral("help"),
 };
 
+const QString kVersionOption = QStringLiteral("--version");
+
 struct Refused {
     QString message;
 };
@@ -86,6 +96,10 @@ public:
     int run() {
         if (m_name == u"help" || m_name == u"--help" || m_name == u"-h") {
             m_out << (m_arguments.value(0) == u"add" ? kAddHelp : kGeneralHelp);
+            return kExitDone;
+        }
+        if (m_name == kVersionOption) {
+            m_out << velmora::platform::versionText(QStringLiteral("alarmdesk"));
             return kExitDone;
         }
         if (m_name == u"add") {
@@ -360,7 +374,7 @@ bool isCommand(const QStringList& arguments) {
     // Qt's own start the window as before.
     const QString& first = arguments.first();
     return kCommands.contains(first) || first == u"--help" || first == u"-h" ||
-           !first.startsWith(u'-');
+           first == kVersionOption || !first.startsWith(u'-');
 }
 
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err) {

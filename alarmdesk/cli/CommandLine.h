@@ -20,8 +20,8 @@ constexpr int kExitFailed = 1;
 constexpr int kExitRefused = 2;
 
 // True when the arguments after the program's path name a sub-command (any
-// first word that is not an option), or ask for help; the window starts
-// otherwise.
+// first word that is not an option), or ask for the help or the version; the
+// window starts otherwise.
 bool isCommand(const QStringList& arguments);
 
 // Runs the sub-command of `arguments` (after the program's path); the exit

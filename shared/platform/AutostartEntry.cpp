@@ -68,13 +68,37 @@ bool isPlainWord(const QString& word) {
     return true;
 }
 
+// `entry` with an Icon key in its [Desktop Entry] group, unless it has one.
+QByteArray withIcon(const QByteArray& entry, const QByteArray& icon) {
+    QList<QByteArray> lines = entry.split('\n');
+    qsizetype group = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (line.startsWith('[')) {
+            if (group >= 0) {
+                break;  // the next group: the main one has no icon
+            }
+            if (line == "[Desktop Entry]") {
+                group = i;
+            }
+        } else if (group >= 0 && (line.startsWith("Icon=") || line.startsWith("Icon "))) {
+            return entry;
+        }
+    }
+    if (group < 0 || icon.isEmpty()) {
+        return entry;
+    }
+    lines.insert(group + 1, "Icon=" + icon);
+    return lines.join('\n');
+}
+
 }  // namespace
 
-AutostartEntry::AutostartEntry(QString name) : m_name(std::move(name)) {}
+AutostartEntry::AutostartEntry(QString fileId) : m_fileId(std::move(fileId)) {}
 
 QString AutostartEntry::filePath() const {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return config + QStringLiteral("/autostart/") + m_name + QStringLiteral(".desktop");
+    return config + QStringLiteral("/autostart/") + m_fileId + QStringLiteral(".desktop");
 }
 
 bool AutostartEntry::exists() const {
@@ -90,22 +114,41 @@ QString AutostartEntry::execLine(const QString& program, const QStringList& argu
 }
 
 WriteResult AutostartEntry::create(const QString& program, const QStringList& arguments,
-                                   const QString& comment) const {
+                                   const Text& text) const {
     const QString path = filePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         return {false, QStringLiteral("无法创建文件夹 %1").arg(QFileInfo(path).absolutePath()),
                 path};
     }
-    const QString text =
-        QStringLiteral(
-            "[Desktop Entry]\n"
-            "Type=Application\n"
-            "Name=%1\n"
-            "Comment=%2\n"
-            "Exec=%3\n"
-            "Terminal=false\n")
-            .arg(stringValue(m_name), stringValue(comment), execLine(program, arguments));
-    return writeFileAtomically(path, text.toUtf8());
+    QString entry = QStringLiteral(
+                        "[Desktop Entry]\n"
+                        "Type=Application\n"
+                        "Name=%1\n"
+                        "Comment=%2\n")
+                        .arg(stringValue(text.name.isEmpty() ? m_fileId : text.name),
+                             stringValue(text.comment));
+    if (!text.icon.isEmpty()) {
+        entry += QStringLiteral("Icon=") + stringValue(text.icon) + u'\n';
+    }
+    entry += QStringLiteral("Exec=") + execLine(program, arguments) +
+             QStringLiteral("\nTerminal=false\n");
+    return writeFileAtomically(path, entry.toUtf8());
+}
+
+bool AutostartEntry::takeOver(const AutostartEntry& older, const QString& icon) const {
+    QFile old(older.filePath());
+    if (older.m_fileId == m_fileId || !old.exists()) {
+        return false;
+    }
+    if (exists()) {
+        return old.moveToTrash();
+    }
+    if (!old.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray text = withIcon(old.readAll(), icon.toUtf8());
+    old.close();
+    return bool(writeFileAtomically(filePath(), text)) && old.remove();
 }
 
 WriteResult AutostartEntry::moveToTrash() const {

@@ -3,20 +3,14 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <cstdlib>
 #include <memory>
+
+#include "shared/platform/X11Connection.h"
 
 namespace velmora::platform {
 
 namespace {
-xcb_connection_t* x11Connection() {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 xcb_keysym_t keysymFor(Qt::Key key) {
     if (key >= Qt::Key_A && key <= Qt::Key_Z) {
         return 'a' + (key - Qt::Key_A);

@@ -224,6 +224,9 @@ def alarm_windows(app):
     for table in tables:
         check(table.name.strip() != "", "a list is a named table")
     check(find(main, starts="时钟 ") is not None, "the analog clock tells the time")
+    for name in ("首页推荐", "天气预报"):
+        check(find(main, name=name, only_showing=True) is not None,
+              "the home tab's web panel %s is named" % name)
     check(find(main, "status bar", "状态栏") is not None, "the status strip is named (%s)" % [
         path(n) for n in walk(main) if n.name == "状态栏"])
 

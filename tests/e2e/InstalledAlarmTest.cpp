@@ -189,3 +189,69 @@ TEST_F(InstalledAlarmTest, ASecondStartRaisesTheFirst) {
 
     endProgram(*first);
 }
+
+namespace {
+
+// A time zone whose local time strikes the next full hour `seconds` from now:
+// an offset from UTC to the second, as POSIX time zone rules allow.
+QProcessEnvironment hourStrikingIn(int seconds) {
+    const qint64 intoHour = QDateTime::currentSecsSinceEpoch() % 3600;
+    const qint64 offset = ((3600 - seconds - intoHour) % 3600 + 3600) % 3600;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TZ"), QStringLiteral("VEL-00:%1:%2")
+                                         .arg(offset / 60, 2, 10, QLatin1Char('0'))
+                                         .arg(offset % 60, 2, 10, QLatin1Char('0')));
+    return env;
+}
+
+}  // namespace
+
+// What taskbars and pagers read of the chime window: its own title, and the
+// request to be left out of both, besides the stay-on-top Qt asks for.
+TEST_F(InstalledAlarmTest, TheChimeWindowHasItsTitleAndNoTaskbarEntry) {
+    const auto program = startHidden(hourStrikingIn(10));
+    QString chime;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            chime = window(*program, QStringLiteral("整点报时"));
+            return !chime.isEmpty();
+        },
+        30000))
+        << xdotool.visibleWindowTitles(program->pid()).join(u',').toStdString();
+
+    QProcess xprop;
+    xprop.setProcessEnvironment(x.environment());
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), chime, QStringLiteral("_NET_WM_STATE"),
+                 QStringLiteral("_NET_WM_WINDOW_TYPE")});
+    ASSERT_TRUE(xprop.waitForFinished(10000)) << "xprop (x11-utils) did not run";
+    const QString properties = QString::fromUtf8(xprop.readAllStandardOutput());
+    for (const char* expected : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+                                 "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_TYPE_UTILITY"}) {
+        EXPECT_TRUE(properties.contains(QString::fromLatin1(expected)))
+            << expected << " in " << properties.toStdString();
+    }
+
+    endProgram(*program);
+}
+
+// An autostart entry of an earlier version, named Velmora闹钟.desktop, is
+// carried over at start to the name the desktop knows the program by.
+TEST_F(InstalledAlarmTest, AStartMovesAnOlderAutostartEntryOver) {
+    const QString folder = folders.path("config") + QStringLiteral("/autostart/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile old(folder + QStringLiteral("Velmora闹钟.desktop"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("[Desktop Entry]\nType=Application\nName=Velmora闹钟\nExec=alarmdesk -hide\n");
+    old.close();
+
+    const auto program = startHidden();
+    QFile moved(folder + QStringLiteral("org.velmora.alarmdesk.desktop"));
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), QByteArray("[Desktop Entry]\nIcon=org.velmora.alarmdesk\n"
+                                          "Type=Application\nName=Velmora闹钟\n"
+                                          "Exec=alarmdesk -hide\n"));
+    EXPECT_FALSE(old.exists());
+
+    endProgram(*program);
+}

@@ -44,6 +44,9 @@ TEST(InstalledFiles, EveryPieceLiesUnderThePrefix) {
         QStringLiteral("share/doc/velmora/changelog.gz"),
         QStringLiteral("share/man/man1/alarmdesk.1.gz"),
         QStringLiteral("share/man/man1/velReader.1.gz"),
+        QStringLiteral("share/man/zh_CN/man1/alarmdesk.1.gz"),
+        QStringLiteral("share/man/zh_CN/man1/velReader.1.gz"),
+        QStringLiteral("share/dbus-1/services/org.velmora.alarmdesk.service"),
     };
     for (const QString& id : kIds) {
         expected << QStringLiteral("share/applications/%1.desktop").arg(id)
@@ -92,17 +95,43 @@ TEST(InstalledFiles, DesktopEntriesAndMetadataPassTheirValidators) {
 }
 
 // The manual pages format without a warning (Chinese lines have no spaces,
-// so a careless page gives "can't break line").
+// so a careless page gives "can't break line"). The page of every locale
+// without its own is English; the Chinese one is the zh_CN locale's.
 TEST(InstalledFiles, ManualPagesFormatCleanly) {
     for (const QString& page : {QStringLiteral("alarmdesk"), QStringLiteral("velReader")}) {
-        const auto [code, out] =
-            runTool(QStringLiteral("man"),
-                    {QStringLiteral("--warnings"), QStringLiteral("-E"), QStringLiteral("UTF-8"),
-                     QStringLiteral("-l"), QStringLiteral("-Tutf8"), QStringLiteral("-Z"),
-                     installedPath(QStringLiteral("share/man/man1/%1.1.gz").arg(page))});
-        EXPECT_EQ(code, 0) << page.toStdString() << ": " << out.toStdString();
-        EXPECT_FALSE(out.contains(QStringLiteral("warning"))) << out.toStdString();
+        for (const auto& [folder, heading] :
+             {std::pair{QStringLiteral("man1"), QStringLiteral("NAME")},
+              std::pair{QStringLiteral("zh_CN/man1"), QStringLiteral("名称")}}) {
+            const QString path =
+                installedPath(QStringLiteral("share/man/%1/%2.1.gz").arg(folder, page));
+            const auto [code, out] = runTool(
+                QStringLiteral("man"),
+                {QStringLiteral("--warnings"), QStringLiteral("-E"), QStringLiteral("UTF-8"),
+                 QStringLiteral("-l"), QStringLiteral("-Tutf8"), QStringLiteral("-Z"), path});
+            EXPECT_EQ(code, 0) << path.toStdString() << ": " << out.toStdString();
+            EXPECT_FALSE(out.contains(QStringLiteral("warning"))) << out.toStdString();
+            const auto [plainCode, plain] = runTool(
+                QStringLiteral("man"),
+                {QStringLiteral("-E"), QStringLiteral("UTF-8"), QStringLiteral("-l"), path});
+            EXPECT_TRUE(plain.contains(u'\n' + heading + u'\n')) << plain.toStdString();
+            EXPECT_TRUE(plain.contains(QStringLiteral("--version"))) << path.toStdString();
+        }
     }
+}
+
+// A call to the alarm program's bus name starts it in the tray, as the
+// installed program's absolute path; software centres learn the name from
+// the metadata.
+TEST(InstalledFiles, TheBusNameStartsTheAlarmProgramHidden) {
+    QFile service(
+        installedPath(QStringLiteral("share/dbus-1/services/org.velmora.alarmdesk.service")));
+    ASSERT_TRUE(service.open(QIODevice::ReadOnly));
+    EXPECT_EQ(service.readAll(), QByteArray("[D-BUS Service]\nName=org.velmora.alarmdesk\n"
+                                            "Exec=/usr/bin/alarmdesk -hide\n"));
+    QFile metadata(
+        installedPath(QStringLiteral("share/metainfo/org.velmora.alarmdesk.metainfo.xml")));
+    ASSERT_TRUE(metadata.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(metadata.readAll().contains("<dbus type=\"user\">org.velmora.alarmdesk</dbus>"));
 }
 
 TEST(InstalledFiles, TheReaderOpensPlainTextFilesFromTheFileManager) {

@@ -211,7 +211,7 @@ TEST_F(AtomicFileTest, SettingsAndAutostartEntriesKeepTheirFilesWhenAWriteFails)
     ASSERT_TRUE(settings.save());
     const QByteArray savedSettings = contentsOf(settingsPath);
     const AutostartEntry entry(QStringLiteral("probe"));
-    ASSERT_TRUE(entry.create(QStringLiteral("/usr/bin/true"), {}, QStringLiteral("old")));
+    ASSERT_TRUE(entry.create(QStringLiteral("/usr/bin/true"), {}, {{}, QStringLiteral("old"), {}}));
     const QByteArray savedEntry = contentsOf(entry.filePath());
 
     const InjectedFaults faults(QStringLiteral("write:*"),
@@ -222,7 +222,7 @@ TEST_F(AtomicFileTest, SettingsAndAutostartEntriesKeepTheirFilesWhenAWriteFails)
     EXPECT_EQ(settingsResult.error, reasonOf(ENOSPC));
     EXPECT_EQ(settingsResult.path, settingsPath);
     const WriteResult entryResult =
-        entry.create(QStringLiteral("/usr/bin/false"), {}, QStringLiteral("new"));
+        entry.create(QStringLiteral("/usr/bin/false"), {}, {{}, QStringLiteral("new"), {}});
     EXPECT_FALSE(entryResult.ok);
     EXPECT_EQ(entryResult.path, entry.filePath());
     EXPECT_EQ(contentsOf(settingsPath), savedSettings);

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include "support/DbusDaemon.h"
 
@@ -18,6 +17,27 @@ const QString kConnectionName = QStringLiteral("private-portal-bus");
 const QString kBackendName = QStringLiteral("org.freedesktop.impl.portal.VelmoraTest");
 const QString kBackendPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kDesktop = QStringLiteral("velmora-test");
+
+// The data folders of the machine, as the XDG base directory rules give them.
+QString systemDataFolders() {
+    const QString folders = qEnvironmentVariable("XDG_DATA_DIRS");
+    return folders.isEmpty() ? QStringLiteral("/usr/local/share:/usr/share") : folders;
+}
+
+// What `process` has written to its standard error so far, and how it ended
+// if it did.
+QString errorOutput(QProcess& process) {
+    // A short wait drains the pipe: nothing reads it while the fixture waits.
+    process.waitForFinished(200);
+    QString text = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    if (process.state() == QProcess::NotRunning) {
+        text = (process.exitStatus() == QProcess::CrashExit
+                    ? QStringLiteral("(ended by a signal) ")
+                    : QStringLiteral("(exit code %1) ").arg(process.exitCode())) +
+               text;
+    }
+    return text.isEmpty() ? QStringLiteral("(no error output)") : text;
+}
 
 bool writeFile(const QString& path, const QByteArray& text) {
     QDir().mkpath(QFileInfo(path).path());
@@ -37,7 +57,9 @@ ShortcutPortal::ShortcutPortal(const QString& parameters) {
               "[portal]\nDBusName=" + kBackendName.toUtf8() +
                   "\nInterfaces=org.freedesktop.impl.portal.GlobalShortcuts;\nUseIn=" +
                   kDesktop.toUtf8() + "\n");
-    writeFile(m_dir.filePath(QStringLiteral("share/xdg-desktop-portal/portals.conf")),
+    // In the user's config folder, which later versions read before any
+    // system-wide portals.conf.
+    writeFile(m_dir.filePath(QStringLiteral("config/xdg-desktop-portal/portals.conf")),
               "[preferred]\ndefault=none\norg.freedesktop.impl.portal.GlobalShortcuts=velmora-"
               "test\n");
 
@@ -56,7 +78,11 @@ ShortcutPortal::ShortcutPortal(const QString& parameters) {
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     environment.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), portals);
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), kDesktop);
-    environment.insert(QStringLiteral("XDG_DATA_DIRS"), m_dir.filePath(QStringLiteral("share")));
+    // The system's data folders stay behind the private one: GIO modules the
+    // front end loads (glib-networking's proxy and TLS support, installed with
+    // most GNOME and GTK programs) abort without their GSettings schemas.
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"),
+                       m_dir.filePath(QStringLiteral("share")) + u':' + systemDataFolders());
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir.filePath(QStringLiteral("xdg")));
@@ -68,18 +94,17 @@ ShortcutPortal::ShortcutPortal(const QString& parameters) {
                     {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
                      QStringLiteral("--template"), QStringLiteral(VELMORA_SHORTCUT_BACKEND),
                      QStringLiteral("--parameters"), parameters});
-    if (!waitForName(kBackendName, 30000)) {
-        m_problem = QStringLiteral("the back end did not appear: ") +
-                    QString::fromLocal8Bit(m_backend.readAllStandardError());
+    if (!waitForName(kBackendName, m_backend, 30000)) {
+        m_problem = QStringLiteral("the back end did not appear: ") + errorOutput(m_backend);
         return;
     }
 
     m_frontEnd.setProcessEnvironment(environment);
     m_frontEnd.start(QStringLiteral("/usr/libexec/xdg-desktop-portal"),
                      {QStringLiteral("-r"), QStringLiteral("-v")});
-    if (!waitForName(QStringLiteral("org.freedesktop.portal.Desktop"), 30000)) {
-        m_problem = QStringLiteral("the portal front end did not appear: ") +
-                    QString::fromLocal8Bit(m_frontEnd.readAllStandardError());
+    if (!waitForName(QStringLiteral("org.freedesktop.portal.Desktop"), m_frontEnd, 30000)) {
+        m_problem =
+            QStringLiteral("the portal front end did not appear: ") + errorOutput(m_frontEnd);
         return;
     }
     QDBusMessage ask = QDBusMessage::createMethodCall(
@@ -90,8 +115,7 @@ ShortcutPortal::ShortcutPortal(const QString& parameters) {
     m_ready = version.type() == QDBusMessage::ReplyMessage;
     if (!m_ready) {
         m_problem = QStringLiteral("the front end has no GlobalShortcuts: ") +
-                    version.errorMessage() + u' ' +
-                    QString::fromLocal8Bit(m_frontEnd.readAllStandardError());
+                    version.errorMessage() + u' ' + errorOutput(m_frontEnd);
     }
 }
 
@@ -104,10 +128,13 @@ ShortcutPortal::~ShortcutPortal() {
     }
 }
 
-bool ShortcutPortal::waitForName(const QString& name, int timeoutMs) const {
+bool ShortcutPortal::waitForName(const QString& name, QProcess& owner, int timeoutMs) const {
     QDeadlineTimer deadline(timeoutMs);
-    while (!m_bus->interface()->isServiceRegistered(name) && !deadline.hasExpired()) {
-        QThread::msleep(50);
+    // Waiting on the process rather than sleeping reads its output meanwhile,
+    // and ends the wait as soon as it dies.
+    while (!m_bus->interface()->isServiceRegistered(name) && !deadline.hasExpired() &&
+           owner.state() != QProcess::NotRunning) {
+        owner.waitForFinished(50);
     }
     return m_bus->interface()->isServiceRegistered(name);
 }

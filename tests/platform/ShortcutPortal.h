@@ -34,7 +34,9 @@ public:
     QString frontEndLog();
 
 private:
-    bool waitForName(const QString& name, int timeoutMs) const;
+    // Waits until `name` is on the bus, giving up when `owner`, the process
+    // that should claim it, ends first.
+    bool waitForName(const QString& name, QProcess& owner, int timeoutMs) const;
 
     QTemporaryDir m_dir;
     QProcess m_daemon;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QUdpSocket>
 
 #include "alarmdesk/timesync/TimeQuery.h"
@@ -35,12 +36,19 @@ ChronyServer::ChronyServer() {
                    .toUtf8());
     file.close();
 
+    // The build names it: the installed one, or Debian's unpacked.
+    const QString chronyd = QStringLiteral(VELMORA_CHRONYD);
+    if (!QFileInfo(chronyd).isExecutable()) {
+        m_problem = QStringLiteral("no chronyd (%1): scripts/test unpacks Debian's chrony package")
+                        .arg(chronyd);
+        return;
+    }
     // -x: never set the clock; -d: foreground; -U with our own user: no
     // privilege drop, whoever runs the tests.
     const passwd* user = getpwuid(geteuid());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(
-        QStringLiteral("chronyd"),
+        chronyd,
         {QStringLiteral("-x"), QStringLiteral("-d"), QStringLiteral("-U"), QStringLiteral("-u"),
          QString::fromLocal8Bit(user ? user->pw_name : "root"), QStringLiteral("-f"), conf});
     if (!m_process.waitForStarted()) {

@@ -44,6 +44,9 @@ QString dataHome() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 QString entryPath() {
+    return configHome() + QStringLiteral("/autostart/org.velmora.alarmdesk.desktop");
+}
+QString oldEntryPath() {
     return configHome() + QStringLiteral("/autostart/Velmora闹钟.desktop");
 }
 QString profilePath() {
@@ -90,6 +93,7 @@ TEST_F(AutostartEntryTest, TheEntryStartsThisProgramHiddenFromTheXdgAutostartFol
     EXPECT_TRUE(text.contains(QStringLiteral("\nType=Application\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\nName=Velmora闹钟\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\nComment=Velmora网络--闹钟软件客户端\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nIcon=org.velmora.alarmdesk\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"") +
                               QCoreApplication::applicationFilePath() +
                               QStringLiteral("\" -hide\n")))
@@ -132,15 +136,75 @@ TEST_F(AutostartEntryTest, TurningItOffMovesTheEntryToTheTrash) {
     const QByteArray written = readAll(entryPath());
     ASSERT_TRUE(autorun::SetAutorun(kName, false));
     EXPECT_FALSE(QFile::exists(entryPath()));
-    EXPECT_EQ(readAll(dataHome() + QStringLiteral("/Trash/files/Velmora闹钟.desktop")), written);
-    const QString info = QString::fromUtf8(
-        readAll(dataHome() + QStringLiteral("/Trash/info/Velmora闹钟.desktop.trashinfo")));
+    EXPECT_EQ(readAll(dataHome() + QStringLiteral("/Trash/files/org.velmora.alarmdesk.desktop")),
+              written);
+    const QString info = QString::fromUtf8(readAll(
+        dataHome() + QStringLiteral("/Trash/info/org.velmora.alarmdesk.desktop.trashinfo")));
     EXPECT_TRUE(info.startsWith(QStringLiteral("[Trash Info]\n"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("\nPath=")));
     EXPECT_TRUE(info.contains(QStringLiteral("\nDeletionDate=")));
     // Nothing to turn off any more.
     EXPECT_FALSE(autorun::SetAutorun(kName, false));
 }
+
+// An entry written under the old name, by an earlier version, moved over at
+// start-up.
+struct OldEntry {
+    const char* name;
+    const char* oldText;    // null: no old entry
+    const char* newText;    // null: no entry under the new name before
+    const char* movedText;  // the new entry afterwards (null: none)
+    bool oldTrashed;        // the old entry went to the trash rather than away
+};
+void PrintTo(const OldEntry& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OldEntryTest : public AutorunFixture, public ::testing::WithParamInterface<OldEntry> {};
+
+TEST_P(OldEntryTest, IsMovedOverOnceAsItIs) {
+    const OldEntry& c = GetParam();
+    if (c.oldText) {
+        ASSERT_TRUE(writeFile(oldEntryPath(), c.oldText));
+    }
+    if (c.newText) {
+        ASSERT_TRUE(writeFile(entryPath(), c.newText));
+    }
+    for (int start = 0; start < 2; ++start) {  // the second start finds nothing to do
+        autorun::MoveOldEntry(kName);
+        EXPECT_FALSE(QFile::exists(oldEntryPath()));
+        EXPECT_EQ(QFile::exists(entryPath()), c.movedText != nullptr);
+        if (c.movedText) {
+            EXPECT_EQ(readAll(entryPath()), QByteArray(c.movedText));
+        }
+        EXPECT_EQ(QFile::exists(dataHome() + QStringLiteral("/Trash/files/Velmora闹钟.desktop")),
+                  c.oldTrashed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, OldEntryTest,
+    ::testing::Values(
+        // The desktop's "turned off" mark stays; the icon comes in.
+        OldEntry{"GetsTheIconAndKeepsItsKeys",
+                 "[Desktop Entry]\nType=Application\nName=Velmora闹钟\nExec=\"/opt/a\" "
+                 "-hide\nHidden=true\n",
+                 nullptr,
+                 "[Desktop Entry]\nIcon=org.velmora.alarmdesk\nType=Application\nName=Velmora闹钟\n"
+                 "Exec=\"/opt/a\" -hide\nHidden=true\n",
+                 false},
+        OldEntry{"KeepsAnIconOfItsOwn", "[Desktop Entry]\nIcon=mine\nExec=a\n[Desktop Action x]\n",
+                 nullptr, "[Desktop Entry]\nIcon=mine\nExec=a\n[Desktop Action x]\n", false},
+        OldEntry{"AnIconInAnotherGroupIsNotTheEntrys",
+                 "[Desktop Entry]\nExec=a\n[Desktop Action x]\nIcon=other\n", nullptr,
+                 "[Desktop Entry]\nIcon=org.velmora.alarmdesk\nExec=a\n[Desktop Action x]\n"
+                 "Icon=other\n",
+                 false},
+        // Both there: the desktop would start the program twice.
+        OldEntry{"BesideANewOneGoesToTheTrash", "[Desktop Entry]\nExec=old\n",
+                 "[Desktop Entry]\nExec=new\n", "[Desktop Entry]\nExec=new\n", true},
+        OldEntry{"NoneMakesNone", nullptr, nullptr, nullptr, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The settings dialog, answered by its buttons.
 class SettingDlgTest : public AutorunFixture {
@@ -196,7 +260,7 @@ TEST_F(SettingDlgTest, OkCreatesLeavesAndTrashesTheEntry) {
         press(dialog, "id1");
     }
     EXPECT_FALSE(QFile::exists(entryPath()));
-    EXPECT_EQ(readAll(dataHome() + QStringLiteral("/Trash/files/Velmora闹钟.desktop")),
+    EXPECT_EQ(readAll(dataHome() + QStringLiteral("/Trash/files/org.velmora.alarmdesk.desktop")),
               QByteArray("[Desktop Entry]\nExec=mine\n"));
 }
 

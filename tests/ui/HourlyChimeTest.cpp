@@ -9,12 +9,15 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include "alarmdesk/ui/settings/CSettingDlg.h"
 #include "alarmdesk/ui/settings/CShowZDDlg.h"
 #include "alarmdesk/ui/settings/ChimeClockView.h"
+#include "alarmdesk/ui/settings/ChimePagePanel.h"
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
+#include "shared/web/CADShowHDlg.h"
 #include "support/Wait.h"
 #include "ui/MainWindowFixture.h"
 #include "web/HttpTestServer.h"
@@ -187,6 +190,9 @@ TEST_F(HourlyChimeTest, TheWindowSlidesUpBottomRightStaysAndSlidesOut) {
     EXPECT_TRUE(chime->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(chime->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(chime->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    // Titled for task switchers, while the caption band stays blank.
+    EXPECT_EQ(chime->windowHandle()->title(), QStringLiteral("整点报时"));
+    EXPECT_TRUE(chime->windowTitle().isEmpty());
     EXPECT_TRUE(chime->isSliding());
     EXPECT_GT(chime->y(), chime->restingGeometry().y());
 
@@ -212,8 +218,11 @@ TEST_F(HourlyChimeTest, TheChimePageIsKeptOnlyWithItsLoadOkElement) {
     checkAt({"2024-03-01 08:59:59", "2024-03-01 09:00:00"});
     CShowZDDlg* kept = window->chimeWindow();
     ASSERT_NE(kept, nullptr);
-    EXPECT_FALSE(kept->showsServerPage());  // its own clock while the page loads
+    EXPECT_FALSE(kept->showsServerPage());  // its own page while the page loads
     EXPECT_TRUE(waitUntil([&] { return kept->showsServerPage(); }));
+    // The maker's page fills the window alone, once the layout has followed.
+    EXPECT_TRUE(kept->clockPage()->isHidden());
+    EXPECT_TRUE(waitUntil([&] { return kept->serverPage()->geometry() == kept->contentsRect(); }));
 
     s_server->setResponse(kChimePage, {200, "<html><body><p>整点</p></body></html>"});
     const int hits = s_server->hits(kChimePage);
@@ -223,6 +232,34 @@ TEST_F(HourlyChimeTest, TheChimePageIsKeptOnlyWithItsLoadOkElement) {
     ASSERT_TRUE(waitUntil([&] { return s_server->hits(kChimePage) == hits + 1; }));
     velmora::test::spinFor(200);
     EXPECT_FALSE(refused->showsServerPage());
+    EXPECT_FALSE(refused->clockPage()->isHidden());
+}
+
+// Offline (the page answers 404 here) the window is not left mostly blank:
+// under its clock line the panel shows the program's built-in page, the one
+// the home tab shows offline.
+TEST_F(HourlyChimeTest, WithoutItsPageTheWindowShowsTheBuiltInPageUnderItsClock) {
+    openWithMode(1);
+    const int hits = s_server->hits(kChimePage);
+    checkAt({"2024-03-01 08:59:59", "2024-03-01 09:00:00"});
+    CShowZDDlg* chime = window->chimeWindow();
+    ASSERT_NE(chime, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return s_server->hits(kChimePage) == hits + 1; }));
+    velmora::test::spinFor(200);
+    ASSERT_TRUE(waitUntil([&] { return !chime->isSliding(); }, 3000));
+
+    ChimePagePanel* panel = chime->serverPage();
+    EXPECT_FALSE(chime->showsServerPage());
+    EXPECT_EQ(panel->currentAddress(), velmora::web::CADShowHDlg::fallbackAddress(
+                                           QString::fromLatin1(velmora::platform::kAlarmProgram)));
+    EXPECT_TRUE(panel->toPlainText().contains(QStringLiteral("联网失败，请检查网络")))
+        << panel->toPlainText().toStdString();
+    // The clock line on top, the page filling the rest down to the bottom.
+    const QRect area = chime->contentsRect();
+    EXPECT_EQ(chime->clockPage()->geometry().top(), area.top());
+    EXPECT_EQ(panel->geometry().top(), chime->clockPage()->geometry().bottom() + 1);
+    EXPECT_EQ(panel->geometry().bottom(), area.bottom());
+    EXPECT_LT(chime->clockPage()->height(), area.height() / 2);
 }
 
 // Answers the next modal settings dialog: chooses chime mode `mode`, then OK.

@@ -8,6 +8,7 @@
 #include "alarmdesk/store/ClockStore.h"
 #include "alarmdesk/store/mdb/LegacyImport.h"
 #include "alarmdesk/ui/main/AlarmWindows.h"
+#include "alarmdesk/ui/settings/Autorun.h"
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/platform/UnixSignalWatcher.h"
@@ -42,6 +43,7 @@ bool CalarmdeskApp::InitInstance() {
         !velmora::web::CheckSingleInstance(QString::fromUtf16(velmora::web::kAlarmGuard))) {
         return false;
     }
+    autorun::MoveOldEntry(QString::fromUtf16(autorun::kShortcutName));
     const QString dataFolder =
         m_options.dataFolder.isEmpty() ? ClockStore::defaultFolder() : m_options.dataFolder;
     if (!importLegacyData(dataFolder)) {

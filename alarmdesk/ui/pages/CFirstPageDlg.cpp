@@ -49,6 +49,9 @@ CFirstPageDlg::CFirstPageDlg(CClockManager& manager, QWidget* parent)
     m_pList->setObjectName(QStringLiteral("id1003"));
     m_pAdPanel->setObjectName(QStringLiteral("CADShowHDlg"));
     m_pWeather->setObjectName(QStringLiteral("CWeatherHDlg"));
+    // Screen readers name the panels by what they hold, not by their pages.
+    m_pAdPanel->setAccessibleName(QStringLiteral("首页推荐"));
+    m_pWeather->setAccessibleName(QStringLiteral("天气预报"));
     velmora::controls::applySkinColours(this);
 
     m_pClock->setGeometry(0, 0, kClockWidth, kClockHeight);

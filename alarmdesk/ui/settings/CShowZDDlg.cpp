@@ -3,12 +3,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "alarmdesk/ui/settings/ChimeClockView.h"
 #include "alarmdesk/ui/settings/ChimePagePanel.h"
 #include "shared/platform/ProgramFolders.h"
+#include "shared/platform/TaskbarHint.h"
 #include "shared/web/ServerAddresses.h"
 
 CShowZDDlg* CShowZDDlg::Show(const Clock& clock) {
@@ -27,23 +28,23 @@ CShowZDDlg::CShowZDDlg(const Clock& clock) : ClxDialog(nullptr) {
     setFocusPolicy(Qt::NoFocus);
     setCaptionHeight(kCaptionHeight);
     setWindowTitle(QString());
-    setAccessibleName(QStringLiteral("整点报时"));
+    setAccessibleName(kTitle);
 
-    m_pPages = new QStackedWidget(this);
-    m_pClock = new ChimeClockView(clock, m_pPages);
-    m_pPanel = new ChimePagePanel(m_pPages);
+    // The built-in page: the clock line, the program's built-in panel page
+    // below it. The maker's page, once kept, fills the window alone.
+    m_pClock = new ChimeClockView(clock, this);
+    m_pClock->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_pPanel = new ChimePagePanel(this);
     m_pPanel->setFocusPolicy(Qt::NoFocus);
-    m_pPages->addWidget(m_pClock);
-    m_pPages->addWidget(m_pPanel);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pPages);
+    layout->setSpacing(0);
+    layout->addWidget(m_pClock);
+    layout->addWidget(m_pPanel, 1);
     setFixedSize(kClientSize.grownBy(contentsMargins()));
 
-    connect(m_pPanel, &ChimePagePanel::pageKept, this,
-            [this] { m_pPages->setCurrentWidget(m_pPanel); });
-    connect(m_pPanel, &ChimePagePanel::pageRefused, this,
-            [this] { m_pPages->setCurrentWidget(m_pClock); });
+    connect(m_pPanel, &ChimePagePanel::pageKept, m_pClock, &QWidget::hide);
+    connect(m_pPanel, &ChimePagePanel::pageRefused, m_pClock, &QWidget::show);
     connect(m_pPanel, &velmora::web::WebPanel::windowDestroyed, this, &QWidget::close);
 
     m_closeTimer.setObjectName(QStringLiteral("timer1424"));
@@ -67,13 +68,18 @@ void CShowZDDlg::OnInitDialog() {
             .url(velmora::web::pages::kClockChime);
     m_pPanel->Create(nullptr);
 
+    // What task switchers and window lists call it; the caption band itself
+    // stays empty.
+    winId();
+    windowHandle()->setTitle(kTitle);
+    velmora::platform::keepOffTaskbar(*windowHandle());
     showRows(1);
     show();
     slide(true);
 }
 
 bool CShowZDDlg::showsServerPage() const {
-    return m_pPages->currentWidget() == m_pPanel;
+    return !m_pPanel->showsBuiltInPage();
 }
 
 void CShowZDDlg::slide(bool in) {

@@ -9,15 +9,15 @@
 class ChimeClockView;
 class ChimePagePanel;
 class Clock;
-class QStackedWidget;
 
-// The hourly chime window: a small top-most window without a taskbar entry
-// that slides up into the bottom-right corner of the work area, stays 15
-// seconds, slides back down and deletes itself. It never takes the focus: the
-// window the user works in keeps it.
+// The hourly chime window "整点报时": a small top-most window without a
+// taskbar entry that slides up into the bottom-right corner of the work area,
+// stays 15 seconds, slides back down and deletes itself. It never takes the
+// focus: the window the user works in keeps it.
 //
 // It shows the maker's chime page when that page loads with its element
-// "load_ok", and its own clock page otherwise (also while the page loads).
+// "load_ok", and otherwise (also while the page loads) its own page: the
+// clock line above the program's built-in panel page.
 class CShowZDDlg final : public velmora::controls::ClxDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CShowZDDlg)
@@ -29,6 +29,8 @@ public:
     // 168 x 94 dialog units of the classic dialog font.
     static constexpr QSize kClientSize{252, 141};
     static constexpr int kCaptionHeight = 24;
+    // The window's title; the caption band shows none.
+    static inline const QString kTitle = QStringLiteral("整点报时");
 
     // Creates the window for `clock` (which must outlive it) and slides it in.
     static CShowZDDlg* Show(const Clock& clock);
@@ -66,7 +68,6 @@ private:
     QVariantAnimation m_slide;
     bool m_bSlidingIn = true;
     QRect m_rcRest;
-    QStackedWidget* m_pPages = nullptr;
     ChimeClockView* m_pClock = nullptr;
     ChimePagePanel* m_pPanel = nullptr;
 };

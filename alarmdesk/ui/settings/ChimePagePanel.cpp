@@ -1,14 +1,15 @@
 #include "alarmdesk/ui/settings/ChimePagePanel.h"
 
 #include "shared/platform/ProgramFolders.h"
+#include "shared/web/CADShowHDlg.h"
 #include "shared/web/ServerAddresses.h"
 
 namespace {
 velmora::web::WebPanel::Options chimeOptions() {
+    const QString program = QString::fromLatin1(velmora::platform::kAlarmProgram);
     velmora::web::WebPanel::Options options;
-    options.siteRoot =
-        velmora::web::ServerAddresses(QString::fromLatin1(velmora::platform::kAlarmProgram))
-            .siteRoot();
+    options.fallbackPage = velmora::web::CADShowHDlg::fallbackAddress(program);
+    options.siteRoot = velmora::web::ServerAddresses(program).siteRoot();
     return options;
 }
 }  // namespace
@@ -17,16 +18,15 @@ ChimePagePanel::ChimePagePanel(QWidget* parent) : WebPanel(chimeOptions(), paren
     setObjectName(QStringLiteral("ChimePagePanel"));
 }
 
+bool ChimePagePanel::showsBuiltInPage() const {
+    return currentAddress().startsWith(u"qrc:");
+}
+
 void ChimePagePanel::checkNavigation(const QString& reported, bool hasLoadOk) {
-    QString address = reported;
-    address.replace(QStringLiteral("%20"), QStringLiteral(" "));
-    if (!m_strURL.isEmpty() && address.contains(m_strURL)) {
-        if (hasLoadOk) {
-            emit pageKept();
-        } else {
-            emit pageRefused();
-        }
-    } else if (!address.contains(u"about:blank")) {
+    WebPanel::checkNavigation(reported, hasLoadOk);
+    if (showsBuiltInPage()) {
         emit pageRefused();
+    } else {
+        emit pageKept();
     }
 }
