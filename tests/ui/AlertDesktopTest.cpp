@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTextEdit>
+#include <QWindow>
 #include <memory>
 
 #include "alarmdesk/ui/alerts/CLostTaskDlg.h"
@@ -125,10 +126,23 @@ protected:
     }
 
     // Clicks the middle of `widget` through the X server.
-    bool click(QWidget* widget) {
-        const QPoint centre = widget->mapTo(widget->window(), widget->rect().center());
-        return xdotool.clickAt(QString::number(widget->window()->winId()), centre.x(), centre.y(),
-                               1);
+    // Clicks `widget` as the user would to switch to its window, and waits
+    // until that window is the active one. A click that a busy window manager
+    // took before the window was mapped is given again.
+    bool switchToByClick(QWidget* widget) {
+        QWidget* window = widget->window();
+        if (!waitUntil(
+                [&] { return window->windowHandle() && window->windowHandle()->isExposed(); })) {
+            return false;
+        }
+        const QPoint centre = widget->mapTo(window, widget->rect().center());
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (xdotool.clickAt(QString::number(window->winId()), centre.x(), centre.y(), 1) &&
+                waitUntil([&] { return QApplication::activeWindow() == window; }, 3000)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     std::unique_ptr<AlarmWindows> windows;
@@ -227,8 +241,7 @@ TEST_F(AlertDesktopTest, KeysActOnlyOnceTheUserHasSwitchedToTheAlert) {
     // Before the arming time after a switch away and back, keys do nothing,
     // on "完成" or on the caption's close control.
     ASSERT_TRUE(activate(typing.get()));
-    ASSERT_TRUE(click(alert->findChild<QTextEdit*>(QStringLiteral("id1022"))));
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == alert; }));
+    ASSERT_TRUE(switchToByClick(alert->findChild<QTextEdit*>(QStringLiteral("id1022"))));
     QAbstractButton* closeControl = nullptr;
     for (QAbstractButton* button : alert->findChildren<QAbstractButton*>()) {
         if (button->accessibleName() == QStringLiteral("关闭")) {
@@ -271,8 +284,7 @@ TEST_F(AlertDesktopTest, AltF4FinishesOnlyWhenArmed) {
     start();
     ASSERT_TRUE(fallDue("2024-01-01 08:30:03", 1));
     CShowWarmDlg* alert = windows->alerts().first();
-    ASSERT_TRUE(click(alert->findChild<QTextEdit*>(QStringLiteral("id1022"))));
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == alert; }));
+    ASSERT_TRUE(switchToByClick(alert->findChild<QTextEdit*>(QStringLiteral("id1022"))));
     ASSERT_TRUE(xdotool.key({QStringLiteral("alt+F4")}));
     spinFor(300);
     ASSERT_EQ(windows->alerts().size(), 1);
