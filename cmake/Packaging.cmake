@@ -64,6 +64,19 @@ install(CODE "
 ")
 install(FILES ${velmora_bus_service} DESTINATION share/dbus-1/services)
 
+# The wake helper runs as root, started by the system bus; its bus policy and
+# polkit action say who may call it.
+set(velmora_wake_dir ${CMAKE_SOURCE_DIR}/resources/wakehelper)
+set(velmora_wake_service ${CMAKE_BINARY_DIR}/dbus/org.velmora.WakeHelper.service)
+install(CODE "
+  set(VELMORA_LIBEXECDIR \"\${CMAKE_INSTALL_PREFIX}/libexec\")
+  configure_file(\"${velmora_wake_dir}/org.velmora.WakeHelper.service.in\"
+    \"${velmora_wake_service}\" @ONLY)
+")
+install(FILES ${velmora_wake_service} DESTINATION share/dbus-1/system-services)
+install(FILES ${velmora_wake_dir}/org.velmora.WakeHelper.conf DESTINATION share/dbus-1/system.d)
+install(FILES ${velmora_wake_dir}/org.velmora.wakehelper.policy DESTINATION share/polkit-1/actions)
+
 # One package with both programs: `cpack` in a configured build folder
 # (scripts/package).
 set(CPACK_GENERATOR DEB)
