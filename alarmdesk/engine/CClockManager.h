@@ -198,6 +198,9 @@ public:
     void notifyAdded(int id) {
         emitOrDefer([this, id] { emit taskAdded(id); });
     }
+    void notifyChanged(int id) {
+        emitOrDefer([this, id] { emit taskChanged(id); });
+    }
 
 signals:
     // A task fell due and wants its reminder window (alarms, countdowns, warned
@@ -216,6 +219,9 @@ signals:
     // A task was filed anew (notifyAdded) or deleted (DeleteTask).
     void taskAdded(int id);
     void taskDeleted(int id);
+    // A task's row was changed through an editor, the D-Bus service or the
+    // command line.
+    void taskChanged(int id);
 
 private:
     enum class OpenResult { Opened, Busy, Failed };

@@ -46,6 +46,10 @@ QString TaskRequest::countdownInvalidMessage() {
     return QStringLiteral("指定时间无效，请重新选择!");
 }
 
+QString TaskRequest::wakeNotStoredMessage() {
+    return QStringLiteral("唤醒电脑的设置没能保存");
+}
+
 QString TaskRequest::soundRefusal(const QString& path) {
     using velmora::platform::SoundFile;
     if (path.isEmpty() || path == TaskCodes::defaultSoundName()) {
@@ -232,9 +236,12 @@ TaskRequest::Saved TaskRequest::save(CClockManager& manager, Mode mode, int id) 
     if (!savedId) {
         return {std::nullopt, QStringLiteral("保存失败！")};
     }
+    const bool wakeStored = !wakesComputer || store.SetWakesComputer(*savedId, *wakesComputer);
     // A restored task joins the running tasks as a new one does.
     if (mode != Mode::Modify) {
         manager.notifyAdded(*savedId);
+    } else {
+        manager.notifyChanged(*savedId);
     }
-    return {savedId, {}};
+    return {savedId, wakeStored ? QString() : wakeNotStoredMessage()};
 }

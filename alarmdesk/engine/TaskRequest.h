@@ -24,7 +24,9 @@ struct TaskRequest {
         Field field = Field::None;
     };
 
-    // The outcome of save(): the filed task's ID, or what to tell the user.
+    // The outcome of save(): the filed task's ID, or what to tell the user
+    // (also beside the ID when the task was filed but its wake option was
+    // not stored).
     struct Saved {
         std::optional<int> id;
         QString error;
@@ -48,6 +50,9 @@ struct TaskRequest {
     QString program;
     bool warnFirst = true;
     int powerOffType = TaskCodes::kShutDown;  // 0 keeps the stored action
+    // Whether the task wakes the computer when it falls due; empty keeps what
+    // is stored (nothing for a new task).
+    std::optional<bool> wakesComputer;
 
     static QString noTitleMessage();           // "请填写任务标题"
     static QString noProgramMessage();         // "请选择目标程序"
@@ -55,6 +60,7 @@ struct TaskRequest {
     static QString tooEarlyMessage();          // "时间不能早于当前!"
     static QString countdownNoTitleMessage();  // "请输入标题!"
     static QString countdownInvalidMessage();  // "指定时间无效，请重新选择!"
+    static QString wakeNotStoredMessage();     // "唤醒电脑的设置没能保存"
     // Why the sound file `path` cannot be the task's sound; empty when it can
     // (a regular file under the cap, or none there: the built-in sound
     // stands in for a missing file).

@@ -64,6 +64,16 @@ QStringList handledTableStatements() {
     };
 }
 
+// The side table of the tasks that wake the computer (one row each). IF NOT
+// EXISTS: a file whose version was set back by hand may still hold it.
+QStringList wakeTableStatements() {
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS clock_wake (ID INTEGER PRIMARY KEY)"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS clock_wake_follows AFTER DELETE ON Clocks "
+                       "BEGIN DELETE FROM clock_wake WHERE ID = old.ID; END"),
+    };
+}
+
 }  // namespace
 
 const QString& ClockSchema::clocksTable() {
@@ -118,7 +128,7 @@ bool ClockSchema::createSchema(QSqlDatabase& db, QString* error) {
     const QStringList statements =
         QStringList{createTableStatement(clocksTable(), clocksColumns()),
                     createTableStatement(notesTable(), notesColumns())} +
-        handledTableStatements() +
+        handledTableStatements() + wakeTableStatements() +
         QStringList{QStringLiteral("PRAGMA user_version = %1").arg(kVersion)};
     QSqlQuery query(db);
     for (const QString& statement : statements) {
@@ -182,14 +192,23 @@ ClockSchema::Upgrade fromUnversioned(QSqlDatabase& db, QString* error) {
                : ClockSchema::Upgrade::Failed;
 }
 
-// Version 1: the side table of the last handled occurrences.
-ClockSchema::Upgrade addHandledTable(QSqlDatabase& db, QString* error) {
-    for (const QString& statement : handledTableStatements()) {
+ClockSchema::Upgrade executeAll(QSqlDatabase& db, const QStringList& statements, QString* error) {
+    for (const QString& statement : statements) {
         if (!execute(db, statement, error)) {
             return ClockSchema::Upgrade::Failed;
         }
     }
     return ClockSchema::Upgrade::Done;
+}
+
+// Version 1: the side table of the last handled occurrences.
+ClockSchema::Upgrade addHandledTable(QSqlDatabase& db, QString* error) {
+    return executeAll(db, handledTableStatements(), error);
+}
+
+// Version 2: the side table of the tasks that wake the computer.
+ClockSchema::Upgrade addWakeTable(QSqlDatabase& db, QString* error) {
+    return executeAll(db, wakeTableStatements(), error);
 }
 
 // Runs one statement of the upgrade's own transaction; Busy when another
@@ -210,7 +229,7 @@ ClockSchema::Upgrade ClockSchema::upgradeSchema(QSqlDatabase& db, QString* error
     // One step per version, each bringing a file from that version to the
     // next; a new layout version adds its step here.
     using Step = Upgrade (*)(QSqlDatabase&, QString*);
-    static const Step steps[] = {fromUnversioned, addHandledTable};
+    static const Step steps[] = {fromUnversioned, addHandledTable, addWakeTable};
     static_assert(std::size(steps) == kVersion);
     // The write lock first (waiting for it like any writer): a transaction
     // that read first could not take it once another program has written.

@@ -9,7 +9,8 @@
 // Layout of the task database: tables `Clocks` (one row per task) and `tb_note`
 // (one row per note), as every reader of the file knows them, and the side
 // table `clock_handled` (per task ID, the last occurrence the scheduler
-// handled), which the program keeps in step with `Clocks` by a trigger.
+// handled) and the side table `clock_wake` (the IDs of the tasks that wake the
+// computer), which the program keeps in step with `Clocks` by triggers.
 // Date-times are stored as "yyyy-MM-dd HH:mm:ss" text in local time, yes/no
 // values as 0/1 integers.
 class ClockSchema final {
@@ -22,7 +23,7 @@ public:
 
     // PRAGMA user_version of a new file. Files of an older version are brought
     // up to it when opened; a newer one is refused.
-    static constexpr int kVersion = 2;
+    static constexpr int kVersion = 3;
 
     static const QString& clocksTable();  // "Clocks"
     static const QString& notesTable();   // "tb_note"

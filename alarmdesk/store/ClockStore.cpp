@@ -452,6 +452,29 @@ bool ClockStore::WriteHandledMoments(const QList<std::pair<int, WallTime>>& mome
     return ok;
 }
 
+QSet<int> ClockStore::ReadWakingTasks() {
+    QSet<int> ids;
+    const QSqlDatabase db = connection();
+    if (!db.isOpen()) {
+        return ids;
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("select ID from clock_wake"))) {
+        while (query.next()) {
+            ids.insert(query.value(0).toInt());
+        }
+    }
+    return ids;
+}
+
+bool ClockStore::SetWakesComputer(int id, bool wakes) {
+    return wakes ? execute(QStringLiteral("insert or ignore into clock_wake (ID) "
+                                          "select ID from Clocks where ID = ?"),
+                           {id})
+                 : execute(QStringLiteral("delete from clock_wake where ID = ?"), {id});
+}
+
 std::optional<qint64> ClockStore::DataVersion() {
     const QSqlDatabase db = connection();
     if (!db.isOpen()) {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -87,6 +88,11 @@ public:
     // all in one transaction.
     QHash<int, WallTime> ReadHandledMoments();
     bool WriteHandledMoments(const QList<std::pair<int, WallTime>>& moments);
+
+    // The tasks that wake the computer when they fall due (table clock_wake);
+    // none for a file of another layout. Setting keeps no ID without a task row.
+    QSet<int> ReadWakingTasks();
+    bool SetWakesComputer(int id, bool wakes);
 
     // PRAGMA data_version of this thread's connection: it changes when another
     // connection (another thread's, another program's) commits, and never for

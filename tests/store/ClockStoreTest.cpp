@@ -100,6 +100,22 @@ TEST_F(ClockStoreTest, StatementsOnTasks) {
     EXPECT_TRUE(store.DeleteClock(app));  // an absent row is no error
 }
 
+// The waking tasks are IDs of rows: none for a missing row, and a deleted
+// row takes its mark along, so an ID used again does not wake the computer.
+TEST_F(ClockStoreTest, WakingTasksFollowTheirRows) {
+    const int first = insertClockRow(store.connection(), {{QStringLiteral("clock_type"), 1}});
+    const int second = insertClockRow(store.connection(), {{QStringLiteral("clock_type"), 1}});
+    ASSERT_TRUE(store.SetWakesComputer(first, true));
+    ASSERT_TRUE(store.SetWakesComputer(second, true));
+    ASSERT_TRUE(store.SetWakesComputer(second, true));
+    ASSERT_TRUE(store.SetWakesComputer(second + 100, true));
+    EXPECT_EQ(store.ReadWakingTasks(), (QSet<int>{first, second}));
+    ASSERT_TRUE(store.SetWakesComputer(first, false));
+    EXPECT_EQ(store.ReadWakingTasks(), QSet<int>{second});
+    ASSERT_TRUE(store.DeleteClock(second));
+    EXPECT_TRUE(store.ReadWakingTasks().isEmpty());
+}
+
 TEST_F(ClockStoreTest, NotesKeepTheirOrderAndTexts) {
     for (const QString& text : {QStringLiteral("第二"), QStringLiteral("第一")}) {
         RecordSet rs = store.OpenNewNote();

@@ -90,6 +90,11 @@ protected:
         if (!withNotes) {
             statements << QStringLiteral("drop table tb_note");
         }
+        if (version < 3) {
+            // Files before the side table of the tasks that wake the computer.
+            statements << QStringLiteral("drop trigger clock_wake_follows")
+                       << QStringLiteral("drop table clock_wake");
+        }
         if (version < 2) {
             // Files before the side table of handled occurrences.
             statements << QStringLiteral("drop trigger clock_handled_follows")
@@ -142,6 +147,25 @@ TEST_F(SchemaVersionTest, AnUnversionedFileIsUpgradedWithEveryRow) {
         EXPECT_TRUE(store.OpenNewNote().isOpen());
         store.Close();
         EXPECT_EQ(rowsOf(path()), before);
+    }
+}
+
+TEST_F(SchemaVersionTest, EachOlderVersionIsUpgradedAndTakesWakingTasks) {
+    for (const int version : {0, 1, 2}) {
+        SCOPED_TRACE(version);
+        QFile::remove(path());
+        writeFile(version);
+        const QStringList before = rowsOf(path());
+
+        ClockStore store;
+        ASSERT_TRUE(store.OpenDatabase(dir.path())) << store.lastError().toStdString();
+        EXPECT_EQ(pragma(store.connection(), QStringLiteral("user_version")),
+                  ClockSchema::kVersion);
+        EXPECT_EQ(dump(store.connection()), before);
+        EXPECT_TRUE(store.ReadWakingTasks().isEmpty());
+        ASSERT_TRUE(store.SetWakesComputer(1, true)) << store.lastError().toStdString();
+        EXPECT_EQ(store.ReadWakingTasks(), QSet<int>{1});
+        store.Close();
     }
 }
 

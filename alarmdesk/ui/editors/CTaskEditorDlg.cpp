@@ -546,6 +546,9 @@ bool CTaskEditorDlg::SaveTask() {
         return false;
     }
     m_nResultId = saved.id;
+    if (!saved.error.isEmpty()) {
+        inform(this, saved.error);
+    }
     return true;
 }
 
