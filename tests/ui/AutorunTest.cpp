@@ -264,6 +264,22 @@ TEST_F(SettingDlgTest, OkCreatesLeavesAndTrashesTheEntry) {
               QByteArray("[Desktop Entry]\nExec=mine\n"));
 }
 
+TEST_F(SettingDlgTest, TheWakeDefaultForNewAlarmsIsStored) {
+    for (const bool wakes : {true, false}) {
+        {
+            CSettingDlg dialog(settings());
+            dialog.findChild<QCheckBox*>(QStringLiteral("wakeNewAlarms"))->setChecked(wakes);
+            press(dialog, "id1");
+        }
+        EXPECT_EQ(velmora::platform::IniFile(settings())
+                      .value(QStringLiteral("alarmdesk"), QStringLiteral("wake_new_alarms")),
+                  wakes ? QStringLiteral("1") : QStringLiteral("0"));
+        CSettingDlg dialog(settings());
+        EXPECT_EQ(dialog.findChild<QCheckBox*>(QStringLiteral("wakeNewAlarms"))->isChecked(),
+                  wakes);
+    }
+}
+
 TEST_F(SettingDlgTest, CancelChangesNothing) {
     ASSERT_TRUE(autorun::SetAutorun(kName, true));
     CSettingDlg dialog(settings());

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,11 +19,13 @@
 #include <memory>
 
 #include "alarmdesk/calendar/CCalendar.h"
+#include "alarmdesk/engine/WakeScheduler.h"
 #include "alarmdesk/ui/editors/CAlarmAddDlg.h"
 #include "alarmdesk/ui/editors/CAppAddDlg.h"
 #include "alarmdesk/ui/editors/CPowerOffAddDlg.h"
 #include "alarmdesk/ui/editors/SoundChoice.h"
 #include "engine/EngineFixture.h"
+#include "shared/platform/IniFile.h"
 #include "shared/web/MessageBoxRecorder.h"
 #include "support/UnplayableFiles.h"
 #include "support/Wait.h"
@@ -164,6 +167,60 @@ TEST_F(TaskEditorTest, NewOneTimeAlarmIsWrittenAndScheduled) {
     EXPECT_EQ(r.value(s("state")).toInt(), 0);
     // The scheduler's next pass finds it.
     EXPECT_EQ(manager.DueTaskIds(at("2024-06-02 07:30:00")), QList<int>{id});
+}
+
+// "到时唤醒电脑": a new alarm takes the settings' default, the mark is
+// stored with the task and shown again, and the editor says why waking
+// cannot work (here: no bus, so no helper).
+TEST_F(TaskEditorTest, TheWakeOptionIsStoredAndExplained) {
+    const QString settings = dir.filePath(QStringLiteral("setting.ini"));
+    const QDBusConnection nowhere = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus")),
+        QStringLiteral("no-system-bus"));
+    const WakeScheduler wake(manager, velmora::platform::WakeHelperClient(nowhere), settings);
+    const auto wakeBox = [](const QWidget& dialog) {
+        return dialog.findChild<QCheckBox*>(QStringLiteral("wakeComputer"));
+    };
+    const auto saveAlarm = [&](CAlarmAddDlg& dialog) {
+        control<QComboBox>(dialog, 1081)->setEditText(s("起床"));
+        setWhen(dialog, QDate(2024, 6, 2), QTime(7, 30, 0));
+        control<QPushButton>(dialog, 1)->click();
+        EXPECT_TRUE(messages.shown().isEmpty()) << shownTexts().join(u'|').toStdString();
+        return dialog.resultTaskId().value_or(0);
+    };
+
+    int unmarked = 0;
+    {
+        auto dialog = open<CAlarmAddDlg>();
+        dialog->setWakeScheduler(wake);
+        EXPECT_FALSE(wakeBox(*dialog)->isChecked());
+        const auto* problem = dialog->findChild<QLabel*>(QStringLiteral("wakeProblem"));
+        EXPECT_FALSE(problem->isHidden());
+        EXPECT_EQ(problem->text(), s("无法唤醒电脑：没有安装唤醒服务"));
+        unmarked = saveAlarm(*dialog);
+    }
+    velmora::platform::IniFile defaults(settings);
+    defaults.setValue(QStringLiteral("alarmdesk"), QStringLiteral("wake_new_alarms"), 1);
+    ASSERT_TRUE(defaults.save());
+    int marked = 0;
+    {
+        auto dialog = open<CAlarmAddDlg>();
+        dialog->setWakeScheduler(wake);
+        EXPECT_TRUE(wakeBox(*dialog)->isChecked());
+        marked = saveAlarm(*dialog);
+    }
+    EXPECT_EQ(manager.store().ReadWakingTasks(), QSet<int>{marked});
+
+    for (const int id : {unmarked, marked}) {
+        auto dialog = open<CAlarmAddDlg>(Mode::Modify, id);
+        dialog->setWakeScheduler(wake);
+        EXPECT_EQ(wakeBox(*dialog)->isChecked(), id == marked) << id;
+        wakeBox(*dialog)->setChecked(id == unmarked);
+        control<QPushButton>(*dialog, 1)->click();
+        ASSERT_EQ(dialog->result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(manager.store().ReadWakingTasks(), QSet<int>{unmarked});
+    QDBusConnection::disconnectFromBus(QStringLiteral("no-system-bus"));
 }
 
 TEST_F(TaskEditorTest, EmptyTitleIsRefused) {

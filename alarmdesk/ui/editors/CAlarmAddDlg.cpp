@@ -1,7 +1,9 @@
 #include "alarmdesk/ui/editors/CAlarmAddDlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <limits>
@@ -9,6 +11,7 @@
 #include "alarmdesk/engine/CClockAlarm.h"
 #include "alarmdesk/engine/CClockManager.h"
 #include "alarmdesk/engine/TaskCodes.h"
+#include "alarmdesk/engine/WakeScheduler.h"
 #include "alarmdesk/ui/editors/SoundChoice.h"
 #include "shared/controls/SkinFonts.h"
 
@@ -63,8 +66,16 @@ CAlarmAddDlg::CAlarmAddDlg(Mode mode, int taskId, CClockManager& manager, QWidge
     addRow(QStringLiteral("提示声音："), soundRow());
     auto* ring = new QHBoxLayout;
     ring->addWidget(m_pRing);
-    ring->addStretch(1);
     addRow(QStringLiteral("响铃时长:"), ring);
+    m_pWake = new QCheckBox(QStringLiteral("到时唤醒电脑"), this);
+    m_pWake->setObjectName(QStringLiteral("wakeComputer"));
+    m_pWakeProblem = new QLabel(this);
+    m_pWakeProblem->setObjectName(QStringLiteral("wakeProblem"));
+    m_pWakeProblem->hide();
+    ring->addSpacing(12);
+    ring->addWidget(m_pWake);
+    ring->addWidget(m_pWakeProblem);
+    ring->addStretch(1);
     auto* content = new QHBoxLayout;
     content->addWidget(m_pContent);
     addRow(QStringLiteral("任务内容："), content, Qt::AlignTop);
@@ -90,7 +101,17 @@ std::unique_ptr<CBaseClock> CAlarmAddDlg::makeTask() const {
     return std::make_unique<CClockAlarm>(manager().clock(), nullptr);
 }
 
+void CAlarmAddDlg::setWakeScheduler(const WakeScheduler& wake) {
+    if (editMode() == Mode::Add) {
+        m_pWake->setChecked(wake.wakesNewAlarms());
+    }
+    const QString problem = wake.problem();
+    m_pWakeProblem->setText(problem);
+    m_pWakeProblem->setVisible(!problem.isEmpty());
+}
+
 void CAlarmAddDlg::LoadKindFields(const CBaseClock& task) {
+    m_pWake->setChecked(manager().store().ReadWakingTasks().contains(task.id()));
     const int ring = m_pRing->findData(task.warmSec());
     if (ring >= 0) {
         m_pRing->setCurrentIndex(ring);
@@ -106,4 +127,5 @@ void CAlarmAddDlg::FillKindFields(TaskRequest& request) const {
     request.content = m_pContent->toPlainText();
     request.sound = sound()->selectedSound();
     request.ringSeconds = m_pRing->currentData().toInt();
+    request.wakesComputer = m_pWake->isChecked();
 }

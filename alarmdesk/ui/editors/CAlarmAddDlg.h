@@ -2,8 +2,11 @@
 
 #include "alarmdesk/ui/editors/CTaskEditorDlg.h"
 
+class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPlainTextEdit;
+class WakeScheduler;
 
 // The editor of an alarm task: title with presets, recurrence, due date and
 // time, reminder sound with preview, ring length and content.
@@ -19,6 +22,10 @@ public:
     // The ring lengths of list 1059, in order; the item data is `warm_sec`.
     static QList<std::pair<QString, int>> ringLengths();
 
+    // Where "到时唤醒电脑" takes a new alarm's default from and says why
+    // waking cannot work; without it the option is only stored.
+    void setWakeScheduler(const WakeScheduler& wake);
+
 protected:
     QString titleText() const override;
     QWidget* titleControl() const override;
@@ -30,4 +37,6 @@ private:
     QComboBox* m_pTitle = nullptr;         // 1081
     QComboBox* m_pRing = nullptr;          // 1059
     QPlainTextEdit* m_pContent = nullptr;  // 1022
+    QCheckBox* m_pWake = nullptr;
+    QLabel* m_pWakeProblem = nullptr;
 };

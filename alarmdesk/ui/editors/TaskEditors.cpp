@@ -17,9 +17,14 @@ using velmora::controls::execOwnedModal;
 std::optional<int> TaskEditors::EditTask(QWidget* parent, int clockType, Mode mode, int id) {
     std::unique_ptr<CTaskEditorDlg> editor;
     switch (clockType) {
-        case TaskCodes::kAlarm:
-            editor = std::make_unique<CAlarmAddDlg>(mode, id, m_manager, parent);
+        case TaskCodes::kAlarm: {
+            auto alarm = std::make_unique<CAlarmAddDlg>(mode, id, m_manager, parent);
+            if (m_wake) {
+                alarm->setWakeScheduler(*m_wake);
+            }
+            editor = std::move(alarm);
             break;
+        }
         case TaskCodes::kProgram:
             editor = std::make_unique<CAppAddDlg>(mode, id, m_manager, parent);
             break;

@@ -16,6 +16,7 @@
 #include "alarmdesk/engine/SystemClock.h"
 #include "alarmdesk/engine/TaskCodes.h"
 #include "alarmdesk/engine/TickThread.h"
+#include "alarmdesk/engine/WakeScheduler.h"
 #include "alarmdesk/store/ClockStore.h"
 #include "alarmdesk/ui/editors/TaskEditors.h"
 #include "alarmdesk/ui/main/AlarmLinks.h"
@@ -101,7 +102,9 @@ CalarmdeskDlg::CalarmdeskDlg(Options options, QWidget* parent)
     // Neither Esc nor Enter does anything in this window or its pages, even
     // on a focused button.
     new EnterEscapeGuard(*this);
-    m_ownEditors = std::make_unique<TaskEditors>(m_clockManager);
+    m_wake = std::make_unique<WakeScheduler>(m_clockManager, velmora::platform::WakeHelperClient(),
+                                             settingsFile());
+    m_ownEditors = std::make_unique<TaskEditors>(m_clockManager, m_wake.get());
     m_calendarTransfer = std::make_unique<CalendarTransfer>(m_clockManager);
     createCommands();
     createSystemMenu();
@@ -326,8 +329,10 @@ bool CalarmdeskDlg::OnInitDialog() {
     // After sleep the scheduler handles what it skipped at once, rather than
     // at its next second.
     m_sleepMonitor = std::make_unique<velmora::platform::SleepMonitor>();
-    connect(m_sleepMonitor.get(), &velmora::platform::SleepMonitor::resumed, this,
-            [this] { m_scheduler->wakeNow(); });
+    connect(m_sleepMonitor.get(), &velmora::platform::SleepMonitor::resumed, this, [this] {
+        m_scheduler->wakeNow();
+        m_wake->update();
+    });
     // What other programs write shows as what the bus does.
     m_storeWatcher = std::make_unique<StoreChangeWatcher>(m_clockManager);
     connect(m_storeWatcher.get(), &StoreChangeWatcher::taskAddedElsewhere, this,
@@ -338,6 +343,9 @@ bool CalarmdeskDlg::OnInitDialog() {
             &CalarmdeskDlg::RemoveTaskRows);
     connect(m_storeWatcher.get(), &StoreChangeWatcher::notesChangedElsewhere, this,
             [this] { static_cast<CNoteDlg*>(m_pages[6])->LoadNotes(); });
+    connect(m_storeWatcher.get(), &StoreChangeWatcher::taskChangedElsewhere, m_wake.get(),
+            &WakeScheduler::update);
+    m_wake->update();
     emit tasksReady();
 
     m_startupTimer.start();

@@ -25,6 +25,7 @@ class QAction;
 class QMenu;
 class StoreChangeWatcher;
 class TickThread;
+class WakeScheduler;
 namespace velmora::controls {
 class R360AroVuri;
 }
@@ -227,6 +228,7 @@ private:
     QDateTime m_startTime;
     DesktopTaskActions m_desktopActions;
     CClockManager m_clockManager;
+    std::unique_ptr<WakeScheduler> m_wake;  // after the manager: goes first
     std::unique_ptr<TaskEditorOpener> m_ownEditors;
     std::unique_ptr<CalendarTransfer> m_calendarTransfer;
     bool m_bTransferring = false;             // an import or export is asking or working

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include "alarmdesk/engine/WakeScheduler.h"
 #include "alarmdesk/ui/settings/Autorun.h"
 #include "shared/controls/CButtonEx.h"
 #include "shared/controls/ControlId.h"
@@ -48,6 +49,9 @@ void CSettingDlg::buildControls() {
         withControlId(new QCheckBox(QStringLiteral("启动后最小化到托盘"), this), 1069);
     minimised->hide();
 
+    m_pWakeNewAlarms = new QCheckBox(QStringLiteral("新建闹钟默认到时唤醒电脑"), this);
+    m_pWakeNewAlarms->setObjectName(QStringLiteral("wakeNewAlarms"));
+
     m_pChimeModes = new QButtonGroup(this);
     auto* modes = new QHBoxLayout;
     for (int mode = 0; mode < int(std::size(kModeRadios)); ++mode) {
@@ -74,7 +78,9 @@ void CSettingDlg::buildControls() {
     grid->addWidget(m_pAutorun, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("整点报时："), this), 1, 0);
     grid->addLayout(modes, 1, 1);
-    grid->addWidget(minimised, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("唤醒电脑："), this), 2, 0);
+    grid->addWidget(m_pWakeNewAlarms, 2, 1);
+    grid->addWidget(minimised, 3, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(timeSync);
@@ -91,7 +97,10 @@ void CSettingDlg::buildControls() {
 
 void CSettingDlg::OnInitDialog() {
     m_pAutorun->setChecked(autorun::IsAutorunOn(QString::fromUtf16(autorun::kShortcutName)));
-    m_nStoredMode = velmora::platform::IniFile(m_strSettingsFile).intValue(kSection, kModeKey, 0);
+    const velmora::platform::IniFile settings(m_strSettingsFile);
+    m_nStoredMode = settings.intValue(kSection, kModeKey, 0);
+    m_pWakeNewAlarms->setChecked(
+        settings.intValue(WakeScheduler::settingsSection(), WakeScheduler::newAlarmsKey(), 0) != 0);
     // A value outside the four modes selects no radio and is kept by OK.
     if (QAbstractButton* radio = m_pChimeModes->button(m_nStoredMode)) {
         radio->setChecked(true);
@@ -119,6 +128,8 @@ void CSettingDlg::accept() {
     }
     velmora::platform::IniFile settings(m_strSettingsFile);
     settings.setValue(kSection, kModeKey, QString::number(chimeMode()));
+    settings.setValue(WakeScheduler::settingsSection(), WakeScheduler::newAlarmsKey(),
+                      m_pWakeNewAlarms->isChecked() ? 1 : 0);
     if (const velmora::platform::WriteResult saved = settings.save(); !saved) {
         failures += QStringLiteral("设置保存失败：\n") + saved.detail();
     }

@@ -5,9 +5,10 @@
 class QButtonGroup;
 class QCheckBox;
 
-// "系统设置": starting with the desktop, the hourly chime mode and a way to
-// the network time sync. OK writes the chime mode to setting.ini and turns
-// the autostart entry on or off; an entry already present is left as it is.
+// "系统设置": starting with the desktop, the hourly chime mode, whether new
+// alarms wake the computer, and a way to the network time sync. OK writes the
+// chime mode and the wake default to setting.ini and turns the autostart
+// entry on or off; an entry already present is left as it is.
 class CSettingDlg final : public velmora::controls::ClxDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CSettingDlg)
@@ -36,5 +37,6 @@ private:
     QString m_strSettingsFile;
     int m_nStoredMode = 0;
     QCheckBox* m_pAutorun = nullptr;  // 1057
+    QCheckBox* m_pWakeNewAlarms = nullptr;
     QButtonGroup* m_pChimeModes = nullptr;
 };
