@@ -113,12 +113,14 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # twice).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n, libqt6sql6-sqlite, libsdl2-mixer-2.0-0, libopencc-data")
+# The wake helper asks polkit before it sets the clock's wake alarm; without
+# polkit, alarms do not wake the computer and the editor says so.
 # The reader's "朗读" talks to the desktop's speech service with its Mandarin
 # voice; without it the command says so and the reader works as before. The
 # hot keys are global under Wayland through the desktop's portal; without it
 # they fall back to an X11 key grab.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "xdg-utils, speech-dispatcher, speech-dispatcher-espeak-ng, xdg-desktop-portal")
+  "xdg-utils, speech-dispatcher, speech-dispatcher-espeak-ng, xdg-desktop-portal, polkitd")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

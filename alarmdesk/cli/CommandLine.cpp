@@ -63,6 +63,7 @@ const QString kAddHelp = QStringLiteral(
     "  --sound 声音      提示声音文件，不超过 64 MB 的普通文件（闹钟、关机；默认“默认提示音”）\n"
     "  --ring 秒数       响铃时长：-1 不响铃、0 一直响、30、60（默认）、300、600、900\n"
     "  --content 内容    闹钟的任务内容\n"
+    "  --wake yes|no     闹钟到时唤醒电脑（默认 no；需要系统的唤醒服务）\n"
     "  --program 程序    执行程序任务要运行的程序\n"
     "  --warn yes|no     关机前一分钟提醒（默认 yes）\n"
     "  --action 动作     shutdown（关机，默认）、restart（重启）、logoff（注销）\n"

@@ -136,7 +136,7 @@ bool applies(const QString& name, int kind, int repeat) {
     if (name == u"sound") {
         return kind == TaskCodes::kAlarm || kind == TaskCodes::kPowerOff;
     }
-    if (name == u"ring" || name == u"content") {
+    if (name == u"ring" || name == u"content" || name == u"wake") {
         return kind == TaskCodes::kAlarm;
     }
     if (name == u"program") {
@@ -298,6 +298,19 @@ struct Reader {
         return true;
     }
 
+    // The field `name`, yes or no; empty (after failing) for anything else.
+    std::optional<bool> readYesNo(const QString& name) {
+        const QString text = fields.value(name);
+        if (text == u"yes" || text == u"是") {
+            return true;
+        }
+        if (text == u"no" || text == u"否") {
+            return false;
+        }
+        fail(name + QStringLiteral(" 只能是 yes 或 no：") + text);
+        return std::nullopt;
+    }
+
     bool readKindFields() {
         if (fields.contains(QStringLiteral("sound"))) {
             task.sound = fields.value(QStringLiteral("sound"));
@@ -319,13 +332,16 @@ struct Reader {
             task.ringSeconds = seconds;
         }
         if (fields.contains(QStringLiteral("warn"))) {
-            const QString text = fields.value(QStringLiteral("warn"));
-            if (text == u"yes" || text == u"是") {
-                task.warnFirst = true;
-            } else if (text == u"no" || text == u"否") {
-                task.warnFirst = false;
-            } else {
-                return fail(QStringLiteral("warn 只能是 yes 或 no：") + text);
+            const std::optional<bool> warn = readYesNo(QStringLiteral("warn"));
+            if (!warn) {
+                return false;
+            }
+            task.warnFirst = *warn;
+        }
+        if (fields.contains(QStringLiteral("wake"))) {
+            task.wakesComputer = readYesNo(QStringLiteral("wake"));
+            if (!task.wakesComputer) {
+                return false;
             }
         }
         if (fields.contains(QStringLiteral("action"))) {
@@ -422,6 +438,7 @@ const QStringList& names() {
         QStringLiteral("days"),     QStringLiteral("start"), QStringLiteral("every"),
         QStringLiteral("sound"),    QStringLiteral("ring"),  QStringLiteral("content"),
         QStringLiteral("program"),  QStringLiteral("warn"),  QStringLiteral("action"),
+        QStringLiteral("wake"),
     };
     return list;
 }

@@ -27,6 +27,7 @@
 //   ring      alarm: seconds of ringing, -1 (window only), 0 (until closed),
 //             30, 60, 300, 600, 900 (60)
 //   content   alarm: the text its reminder shows
+//   wake      alarm: yes | no, wake the computer when it falls due (no)
 //   program   program: what it runs, stored as given
 //   warn      poweroff: yes | no, warn a minute before (yes)
 //   action    poweroff: shutdown | restart | logoff (shutdown)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -47,6 +48,10 @@ TEST(InstalledFiles, EveryPieceLiesUnderThePrefix) {
         QStringLiteral("share/man/zh_CN/man1/alarmdesk.1.gz"),
         QStringLiteral("share/man/zh_CN/man1/velReader.1.gz"),
         QStringLiteral("share/dbus-1/services/org.velmora.alarmdesk.service"),
+        QStringLiteral("libexec/velmora/velmora-wake-helper"),
+        QStringLiteral("share/dbus-1/system-services/org.velmora.WakeHelper.service"),
+        QStringLiteral("share/dbus-1/system.d/org.velmora.WakeHelper.conf"),
+        QStringLiteral("share/polkit-1/actions/org.velmora.wakehelper.policy"),
     };
     for (const QString& id : kIds) {
         expected << QStringLiteral("share/applications/%1.desktop").arg(id)
@@ -72,7 +77,8 @@ TEST(InstalledFiles, EveryPieceLiesUnderThePrefix) {
     // Its paths leave out DESTDIR.
     for (const QString& file : installed) {
         EXPECT_TRUE(file.startsWith(QStringLiteral("/usr/share/")) ||
-                    file.startsWith(QStringLiteral("/usr/bin/")))
+                    file.startsWith(QStringLiteral("/usr/bin/")) ||
+                    file.startsWith(QStringLiteral("/usr/libexec/velmora/")))
             << file.toStdString();
         EXPECT_TRUE(QFileInfo::exists(installRoot() + file)) << file.toStdString();
     }
@@ -132,6 +138,28 @@ TEST(InstalledFiles, TheBusNameStartsTheAlarmProgramHidden) {
         installedPath(QStringLiteral("share/metainfo/org.velmora.alarmdesk.metainfo.xml")));
     ASSERT_TRUE(metadata.open(QIODevice::ReadOnly));
     EXPECT_TRUE(metadata.readAll().contains("<dbus type=\"user\">org.velmora.alarmdesk</dbus>"));
+}
+
+// The system bus starts the wake helper as root by its installed path; polkit
+// lets the user at the machine use it without a password, anyone else only
+// as an administrator.
+TEST(InstalledFiles, TheWakeHelperIsStartedAsRootAndAuthorisedByPolkit) {
+    QFile service(installedPath(
+        QStringLiteral("share/dbus-1/system-services/org.velmora.WakeHelper.service")));
+    ASSERT_TRUE(service.open(QIODevice::ReadOnly));
+    EXPECT_EQ(service.readAll(),
+              QByteArray("[D-BUS Service]\nName=org.velmora.WakeHelper\n"
+                         "Exec=/usr/libexec/velmora/velmora-wake-helper\nUser=root\n"));
+    EXPECT_TRUE(QFileInfo(installedPath(QStringLiteral("libexec/velmora/velmora-wake-helper")))
+                    .isExecutable());
+    QFile policy(
+        installedPath(QStringLiteral("share/polkit-1/actions/org.velmora.wakehelper.policy")));
+    ASSERT_TRUE(policy.open(QIODevice::ReadOnly));
+    const QByteArray text = policy.readAll();
+    EXPECT_TRUE(text.contains("<action id=\"org.velmora.wakehelper.set-wake-time\">"));
+    EXPECT_TRUE(text.contains("<allow_any>auth_admin</allow_any>"));
+    EXPECT_TRUE(text.contains("<allow_inactive>auth_admin</allow_inactive>"));
+    EXPECT_TRUE(text.contains("<allow_active>yes</allow_active>"));
 }
 
 TEST(InstalledFiles, TheReaderOpensPlainTextFilesFromTheFileManager) {

@@ -180,6 +180,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RingNotOffered",
                     f({{u"title", u"开会"}, {u"date", u"2024-03-01 09:30"}, {u"ring", u"45"}}),
                     "响铃时长只能是"},
+        RefusalCase{"WakeNeitherYesNorNo",
+                    f({{u"title", u"开会"}, {u"date", u"2024-03-01 09:30"}, {u"wake", u"1"}}),
+                    "wake 只能是 yes 或 no：1"},
+        RefusalCase{"WakeOfAPowerOff",
+                    f({{u"kind", u"poweroff"},
+                       {u"title", u"关机"},
+                       {u"date", u"2024-03-01 09:30"},
+                       {u"wake", u"yes"}}),
+                    "字段 wake 不适用于这种任务"},
         RefusalCase{
             "FieldOfAnotherKind",
             f({{u"title", u"开会"}, {u"date", u"2024-03-01 09:30"}, {u"program", u"/bin/true"}}),
@@ -192,6 +201,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"UnknownKind", f({{u"kind", u"birthday"}, {u"title", u"x"}}),
                     "任务类型只能是"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An alarm's wake mark: stored as given, and left as stored when not given.
+TEST(TaskFieldsTest, WakeIsReadAsYesOrNo) {
+    const std::pair<const char16_t*, std::optional<bool>> cases[] = {
+        {u"yes", true}, {u"是", true}, {u"no", false}, {u"否", false}, {nullptr, std::nullopt}};
+    for (const auto& [text, expected] : cases) {
+        TaskFields::Fields fields = f({{u"title", u"开会"}, {u"date", u"2024-03-01 09:30"}});
+        if (text) {
+            fields.insert(QStringLiteral("wake"), QString::fromUtf16(text));
+        }
+        const TaskFields::Parsed parsed = TaskFields::parse(fields, kNow);
+        ASSERT_TRUE(parsed.request) << parsed.error.toStdString();
+        EXPECT_EQ(parsed.request->wakesComputer, expected);
+    }
+}
 
 TEST(TaskFieldsTest, ATextLongerThanTheLimitIsRefused) {
     TaskFields::Fields fields = f({{u"date", u"2024-03-01 09:30"}});

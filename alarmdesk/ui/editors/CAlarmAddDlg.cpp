@@ -71,11 +71,12 @@ CAlarmAddDlg::CAlarmAddDlg(Mode mode, int taskId, CClockManager& manager, QWidge
     m_pWake->setObjectName(QStringLiteral("wakeComputer"));
     m_pWakeProblem = new QLabel(this);
     m_pWakeProblem->setObjectName(QStringLiteral("wakeProblem"));
+    m_pWakeProblem->setWordWrap(true);
     m_pWakeProblem->hide();
     ring->addSpacing(12);
     ring->addWidget(m_pWake);
-    ring->addWidget(m_pWakeProblem);
     ring->addStretch(1);
+    addRow(QString(), m_pWakeProblem);
     auto* content = new QHBoxLayout;
     content->addWidget(m_pContent);
     addRow(QStringLiteral("任务内容："), content, Qt::AlignTop);
