@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <optional>
 
-#include "alarmdesk/store/WallTime.h"
 #include "shared/platform/WakeHelperClient.h"
 
 class CClockManager;
