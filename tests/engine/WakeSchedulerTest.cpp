@@ -81,6 +81,32 @@ TEST_F(WakeSchedulerTest, TheEarliestMarkedTaskSetsTheAlarmAndNoneClearsIt) {
     EXPECT_TRUE(wakeAlarmBecomes("0\n")) << m_helper->wakeAlarm().toStdString();
 }
 
+// After a daily alarm rings, the clock is set for its next day.
+TEST_F(WakeSchedulerTest, AFiredTaskSetsTheAlarmForItsNextTime) {
+    TaskRequest daily;
+    daily.title = QStringLiteral("起床");
+    daily.roundType = TaskCodes::kDaily;
+    const QDateTime due = clock.now().addSecs(10 * 60);
+    daily.timeOfDay = due.time();
+    daily.wakesComputer = true;
+    QSignalSpy answered(wake.get(), &WakeScheduler::helperAnswered);
+    const std::optional<int> id = daily.save(manager, TaskRequest::Mode::Add).id;
+    ASSERT_TRUE(id);
+    const auto alarmAt = [](const QDateTime& moment) {
+        return QByteArray::number(moment.toSecsSinceEpoch() - WakeScheduler::kLeadSeconds) + '\n';
+    };
+    ASSERT_TRUE(wakeAlarmBecomes(alarmAt(due))) << m_helper->wakeAlarm().toStdString();
+    // The helper writes before it answers: the answer is in before the clock moves.
+    ASSERT_TRUE(velmora::test::waitUntil([&] { return answered.count() == 1; }, 15000));
+
+    clock.set(due);
+    ASSERT_EQ(manager.DueTaskIds(due), QList<int>{*id});
+    for (const auto& emission : manager.ExecuteById(*id)) {
+        emission();
+    }
+    EXPECT_TRUE(wakeAlarmBecomes(alarmAt(due.addDays(1)))) << m_helper->wakeAlarm().toStdString();
+}
+
 TEST_F(WakeSchedulerTest, WithoutMarkedTasksTheHelperIsNotAsked) {
     m_helper->polkit().clearCalls();
     m_helper->setWakeAlarm("untouched");
