@@ -17,6 +17,7 @@ SkinPalette makeDark() {
     dark.m_clrEdit = QColor(255, 130, 255);
     dark.m_clrWarning = QColor(255, 120, 120);
     dark.m_clrFlashBack = QColor(36, 36, 40);
+    dark.m_clrStatusBack = QColor(50, 50, 56);
     dark.m_clrStrip = QColor(50, 50, 56);
     dark.m_clrStripLine = QColor(80, 80, 88);
     dark.m_clrTab = QColor(62, 60, 68);

@@ -22,10 +22,11 @@ struct SkinPalette {
     QColor m_clrCaptionDown{125, 0, 0};            // caption button while pressed
     QColor m_clrCaptionText{255, 255, 255};        // title and glyphs on the band
     QString m_strTabBitmap{QStringLiteral(":/velmora/controls/tab_skin.png")};
-    QColor m_clrLabel{168, 84, 0};         // labels, check boxes, radios, group boxes
-    QColor m_clrEdit{176, 0, 176};         // editable edits, the reminder text
-    QColor m_clrWarning{200, 0, 0};        // red texts: late alerts, countdowns
-    QColor m_clrFlashBack{255, 255, 255};  // background of the home page's clock
+    QColor m_clrLabel{168, 84, 0};          // labels, check boxes, radios, group boxes
+    QColor m_clrEdit{176, 0, 176};          // editable edits, the reminder text
+    QColor m_clrWarning{200, 0, 0};         // red texts: late alerts, countdowns
+    QColor m_clrFlashBack{255, 255, 255};   // background of the home page's clock
+    QColor m_clrStatusBack{243, 240, 246};  // the main window's status band
 
     QColor m_clrStrip{227, 230, 235};  // tab strip behind the tabs
     QColor m_clrStripLine{211, 211, 211};

@@ -59,6 +59,7 @@ std::vector<Pair> textPairs(const SkinPalette& skin, const QPalette& controls) {
     std::vector<Pair> pairs = {
         {"label", skin.m_clrLabel, back},
         {"label on a control", skin.m_clrLabel, controls.color(QPalette::Window)},
+        {"status band", skin.m_clrLabel, skin.m_clrStatusBack},
         {"edit", skin.m_clrEdit, base},
         {"edit on the dialog", skin.m_clrEdit, back},
         {"warning", skin.m_clrWarning, back},
