@@ -33,7 +33,9 @@ constexpr ModeRadio kModeRadios[] = {
     {1067, u"窗口+语音"}, {1008, u"仅窗口"}, {1009, u"仅语音"}, {1010, u"关闭"}};
 
 // In the order of SkinChoice.
-constexpr const char16_t* kSkinTexts[] = {u"自动", u"浅色", u"深色"};
+constexpr const char* kSkinTexts[] = {QT_TRANSLATE_NOOP("CSettingDlg", "自动"),
+                                      QT_TRANSLATE_NOOP("CSettingDlg", "浅色"),
+                                      QT_TRANSLATE_NOOP("CSettingDlg", "深色")};
 
 }  // namespace
 
@@ -66,7 +68,7 @@ void CSettingDlg::buildControls() {
     m_pSkins = new QButtonGroup(this);
     auto* skins = new QHBoxLayout;
     for (int skin = 0; skin < int(std::size(kSkinTexts)); ++skin) {
-        auto* radio = new QRadioButton(QString::fromUtf16(kSkinTexts[skin]), this);
+        auto* radio = new QRadioButton(tr(kSkinTexts[skin]), this);
         m_pSkins->addButton(radio, skin);
         skins->addWidget(radio);
     }
@@ -87,7 +89,7 @@ void CSettingDlg::buildControls() {
     grid->addWidget(m_pAutorun, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("整点报时："), this), 1, 0);
     grid->addLayout(modes, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("外观："), this), 2, 0);
+    grid->addWidget(new QLabel(tr("外观："), this), 2, 0);
     grid->addLayout(skins, 2, 1);
     grid->addWidget(minimised, 3, 1);
 
