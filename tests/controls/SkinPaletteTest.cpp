@@ -10,6 +10,7 @@
 #include "shared/controls/ColourContrast.h"
 #include "shared/controls/R360AroVuri.h"
 #include "shared/controls/SkinPalette.h"
+#include "support/DarkDesktop.h"
 
 using velmora::controls::CListCtrlCn;
 using velmora::controls::ClxDialog;
@@ -124,14 +125,6 @@ TEST(SkinPaletteTest, TheLightSkinKeepsTheClassicColoursThatPass) {
     EXPECT_TRUE(SkinPalette::dark().m_bDark);
 }
 
-QPalette darkDesktop() {
-    QPalette palette(QColor(60, 60, 60), QColor(45, 45, 45));
-    palette.setColor(QPalette::Base, QColor(30, 30, 30));
-    palette.setColor(QPalette::Text, QColor(240, 240, 240));
-    palette.setColor(QPalette::WindowText, QColor(240, 240, 240));
-    return palette;
-}
-
 // The desktop's palette is set before the skin is chosen, as at a start.
 class DesktopPaletteTest : public ::testing::Test {
 protected:
@@ -153,7 +146,7 @@ QColor centreOf(QWidget& widget) {
 }
 
 TEST_F(DesktopPaletteTest, ADarkDesktopGivesTheDarkSkinToEverySkinnedPart) {
-    startOn(darkDesktop(), SkinChoice::Automatic);
+    startOn(velmora::test::darkDesktopPalette(), SkinChoice::Automatic);
     ASSERT_TRUE(SkinPalette::skin().m_bDark);
     const QColor back = SkinPalette::dark().m_brBackground.color();
     // The desktop's own palette stays for the standard controls.
@@ -182,7 +175,7 @@ TEST_F(DesktopPaletteTest, ADarkDesktopGivesTheDarkSkinToEverySkinnedPart) {
 }
 
 TEST_F(DesktopPaletteTest, TheSettingOverridesTheDesktopAndBringsMatchingControls) {
-    startOn(darkDesktop(), SkinChoice::Light);
+    startOn(velmora::test::darkDesktopPalette(), SkinChoice::Light);
     EXPECT_FALSE(SkinPalette::skin().m_bDark);
     EXPECT_FALSE(SkinPalette::isDark(QApplication::palette()));
     {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "shared/controls/SkinPalette.h"
+#include "support/DarkDesktop.h"
 #include "support/Wait.h"
 #include "velreader/bookrack/CMainPageView.h"
 #include "velreader/frame/ApplicationLook.h"
@@ -79,16 +80,8 @@ protected:
     const QPalette m_palette = QApplication::palette();
 };
 
-QPalette darkDesktop() {
-    QPalette palette(QColor(60, 60, 60), QColor(45, 45, 45));
-    palette.setColor(QPalette::Base, QColor(30, 30, 30));
-    palette.setColor(QPalette::Text, QColor(240, 240, 240));
-    palette.setColor(QPalette::WindowText, QColor(240, 240, 240));
-    return palette;
-}
-
 TEST_F(ReaderLooksTest, ADarkDesktopDarkensTheFrameButNotTheReadingPage) {
-    QApplication::setPalette(darkDesktop());
+    QApplication::setPalette(velmora::test::darkDesktopPalette());
     startFrame();  // with the default look, a light one
     EXPECT_EQ(m_frame->palette().color(QPalette::Window), QColor(45, 45, 45));
     EXPECT_EQ(m_frame->standardBar()->palette().color(QPalette::Window), QColor(45, 45, 45));
