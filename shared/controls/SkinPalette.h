@@ -17,7 +17,7 @@ enum class SkinChoice { Automatic = 0, Light = 1, Dark = 2 };
 struct SkinPalette {
     bool m_bDark = false;
     QBrush m_brBackground{QColor(255, 255, 255)};  // dialog and label backgrounds
-    QColor m_clrCaption{125, 0, 125};              // caption band, buttons, tab captions
+    QColor m_clrCaption{125, 0, 125};              // caption band, caption buttons
     QColor m_clrCaptionHot{255, 75, 90};           // caption button under the mouse
     QColor m_clrCaptionDown{125, 0, 0};            // caption button while pressed
     QColor m_clrCaptionText{255, 255, 255};        // title and glyphs on the band
