@@ -5,6 +5,7 @@
 #include <QStyleOptionHeaderV2>
 
 #include "shared/controls/SkinFonts.h"
+#include "shared/controls/SkinPalette.h"
 
 namespace velmora::controls {
 
@@ -45,7 +46,8 @@ QSize CHeaderCtrlCn::sectionSizeFromContents(int logicalIndex) const {
 void CHeaderCtrlCn::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(viewport());
     const QRect client = viewport()->rect();
-    painter.fillRect(client, m_clrBack);
+    const SkinPalette& skin = SkinPalette::skin();
+    painter.fillRect(client, skin.m_clrHeaderBack);
     painter.fillRect(QRect(client.left(), client.bottom() - 2, client.width(), 2),
                      palette().color(QPalette::Highlight));
 
@@ -71,7 +73,7 @@ void CHeaderCtrlCn::paintEvent(QPaintEvent* /*event*/) {
                                     .value<Qt::Alignment>() &
                                 Qt::AlignHorizontal_Mask;
             const QFontMetrics fm(m_font);
-            painter.setPen(m_clrText);
+            painter.setPen(skin.m_clrHeaderText);
             painter.drawText(textRect, int(format | Qt::AlignVCenter | Qt::TextSingleLine),
                              fm.elidedText(text, Qt::ElideRight, textRect.width()));
         }

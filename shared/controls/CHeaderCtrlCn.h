@@ -31,10 +31,8 @@ protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
-    QColor m_clrBack{255, 255, 255};
     float m_fHeightScale = 1.4f;
     int m_nFontHeight = 19;
-    QColor m_clrText{200, 100, 0};
     QFont m_font;
     int m_nSortCol = -1;
     bool m_bSortAsc = true;

@@ -10,11 +10,13 @@
 #include <utility>
 
 #include "shared/controls/CHeaderCtrlCn.h"
+#include "shared/controls/ColourContrast.h"
 #include "shared/controls/ControlResources.h"
 #include "shared/controls/ListAccessible.h"
 #include "shared/controls/ListCellDelegate.h"
 #include "shared/controls/ListRowModel.h"
 #include "shared/controls/SkinFonts.h"
+#include "shared/controls/SkinPalette.h"
 
 namespace velmora::controls {
 
@@ -37,6 +39,11 @@ QString backgroundPath(CListCtrlCn::Background background) {
 }
 
 }  // namespace
+
+tagCelClr CListCtrlCn::newCellLooks() {
+    const SkinPalette& skin = SkinPalette::skin();
+    return tagCelClr{kCellText, skin.m_clrListBack, skin.m_clrListText};
+}
 
 CListCtrlCn::CListCtrlCn(QWidget* parent, Background background)
     : QTableView(parent),
@@ -76,9 +83,8 @@ CListCtrlCn::~CListCtrlCn() = default;
 
 int CListCtrlCn::InsertColumn(int nCol, const QString& strHeading, Qt::Alignment nFormat,
                               int nWidth) {
-    const int column =
-        m_model->insertListColumn(nCol, strHeading, nFormat & Qt::AlignHorizontal_Mask,
-                                  tagCelClr{kCellText, m_clrBk, m_clrText});
+    const int column = m_model->insertListColumn(
+        nCol, strHeading, nFormat & Qt::AlignHorizontal_Mask, newCellLooks());
     m_header->resizeSection(column, nWidth);
     return column;
 }
@@ -88,7 +94,7 @@ int CListCtrlCn::GetColumnCount() const {
 }
 
 int CListCtrlCn::InsertItem(int nItem, const QString& strText) {
-    return m_model->insertListRow(nItem, strText, tagCelClr{kCellText, m_clrBk, m_clrText});
+    return m_model->insertListRow(nItem, strText, newCellLooks());
 }
 
 bool CListCtrlCn::DeleteItem(int nItem) {
@@ -289,14 +295,18 @@ void CListCtrlCn::drawCell(QPainter& painter, const QRect& rcCell, const QModelI
         return;
     }
     const bool hot = row == m_nHotItem;
-    painter.fillRect(rcCell, selected ? m_clrSelRow : hot ? m_clrHotRow : QColor(Qt::white));
+    const SkinPalette& skin = SkinPalette::skin();
+    const QColor back = selected ? skin.m_clrSelRow : hot ? skin.m_clrHotRow : skin.m_clrListBack;
+    painter.fillRect(rcCell, back);
 
     const tagCelClr* cell = GetCell(row, index.column());
     if (!cell) {
         return;
     }
     // Selected and hot rows show every cell in the first cell's colour.
-    const QColor textColour = (selected || hot) ? record->arrCel.front().clrText : cell->clrText;
+    // The colour asked for, made to stand out from the skin's row colours.
+    const QColor textColour =
+        legibleOn((selected || hot) ? record->arrCel.front().clrText : cell->clrText, back);
     const QString text = shownText(rcCell, index);
     if (text.isEmpty()) {
         return;
@@ -428,7 +438,12 @@ bool CListCtrlCn::viewportEvent(QEvent* event) {
 void CListCtrlCn::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(viewport());
-        painter.drawPixmap(viewport()->rect(), m_background);
+        const SkinPalette& skin = SkinPalette::skin();
+        if (skin.m_bDark) {
+            painter.fillRect(viewport()->rect(), skin.m_clrListBack);  // the pictures are light
+        } else {
+            painter.drawPixmap(viewport()->rect(), m_background);
+        }
     }
     QTableView::paintEvent(event);
     // The keyboard's row: a focus frame round the current row while the list
@@ -436,7 +451,7 @@ void CListCtrlCn::paintEvent(QPaintEvent* event) {
     const int row = currentIndex().row();
     if (hasFocus() && row >= 0 && GetColumnCount() > 0) {
         QPainter painter(viewport());
-        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.setPen(QPen(SkinPalette::skin().m_clrListText, 1, Qt::DotLine));
         painter.drawRect(QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row))
                              .adjusted(1, 0, -2, -1));
     }

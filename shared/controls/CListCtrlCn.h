@@ -127,6 +127,9 @@ private:
     bool pressCaption(int nItem, std::initializer_list<QStringView> captions);
     void showButtonMenu(int nItem);
 
+    // The looks of the cells of a new row.
+    static tagCelClr newCellLooks();
+
     ListRowModel* m_model;
     CHeaderCtrlCn* m_header;
     int m_nBtnType = kCellText;
@@ -136,11 +139,6 @@ private:
     QFont m_font;
     int m_nSortCol = -1;
     bool m_bSortAsc = true;
-    QColor m_clrSelRow{252, 245, 143};
-    QColor m_clrHotRow{252, 240, 193};
-    // The colours of the cells of a new row.
-    const QColor m_clrText{0, 0, 0};
-    const QColor m_clrBk{255, 255, 255};
     QPixmap m_background;
 };
 

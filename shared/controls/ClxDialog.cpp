@@ -94,7 +94,8 @@ void ClxDialog::DrawCaptionButton(QPainter& dc, int nIndex, int nState) const {
     // Centre with integer halving, as the glyph offsets are counted from it.
     const int cx = (rc.left() + rc.left() + rc.width()) / 2;
     const int cy = (rc.top() + rc.top() + rc.height()) / 2;
-    dc.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::FlatCap));
+    const QColor glyph = skin.m_clrCaptionText;
+    dc.setPen(QPen(glyph, 2, Qt::SolidLine, Qt::FlatCap));
     switch (nIndex) {
         case kButtonClose:
             dc.setRenderHint(QPainter::Antialiasing);
@@ -106,8 +107,8 @@ void ClxDialog::DrawCaptionButton(QPainter& dc, int nIndex, int nState) const {
             break;
         case kButtonMenu:
             dc.drawLine(cx - 4, cy - 2, cx + 4, cy - 2);
-            dc.setPen(QPen(Qt::white, 1));
-            dc.setBrush(Qt::white);
+            dc.setPen(QPen(glyph, 1));
+            dc.setBrush(glyph);
             dc.drawPolygon(
                 QPolygon({QPoint(cx - 4, cy + 1), QPoint(cx + 4, cy + 1), QPoint(cx, cy + 5)}));
             break;
@@ -152,7 +153,7 @@ void ClxDialog::paintEvent(QPaintEvent* event) {
     painter.fillRect(QRect(0, 1, width, m_nCaptionHeight), skin.m_clrCaption);
 
     painter.setFont(cjkSansFont(kTitleFontHeight));
-    painter.setPen(Qt::white);
+    painter.setPen(skin.m_clrCaptionText);
     painter.drawText(kTitleOrigin + QPoint(0, painter.fontMetrics().ascent()), windowTitle());
 
     layoutButtons();

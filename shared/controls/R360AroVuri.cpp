@@ -11,9 +11,6 @@ namespace velmora::controls {
 
 namespace {
 
-const QColor kBackground(227, 230, 235);
-const QColor kBorder(211, 211, 211);
-const QColor kPage(255, 255, 255);
 const QColor kBar(255, 200, 60);
 constexpr int kBarHeight = 5;
 // The tabs sit this far from the control's top and left edges; a tab is drawn
@@ -38,7 +35,9 @@ QFont captionFont() {
 R360AroVuri::R360AroVuri(QWidget* parent)
     : QWidget(parent), m_font(captionFont()), m_tabBar(new SkinTabBar(this)) {
     ensureControlResources();
-    m_skin.load(SkinPalette::skin().m_strTabBitmap);
+    if (const QString picture = SkinPalette::skin().m_strTabBitmap; !picture.isEmpty()) {
+        m_skin.load(picture);
+    }
     m_tabBar->setFont(m_font);
     m_tabBar->move(kTabOrigin);
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
@@ -140,8 +139,8 @@ void R360AroVuri::paintEvent(QPaintEvent* /*event*/) {
     const SkinPalette& skin = SkinPalette::skin();
 
     QPainter painter(this);
-    painter.fillRect(rect(), kBackground);
-    painter.setPen(QPen(kBorder, 1));
+    painter.fillRect(rect(), skin.m_clrStrip);
+    painter.setPen(QPen(skin.m_clrStripLine, 1));
     painter.setFont(m_font);
 
     for (int i = n - 1; i >= 0; --i) {
@@ -149,18 +148,23 @@ void R360AroVuri::paintEvent(QPaintEvent* /*event*/) {
         const QRect tab = itemRect.translated(0, -kTabLift);
         const int tabBottom = tab.top() + tab.height();  // first row below the tab
         const int tabRight = tab.left() + tab.width();
-        painter.fillRect(tab, kBackground);
+        painter.fillRect(tab, skin.m_clrStrip);
 
         if (i == n - 1) {
             // Drawn first: the line closing the strip and the page area.
-            painter.setPen(QPen(kBorder, 1));
+            painter.setPen(QPen(skin.m_clrStripLine, 1));
             painter.drawLine(tabRight, tabBottom - 1, r - 1, tabBottom - 1);
             painter.drawLine(l + 2, tabBottom, l + 2, b - 1);
-            painter.fillRect(QRect(QPoint(l + 3, tabBottom), QPoint(r - 1, b - 1)), kPage);
+            painter.fillRect(QRect(QPoint(l + 3, tabBottom), QPoint(r - 1, b - 1)), skin.m_clrPage);
             painter.drawLine(r - 1, tabBottom, r - 1, b - 1);
         }
 
-        if (i == s) {
+        if (m_skin.isNull()) {
+            // A skin without a picture: the selected tab opens onto the page.
+            painter.fillRect(tab, i == s ? skin.m_clrPage : skin.m_clrTab);
+            painter.setPen(QPen(skin.m_clrStripLine, 1));
+            painter.drawRect(tab.adjusted(0, 0, -1, i == s ? 0 : -1));
+        } else if (i == s) {
             painter.drawImage(tab, m_skin, kSelectedBody);
             painter.drawImage(QRect(tab.left(), tab.top(), 1, tab.height()), m_skin, kSelectedLeft);
             painter.drawImage(QRect(tabRight - 1, tab.top(), 1, tab.height()), m_skin,
@@ -177,11 +181,11 @@ void R360AroVuri::paintEvent(QPaintEvent* /*event*/) {
 
         painter.save();
         painter.setClipRect(tab);
-        painter.setPen(skin.m_clrCaption);
+        painter.setPen(skin.m_clrTabCaption);
         painter.drawText(tab, Qt::AlignCenter | Qt::TextSingleLine, GetItemText(i));
         if (i == s && m_tabBar->hasFocus()) {
             // The keyboard is on the strip: arrows move between the tabs.
-            painter.setPen(QPen(skin.m_clrCaption, 1, Qt::DotLine));
+            painter.setPen(QPen(skin.m_clrTabCaption, 1, Qt::DotLine));
             painter.drawRect(tab.adjusted(2, 2, -3, -kBarHeight - 1));
         }
         painter.restore();

@@ -15,7 +15,7 @@ void applySkinColours(QWidget* widget) {
     widget->setAutoFillBackground(true);
 
     const QString label = skin.m_clrLabel.name();
-    const QString edit = QColor(255, 0, 255).name();
+    const QString edit = skin.m_clrEdit.name();
     widget->setStyleSheet(
         QStringLiteral("QLabel, QCheckBox, QRadioButton, QGroupBox { color: %1; }\n"
                        "QLineEdit, .QTextEdit, QPlainTextEdit { color: %2; }\n"

@@ -107,15 +107,15 @@ TEST(SkinColoursTest, LabelsAreOrangeAndEditsMagentaOnASkinnedDialog) {
     auto* layout = new QVBoxLayout(&dialog);
     auto* readOnly = new QLineEdit;
     readOnly->setReadOnly(true);
-    const QColor orange(200, 100, 0);
+    const QColor orange(168, 84, 0);
     const std::pair<QWidget*, QColor> cases[] = {
         {new QLabel(QStringLiteral("开机启动：")), orange},
         {new QCheckBox(QStringLiteral("开机自动启动")), orange},
         {new QRadioButton(QStringLiteral("整点报时")), orange},
         {new QGroupBox(QStringLiteral("记事本")), orange},
         {readOnly, orange},
-        {new QLineEdit, QColor(255, 0, 255)},
-        {new QPlainTextEdit, QColor(255, 0, 255)},
+        {new QLineEdit, QColor(176, 0, 176)},
+        {new QPlainTextEdit, QColor(176, 0, 176)},
     };
     auto* dateTime = new QDateTimeEdit;
     const QColor fieldText = dateTime->palette().color(QPalette::Text);

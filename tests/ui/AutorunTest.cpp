@@ -22,6 +22,7 @@
 #include "alarmdesk/ui/settings/CAutoRunWarmDlg.h"
 #include "alarmdesk/ui/settings/CSettingDlg.h"
 #include "service/PrivateBus.h"
+#include "shared/controls/SkinPalette.h"
 #include "shared/platform/AutostartEntry.h"
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
@@ -289,6 +290,47 @@ TEST_F(SettingDlgTest, CancelChangesNothing) {
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_TRUE(QFile::exists(entryPath()));
     EXPECT_FALSE(QFile::exists(settings()));
+}
+
+QRadioButton* skinRadio(CSettingDlg& dialog, const QString& text) {
+    for (QRadioButton* radio : dialog.findChildren<QRadioButton*>()) {
+        if (radio->text() == text) {
+            return radio;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(SettingDlgTest, TheSkinIsShownStoredAndTakenByTheWindowsOpenedAfter) {
+    using velmora::controls::SkinChoice;
+    using velmora::controls::SkinPalette;
+    const std::pair<const char*, SkinChoice> stored[] = {{"", SkinChoice::Automatic},
+                                                         {"skin=1\n", SkinChoice::Light},
+                                                         {"skin=2\n", SkinChoice::Dark},
+                                                         {"skin=7\n", SkinChoice::Automatic}};
+    for (const auto& [line, choice] : stored) {
+        ASSERT_TRUE(writeFile(settings(), QByteArray("[alarmdesk]\n") + line));
+        EXPECT_EQ(CSettingDlg::storedSkin(settings()), choice) << line;
+    }
+    {
+        CSettingDlg dialog(settings());
+        EXPECT_TRUE(skinRadio(dialog, QStringLiteral("自动"))->isChecked());
+        skinRadio(dialog, QStringLiteral("深色"))->click();
+        press(dialog, "id1");
+    }
+    EXPECT_EQ(velmora::platform::IniFile(settings())
+                  .value(QStringLiteral("alarmdesk"), QStringLiteral("skin")),
+              QStringLiteral("2"));
+    EXPECT_TRUE(SkinPalette::skin().m_bDark);
+    EXPECT_TRUE(SkinPalette::isDark(QApplication::palette()));
+    {
+        CSettingDlg dialog(settings());
+        EXPECT_TRUE(skinRadio(dialog, QStringLiteral("深色"))->isChecked());
+        skinRadio(dialog, QStringLiteral("自动"))->click();
+        press(dialog, "id1");
+    }
+    EXPECT_FALSE(SkinPalette::skin().m_bDark);  // the test's desktop is light
+    EXPECT_FALSE(SkinPalette::isDark(QApplication::palette()));
 }
 
 // A file that cannot be written (the fault shim fails each write in the

@@ -204,10 +204,10 @@ TEST_F(AlertWindowTest, TextColours) {
     CShowWarmDlg* window =
         open(add(alarmRow(QStringLiteral("a"), 0, "2024-03-01 08:00:00", -1))->id());
     ASSERT_NE(window, nullptr);
-    const std::pair<const char*, QColor> colours[] = {{"id1040", QColor(200, 100, 0)},
-                                                      {"id1055", QColor(200, 100, 0)},
-                                                      {"id1039", QColor(255, 0, 0)},
-                                                      {"id1022", QColor(255, 0, 255)}};
+    const std::pair<const char*, QColor> colours[] = {{"id1040", QColor(168, 84, 0)},
+                                                      {"id1055", QColor(168, 84, 0)},
+                                                      {"id1039", QColor(200, 0, 0)},
+                                                      {"id1022", QColor(176, 0, 176)}};
     for (const auto& [id, colour] : colours) {
         QWidget* widget = control<QWidget>(window, id);
         widget->ensurePolished();
@@ -521,9 +521,9 @@ TEST_F(AlertWindowTest, ControlsKeepTheApplicationColoursBesideTheirText) {
         expectApplicationBrush(edit->verticalScrollBar(), role);
         expectApplicationBrush(edit->viewport(), role);
     }
-    EXPECT_EQ(edit->palette().color(QPalette::Text).name(), QStringLiteral("#ff00ff"));
+    EXPECT_EQ(edit->palette().color(QPalette::Text).name(), QColor(176, 0, 176).name());
     EXPECT_EQ(control<QCheckBox>(window, "id1037")->palette().color(QPalette::WindowText).name(),
-              QColor(200, 100, 0).name());
+              QColor(168, 84, 0).name());
 }
 
 // A close that is no act of the user (the program's, the session's) leaves

@@ -8,6 +8,7 @@
 
 #include "shared/controls/CListCtrlCn.h"
 #include "shared/controls/OwnedModal.h"
+#include "shared/controls/SkinPalette.h"
 #include "shared/platform/Gb18030.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/web/CADShowHDlg.h"
@@ -53,10 +54,13 @@ CMainPageView::CMainPageView(const QString& rackPath, QWidget* parent)
     m_pList->setAccessibleName(QStringLiteral("书架"));
 
     initReaderResources();
-    QPalette tiled = palette();
-    tiled.setBrush(QPalette::Window,
-                   QBrush(QPixmap(QStringLiteral(":/velreader/bookrack-tile.png"))));
-    setPalette(tiled);
+    // The tile is light paper: a dark desktop's window colour stays instead.
+    if (!velmora::controls::SkinPalette::isDark(palette())) {
+        QPalette tiled = palette();
+        tiled.setBrush(QPalette::Window,
+                       QBrush(QPixmap(QStringLiteral(":/velreader/bookrack-tile.png"))));
+        setPalette(tiled);
+    }
     setAutoFillBackground(true);
 
     connect(m_pImport, &QPushButton::clicked, this, &CMainPageView::OnImport);

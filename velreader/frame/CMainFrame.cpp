@@ -42,6 +42,7 @@
 #include "velreader/frame/ReadingSettings.h"
 #include "velreader/frame/SaveThrottle.h"
 #include "velreader/frame/StandardIcons.h"
+#include "velreader/frame/ToolBarFit.h"
 #include "velreader/frame/WindowPlacement.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
@@ -546,6 +547,7 @@ void CMainFrame::createToolBar() {
     m_pToolBar = addToolBar(QStringLiteral("标准"));
     m_pToolBar->setObjectName(QStringLiteral("id129"));
     m_pToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    new ToolBarFit(m_pToolBar);
     const struct {
         int id;
         QStyle::StandardPixmap icon;

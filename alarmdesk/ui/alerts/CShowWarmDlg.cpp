@@ -56,9 +56,6 @@ constexpr int kPanelInset = 2;
 // How long after the last alert opened the web panels are built.
 constexpr int kPanelDelayMs = 250;
 
-const QColor kAlertRed(255, 0, 0);
-const QColor kReminderMagenta(255, 0, 255);
-
 const QString kMuteText = QStringLiteral("静音");
 const QString kPlayText = QStringLiteral("播放");
 
@@ -125,13 +122,14 @@ CShowWarmDlg::CShowWarmDlg(int id, CClockManager& manager, TaskActions& actions)
 }
 
 void CShowWarmDlg::buildControls() {
+    const velmora::controls::SkinPalette& skin = velmora::controls::SkinPalette::skin();
     m_pName = plainLabel(QStringLiteral("任务名称"), "id1040", this);
     m_pSchedule = plainLabel(QStringLiteral("到期时间"), "id1055", this);
     m_pLate = plainLabel(QString(), "lateNote", this);
-    useApplicationPalette(m_pLate, kAlertRed);
+    useApplicationPalette(m_pLate, skin.m_clrWarning);
     m_pLate->hide();
     m_pSoundNote = plainLabel(QString(), "soundNote", this);
-    useApplicationPalette(m_pSoundNote, kAlertRed);
+    useApplicationPalette(m_pSoundNote, skin.m_clrWarning);
     m_pSoundNote->hide();
     m_pContent = new QTextEdit(this);
     m_pContent->setObjectName(QStringLiteral("id1022"));
@@ -139,9 +137,9 @@ void CShowWarmDlg::buildControls() {
     m_pContent->setAcceptRichText(false);
     m_pContent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The reminder text stands out in magenta, read-only or not.
-    useApplicationPalette(m_pContent, kReminderMagenta);
+    useApplicationPalette(m_pContent, skin.m_clrEdit);
     m_pCountdown = plainLabel(QStringLiteral("-"), "id1039", this);
-    useApplicationPalette(m_pCountdown, kAlertRed);
+    useApplicationPalette(m_pCountdown, skin.m_clrWarning);
 
     m_pFinish = new QPushButton(QStringLiteral("完成"), this);
     m_pFinish->setObjectName(QStringLiteral("id1035"));
@@ -185,7 +183,7 @@ void CShowWarmDlg::buildControls() {
     columns->addWidget(m_pPanelArea, 1);
 
     // The skin's label colour where the skin's style sheet gives it.
-    const QColor label = velmora::controls::SkinPalette::skin().m_clrLabel;
+    const QColor label = skin.m_clrLabel;
     for (QWidget* control :
          std::array<QWidget*, 4>{m_pName, m_pSchedule, m_pEndRepeat, m_pPanelArea}) {
         useApplicationPalette(control, label);

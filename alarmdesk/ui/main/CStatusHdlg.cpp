@@ -9,14 +9,13 @@
 #include "alarmdesk/calendar/CCalendar.h"
 #include "alarmdesk/engine/Clock.h"
 #include "shared/controls/AccessibleFactory.h"
+#include "shared/controls/ColourContrast.h"
 #include "shared/controls/SkinFonts.h"
 #include "shared/controls/SkinPalette.h"
 #include "shared/web/VersionCheck.h"
 
 namespace {
 constexpr int kFontPixels = 12;
-const QColor kBackground(243, 240, 246);
-const QColor kRule(211, 211, 211);
 }  // namespace
 
 CStatusHdlg::CStatusHdlg(const Clock& clock, QWidget* parent) : QWidget(parent), m_clock(clock) {
@@ -46,7 +45,9 @@ QLabel* CStatusHdlg::addLabel(const char* name) {
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, velmora::controls::SkinPalette::skin().m_clrCaption);
+    const velmora::controls::SkinPalette& skin = velmora::controls::SkinPalette::skin();
+    colours.setColor(QPalette::WindowText,
+                     velmora::controls::legibleOn(skin.m_clrCaption, skin.m_clrStatusBack));
     label->setPalette(colours);
     layout()->addWidget(label);
     return label;
@@ -82,7 +83,8 @@ QString CStatusHdlg::weekText(const QDate& date) {
 
 void CStatusHdlg::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    painter.fillRect(rect(), kBackground);
-    painter.setPen(kRule);
+    const velmora::controls::SkinPalette& skin = velmora::controls::SkinPalette::skin();
+    painter.fillRect(rect(), skin.m_clrStatusBack);
+    painter.setPen(skin.m_clrStripLine);
     painter.drawLine(0, 0, width(), 0);
 }

@@ -9,6 +9,7 @@
 #include "alarmdesk/store/mdb/LegacyImport.h"
 #include "alarmdesk/ui/main/AlarmWindows.h"
 #include "alarmdesk/ui/settings/Autorun.h"
+#include "alarmdesk/ui/settings/CSettingDlg.h"
 #include "shared/platform/IniFile.h"
 #include "shared/platform/ProgramFolders.h"
 #include "shared/platform/UnixSignalWatcher.h"
@@ -52,6 +53,8 @@ bool CalarmdeskApp::InitInstance() {
     const QString settingsFile =
         m_options.settingsFile.isEmpty() ? defaultSettingsFile() : m_options.settingsFile;
     m_nChimeMode = ReadChimeMode(settingsFile);
+    // Before the first window: every skinned part takes the skin as it is made.
+    velmora::controls::SkinPalette::choose(CSettingDlg::storedSkin(settingsFile));
 
     CalarmdeskDlg::Options windowOptions = m_options.window;
     windowOptions.dataFolder = dataFolder;

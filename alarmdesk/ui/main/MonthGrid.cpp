@@ -3,10 +3,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "shared/controls/ColourContrast.h"
 #include "shared/controls/SkinFonts.h"
 #include "shared/controls/SkinPalette.h"
 
 using velmora::controls::cjkSansFont;
+using velmora::controls::legibleOn;
 using velmora::controls::SkinPalette;
 
 namespace {
@@ -17,9 +19,10 @@ constexpr int kHeaderHeight = 28;
 const QColor kWeekendColour(220, 0, 0);
 const QColor kLunarColour(110, 110, 110);
 const QColor kMonthStartColour(200, 100, 0);
-const QColor kSelectedColour(252, 245, 143);
 const QColor kGridColour(225, 225, 225);
 const QColor kWeekdayBandColour(243, 230, 243);  // a pale tint of the caption colour
+// What a shape (the ring round today) needs to stand out; text needs more.
+constexpr double kRingContrast = 3.0;
 
 bool isWeekendColumn(int column) {
     return column == 0 || column == 6;
@@ -77,21 +80,25 @@ QRect MonthGrid::cellRect(const QDate& date) const {
 void MonthGrid::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), Qt::white);
+    // Every text made to stand out from what it is drawn on, in either skin.
+    const SkinPalette& skin = SkinPalette::skin();
+    const QColor page = skin.m_clrListBack;
+    const QColor band = skin.m_bDark ? skin.m_clrStrip : kWeekdayBandColour;
+    painter.fillRect(rect(), page);
 
-    const QColor caption = SkinPalette::skin().m_clrCaption;
+    const QColor caption = skin.m_clrCaption;
     const QStringList weekdays = {QStringLiteral("日"), QStringLiteral("一"), QStringLiteral("二"),
                                   QStringLiteral("三"), QStringLiteral("四"), QStringLiteral("五"),
                                   QStringLiteral("六")};
     painter.setFont(cjkSansFont(14));
     for (int column = 0; column < kColumns; ++column) {
         const QRect rc(cellAt(0, column).left(), 0, cellAt(0, column).width(), headerHeight());
-        painter.fillRect(rc, kWeekdayBandColour);
-        painter.setPen(isWeekendColumn(column) ? kWeekendColour : caption);
+        painter.fillRect(rc, band);
+        painter.setPen(legibleOn(isWeekendColumn(column) ? kWeekendColour : caption, band));
         painter.drawText(rc, Qt::AlignCenter, weekdays.at(column));
     }
 
-    painter.setPen(kGridColour);
+    painter.setPen(skin.m_bDark ? skin.m_clrStripLine : kGridColour);
     for (int row = 1; row < kRows; ++row) {
         const int y = cellAt(row, 0).top();
         painter.drawLine(0, y, width(), y);
@@ -106,13 +113,15 @@ void MonthGrid::paintEvent(QPaintEvent* /*event*/) {
     for (const LunarMonthPage::Day& day : m_page.days()) {
         const QRect rc = cellRect(day.date).adjusted(2, 2, -2, -2);
         const int column = (m_page.firstColumn() + day.date.day() - 1) % kColumns;
-        if (day.date == m_selected) {
+        const bool selected = day.date == m_selected;
+        const QColor back = selected ? skin.m_clrSelRow : page;
+        if (selected) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(kSelectedColour);
+            painter.setBrush(back);
             painter.drawRoundedRect(rc, 4, 4);
         }
         if (day.date == m_today) {
-            painter.setPen(QPen(caption, 2));
+            painter.setPen(QPen(legibleOn(caption, page, kRingContrast), 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(rc.adjusted(1, 1, -1, -1), 4, 4);
         }
@@ -120,11 +129,12 @@ void MonthGrid::paintEvent(QPaintEvent* /*event*/) {
         const QRect lunarRect(rc.left(), numberRect.bottom(), rc.width(),
                               rc.bottom() - numberRect.bottom());
         painter.setFont(dayFont);
-        painter.setPen(isWeekendColumn(column) ? kWeekendColour : QColor(Qt::black));
+        painter.setPen(
+            legibleOn(isWeekendColumn(column) ? kWeekendColour : skin.m_clrListText, back));
         painter.drawText(numberRect, Qt::AlignHCenter | Qt::AlignBottom,
                          QString::number(day.date.day()));
         painter.setFont(lunarFont);
-        painter.setPen(day.monthStart ? kMonthStartColour : kLunarColour);
+        painter.setPen(legibleOn(day.monthStart ? kMonthStartColour : kLunarColour, back));
         painter.drawText(lunarRect, Qt::AlignHCenter | Qt::AlignTop, day.lunarText);
     }
 }

@@ -10,8 +10,10 @@
 #include <QResizeEvent>
 
 #include "shared/controls/CButtonEx.h"
+#include "shared/controls/ColourContrast.h"
 #include "shared/controls/OwnedModal.h"
 #include "shared/controls/SkinColours.h"
+#include "shared/controls/SkinPalette.h"
 #include "shared/platform/AtomicFile.h"
 #include "shared/platform/ThreadHandOff.h"
 #include "shared/web/MessageBox.h"
@@ -54,7 +56,10 @@ CTimerDlg::CTimerDlg(QWidget* parent)
     font.setItalic(true);
     m_pReading->setObjectName(QStringLiteral("id1054"));
     m_pReading->setFont(font);
-    m_pReading->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);"));
+    // Blue, lightened on the dark skin's background.
+    const QColor reading = velmora::controls::legibleOn(
+        QColor(0, 0, 255), velmora::controls::SkinPalette::skin().m_brBackground.color());
+    m_pReading->setStyleSheet(QStringLiteral("color: %1;").arg(reading.name()));
     m_pReading->setTextFormat(Qt::PlainText);
     m_pReading->setGeometry(kLapsLeft, 8, kLapsWidth, 46);
     m_pReading->setText(m_strDisplay);

@@ -23,6 +23,7 @@ namespace {
 
 const QString kSection = QStringLiteral("alarmdesk");
 const QString kModeKey = QStringLiteral("zdbs");
+const QString kSkinKey = QStringLiteral("skin");
 
 struct ModeRadio {
     int id;
@@ -31,6 +32,11 @@ struct ModeRadio {
 // In the order of the chime modes 0..3.
 constexpr ModeRadio kModeRadios[] = {
     {1067, u"窗口+语音"}, {1008, u"仅窗口"}, {1009, u"仅语音"}, {1010, u"关闭"}};
+
+// In the order of SkinChoice.
+constexpr const char* kSkinTexts[] = {QT_TRANSLATE_NOOP("CSettingDlg", "自动"),
+                                      QT_TRANSLATE_NOOP("CSettingDlg", "浅色"),
+                                      QT_TRANSLATE_NOOP("CSettingDlg", "深色")};
 
 }  // namespace
 
@@ -63,6 +69,15 @@ void CSettingDlg::buildControls() {
     }
     modes->addStretch(1);
 
+    m_pSkins = new QButtonGroup(this);
+    auto* skins = new QHBoxLayout;
+    for (int skin = 0; skin < int(std::size(kSkinTexts)); ++skin) {
+        auto* radio = new QRadioButton(tr(kSkinTexts[skin]), this);
+        m_pSkins->addButton(radio, skin);
+        skins->addWidget(radio);
+    }
+    skins->addStretch(1);
+
     auto* timeSync = withControlId(new CButtonEx(QStringLiteral("网络校时"), this), 1053);
     auto* ok = withControlId(new CButtonEx(QStringLiteral("确定"), this), 1);
     auto* cancel = withControlId(new CButtonEx(QStringLiteral("取消"), this), 2);
@@ -80,7 +95,9 @@ void CSettingDlg::buildControls() {
     grid->addLayout(modes, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("唤醒电脑："), this), 2, 0);
     grid->addWidget(m_pWakeNewAlarms, 2, 1);
-    grid->addWidget(minimised, 3, 1);
+    grid->addWidget(new QLabel(tr("外观："), this), 3, 0);
+    grid->addLayout(skins, 3, 1);
+    grid->addWidget(minimised, 4, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(timeSync);
@@ -105,6 +122,15 @@ void CSettingDlg::OnInitDialog() {
     if (QAbstractButton* radio = m_pChimeModes->button(m_nStoredMode)) {
         radio->setChecked(true);
     }
+    m_pSkins->button(int(storedSkin(m_strSettingsFile)))->setChecked(true);
+}
+
+velmora::controls::SkinChoice CSettingDlg::storedSkin(const QString& settingsFile) {
+    const int stored = velmora::platform::IniFile(settingsFile).intValue(kSection, kSkinKey, 0);
+    using velmora::controls::SkinChoice;
+    return stored == int(SkinChoice::Light)  ? SkinChoice::Light
+           : stored == int(SkinChoice::Dark) ? SkinChoice::Dark
+                                             : SkinChoice::Automatic;
 }
 
 int CSettingDlg::DoModal() {
@@ -130,6 +156,8 @@ void CSettingDlg::accept() {
     settings.setValue(kSection, kModeKey, QString::number(chimeMode()));
     settings.setValue(WakeScheduler::settingsSection(), WakeScheduler::newAlarmsKey(),
                       m_pWakeNewAlarms->isChecked() ? 1 : 0);
+    const auto skin = velmora::controls::SkinChoice(m_pSkins->checkedId());
+    settings.setValue(kSection, kSkinKey, QString::number(int(skin)));
     if (const velmora::platform::WriteResult saved = settings.save(); !saved) {
         failures += QStringLiteral("设置保存失败：\n") + saved.detail();
     }
@@ -139,5 +167,6 @@ void CSettingDlg::accept() {
         velmora::web::MessageBox::inform(this, failures.join(QStringLiteral("\n\n")));
         return;
     }
+    velmora::controls::SkinPalette::choose(skin);
     ClxDialog::accept();
 }
