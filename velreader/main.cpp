@@ -7,7 +7,7 @@
 #include "shared/web/SingleInstance.h"
 #include "velreader/frame/CMainFrame.h"
 #include "velreader/frame/FirstPaintReport.h"
-#include "velreader/view/BookPreload.h"
+#include "velreader/text/BookPreload.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 
 #include "shared/platform/IniFile.h"
 #include "shared/web/MessageBoxRecorder.h"
-#include "velreader/bookrack/BookmarkStore.h"
+#include "text/TestBooks.h"
 #include "velreader/frame/BookmarkPane.h"
 #include "velreader/frame/CMainFrame.h"
+#include "velreader/rack/BookmarkStore.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
-#include "view/TestBooks.h"
 
 using velmora::test::bookBytes;
 

@@ -49,11 +49,8 @@
 #include "support/FileFaults.h"
 #include "support/NameLookups.h"
 #include "support/Wait.h"
-#include "velreader/bookrack/BookFile.h"
-#include "velreader/bookrack/BookRack.h"
-#include "velreader/bookrack/BookmarkStore.h"
+#include "text/TestBooks.h"
 #include "velreader/bookrack/CMainPageView.h"
-#include "velreader/bookrack/ChapterRuleStore.h"
 #include "velreader/frame/ApplicationLook.h"
 #include "velreader/frame/CMainFrame.h"
 #include "velreader/frame/CSettingsDlg.h"
@@ -62,10 +59,13 @@
 #include "velreader/frame/NavigationPane.h"
 #include "velreader/frame/ReaderStatusBar.h"
 #include "velreader/frame/SaveThrottle.h"
+#include "velreader/rack/BookFile.h"
+#include "velreader/rack/BookRack.h"
+#include "velreader/rack/BookmarkStore.h"
+#include "velreader/rack/ChapterRuleStore.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
 #include "velreader/view/ReadingStyle.h"
-#include "view/TestBooks.h"
 
 using velmora::test::clickRackButton;
 using velmora::test::longChineseName;

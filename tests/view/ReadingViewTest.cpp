@@ -26,10 +26,10 @@
 #include <utility>
 
 #include "support/Wait.h"
+#include "text/TestBooks.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
 #include "velreader/view/VisualLines.h"
-#include "view/TestBooks.h"
 
 namespace {
 

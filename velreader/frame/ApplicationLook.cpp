@@ -6,7 +6,7 @@
 #include <QStyleFactory>
 
 #include "shared/platform/IniFile.h"
-#include "velreader/bookrack/ReaderSection.h"
+#include "velreader/rack/ReaderSection.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "velreader/view/ChapterScanner.h"
+#include "velreader/text/ChapterScanner.h"
 
 namespace {
 

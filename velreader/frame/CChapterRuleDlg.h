@@ -10,9 +10,9 @@
 #include <optional>
 #include <thread>
 
-#include "velreader/view/BookText.h"
-#include "velreader/view/ChapterTable.h"
-#include "velreader/view/RuleScanner.h"
+#include "velreader/text/BookText.h"
+#include "velreader/text/ChapterTable.h"
+#include "velreader/text/RuleScanner.h"
 
 class QComboBox;
 class QLabel;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "velreader/bookrack/BookRack.h"
+#include "velreader/rack/BookRack.h"
 
 class BookmarkPane;
 class BookmarkStore;

@@ -1,7 +1,7 @@
 #include "velreader/frame/ReadingSettings.h"
 
 #include "shared/platform/IniFile.h"
-#include "velreader/bookrack/ReaderSection.h"
+#include "velreader/rack/ReaderSection.h"
 
 namespace {
 

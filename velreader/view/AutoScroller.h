@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+// The clock of automatic scrolling: while running it asks for one step of
+// one pixel at a time, as often as the speed wants.
+class AutoScroller final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AutoScroller)
+
+public:
+    // Pixels per second: the classic 10 (one pixel each 100 ms) by default.
+    static constexpr int kDefaultSpeed = 10;
+    static constexpr int kMinSpeed = 2;
+    static constexpr int kMaxSpeed = 60;
+    static constexpr int kStepPixels = 1;
+
+    explicit AutoScroller(QObject* parent = nullptr);
+
+    void setRunning(bool running);
+    bool isRunning() const { return m_bRunning; }
+    // Bounded to kMinSpeed..kMaxSpeed; a running scroll changes pace at once.
+    void setSpeed(int pixelsPerSecond);
+    int speed() const { return m_nSpeed; }
+    static int bounded(int pixelsPerSecond);
+    const QTimer& timer() const { return m_timer; }
+
+signals:
+    // Time for the next step.
+    void step();
+    void runningChanged(bool running);
+
+private:
+    QTimer m_timer;
+    bool m_bRunning = false;
+    int m_nSpeed = kDefaultSpeed;
+};
