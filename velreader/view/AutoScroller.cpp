@@ -7,12 +7,8 @@ AutoScroller::AutoScroller(QObject* parent) : QObject(parent) {
     connect(&m_timer, &QTimer::timeout, this, &AutoScroller::step);
 }
 
-int AutoScroller::bounded(int pixelsPerSecond) {
-    return std::clamp(pixelsPerSecond, kMinSpeed, kMaxSpeed);
-}
-
 void AutoScroller::setSpeed(int pixelsPerSecond) {
-    m_nSpeed = bounded(pixelsPerSecond);
+    m_nSpeed = std::max(pixelsPerSecond, 1);
     // Qt keeps a running timer going at its new interval.
     m_timer.setInterval((1000 + m_nSpeed / 2) / m_nSpeed);
 }

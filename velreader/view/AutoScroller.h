@@ -10,20 +10,16 @@ class AutoScroller final : public QObject {
     Q_DISABLE_COPY_MOVE(AutoScroller)
 
 public:
-    // Pixels per second: the classic 10 (one pixel each 100 ms) by default.
-    static constexpr int kDefaultSpeed = 10;
-    static constexpr int kMinSpeed = 2;
-    static constexpr int kMaxSpeed = 60;
+    static constexpr int kDefaultSpeed = 10;  // pixels per second
     static constexpr int kStepPixels = 1;
 
     explicit AutoScroller(QObject* parent = nullptr);
 
     void setRunning(bool running);
     bool isRunning() const { return m_bRunning; }
-    // Bounded to kMinSpeed..kMaxSpeed; a running scroll changes pace at once.
+    // At least one pixel per second; a running scroll changes pace at once.
     void setSpeed(int pixelsPerSecond);
     int speed() const { return m_nSpeed; }
-    static int bounded(int pixelsPerSecond);
     const QTimer& timer() const { return m_timer; }
 
 signals:

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFrame>
 #include <QTreeWidgetItem>
 #include <QWheelEvent>
 
@@ -60,6 +61,8 @@ CVelReaderView::CVelReaderView(CViewTree* tree, QWidget* parent)
 
     applyStyleColours();
     document()->setDefaultFont(m_style.bodyFont());
+    applySideMargins();
+    m_scroller.setSpeed(m_style.scrollSpeed);
 
     m_script.setTree(tree);
     connect(&m_finder, &BookFinder::progress, this, &CVelReaderView::searchProgress);
@@ -249,14 +252,20 @@ void CVelReaderView::ShowSpoken(qint32 first, qint32 end) {
     applySpoken();
     // Kept in view: a sentence that starts or ends off the page brings its
     // first line to the top.
+    bringIntoView(m_map.charOfByte(first), m_map.charOfByte(end), 0);
+}
+
+void CVelReaderView::bringIntoView(int firstChar, int endChar, int contextLines) {
     const VisualLines all = lines();
-    const int top = firstVisibleLine();
-    const int firstLine = all.lineOfPosition(m_map.charOfByte(first));
-    const int lastLine =
-        all.lineOfPosition(std::max(m_map.charOfByte(end) - 1, m_map.charOfByte(first)));
-    const int lastShown = all.lastLineEndingBy(verticalScrollBar()->value() + viewport()->height());
-    if (firstLine < top || lastLine > lastShown) {
-        scrollToLine(firstLine);
+    const int value = verticalScrollBar()->value();
+    const int top = all.lineAt(value);
+    // A line scrolled partly out at the top is not shown whole.
+    const int firstWhole = all.topOf(top) >= value ? top : top + 1;
+    const int lastWhole = all.lastLineEndingBy(value + viewport()->height());
+    const int firstLine = all.lineOfPosition(firstChar);
+    const int lastLine = all.lineOfPosition(std::max(endChar - 1, firstChar));
+    if (firstLine < firstWhole || lastLine > lastWhole) {
+        scrollToLine(firstLine - contextLines);
     }
 }
 
@@ -492,6 +501,7 @@ void CVelReaderView::showPieces(int piece) {
     // edit's setter would hand it the format at the cursor, which may sit in
     // the old title.
     document()->setPlainText(shown);
+    applySideMargins();
     // Finish the layout before formatting: a format change while the layout
     // is still in progress leaves the paragraphs after it unlaid.
     document()->documentLayout()->documentSize();
@@ -526,6 +536,17 @@ void CVelReaderView::formatShownText() {
     cursor.mergeCharFormat(title);
 }
 
+void CVelReaderView::applySideMargins() {
+    QTextFrame* root = document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    const qreal margin = m_style.sideMarginPixels();
+    if (format.leftMargin() != margin || format.rightMargin() != margin) {
+        format.setLeftMargin(margin);
+        format.setRightMargin(margin);
+        root->setFrameFormat(format);
+    }
+}
+
 void CVelReaderView::applyStyleColours() {
     const ReadingStyle::Colours colours = m_style.colours();
     QPalette shown = palette();
@@ -539,6 +560,12 @@ void CVelReaderView::setReadingStyle(const ReadingStyle& wanted) {
     if (style == m_style) {
         return;
     }
+    m_scroller.setSpeed(style.scrollSpeed);
+    if (style.laysOutAs(m_style)) {
+        m_style = style;
+        emit readingStyleChanged(m_style);
+        return;
+    }
     // The character at the top of the view stays there.
     const int topChar = lines().startOf(firstVisibleLine());
     m_style = style;
@@ -546,6 +573,7 @@ void CVelReaderView::setReadingStyle(const ReadingStyle& wanted) {
     {
         const MovingGuard placing(*this);
         document()->setDefaultFont(m_style.bodyFont());
+        applySideMargins();
         if (book() && m_map.hasRange()) {
             // Laid out again from the bytes: the pieces and their characters
             // stay the same, only the formats change.
@@ -767,7 +795,17 @@ QMenu* CVelReaderView::createContextMenu(QWidget* parent) {
 }
 
 void CVelReaderView::paintEvent(QPaintEvent* event) {
-    QTextEdit::paintEvent(event);
+    // Only whole lines: a line cut by the bottom edge is left to the next
+    // page, where it shows whole.
+    const int value = verticalScrollBar()->value();
+    const int height = viewport()->height();
+    const int whole = qFloor(wholeLinesEnd(*document(), value, value + height)) - value;
+    if (whole < height) {
+        QPaintEvent clipped(event->region().intersected(QRect(0, 0, viewport()->width(), whole)));
+        QTextEdit::paintEvent(&clipped);
+    } else {
+        QTextEdit::paintEvent(event);
+    }
     if (m_bOpen && m_afterBookPainted) {
         std::exchange(m_afterBookPainted, {})();
     }
@@ -785,7 +823,11 @@ void CVelReaderView::keyPressEvent(QKeyEvent* event) {
             OnPrevPage();
             break;
         case Qt::Key_Right:
+        case Qt::Key_PageDown:
             OnNextPage();
+            break;
+        case Qt::Key_PageUp:
+            OnPrevPage();
             break;
         case Qt::Key_Up:
             scrollLines(-1);
@@ -916,8 +958,12 @@ void CVelReaderView::showMatch(qint32 byte, qsizetype length) {
         QTextCursor selection(document());
         selection.setPosition(m_map.charOfByte(byte));
         selection.setPosition(m_map.charOfByte(end), QTextCursor::KeepAnchor);
+        // Selecting scrolls the least it can, which may leave the top line
+        // cut: the whole match in sight, below a line of what comes before it.
+        const int value = verticalScrollBar()->value();
         setTextCursor(selection);
-        ensureCursorVisible();
+        verticalScrollBar()->setValue(value);
+        bringIntoView(selection.anchor(), selection.position(), 1);
         m_nMatchEnd = end;
         m_nMatchAnchor = selection.anchor();
         m_nMatchPosition = selection.position();

@@ -137,8 +137,7 @@ public:
     const BookDocument& bookDocument() const { return m_doc; }
     bool isAutoScrolling() const { return m_scroller.isRunning(); }
     const QTimer& scrollTimer() const { return m_scroller.timer(); }
-    // Pixels per second of automatic scrolling (see AutoScroller).
-    void setScrollSpeed(int pixelsPerSecond) { m_scroller.setSpeed(pixelsPerSecond); }
+    // Pixels per second of automatic scrolling (the style's).
     int scrollSpeed() const { return m_scroller.speed(); }
 
     // The action of a command id above, or null.
@@ -261,6 +260,11 @@ private:
     // format.
     void formatShownText();
     void applyStyleColours();
+    // The style's margin beside the text, left and right.
+    void applySideMargins();
+    // Scrolls the characters [firstChar, endChar) of the laid-out text into
+    // view, `contextLines` below the top, unless all of them show whole.
+    void bringIntoView(int firstChar, int endChar, int contextLines);
     // Shows the chapter that holds the book's bytes [byte, byte + length)
     // with them selected.
     void showMatch(qint32 byte, qsizetype length);
