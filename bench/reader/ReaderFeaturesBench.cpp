@@ -52,8 +52,6 @@ public:
         return 1;
     }
     void cancel() override {}
-    void pause() override {}
-    void resume() override {}
     void setRate(int) override {}
 };
 

@@ -13,7 +13,7 @@ public:
     struct Log {
         bool available = true;
         QStringList spoken;
-        QStringList calls;  // "open", "cancel", "pause", "resume", "rate 25"
+        QStringList calls;  // "open", "cancel", "rate 25"
         int current = -1;   // id of the last utterance
     };
 
@@ -32,8 +32,6 @@ public:
         return m_log.current;
     }
     void cancel() override { m_log.calls.append(QStringLiteral("cancel")); }
-    void pause() override { m_log.calls.append(QStringLiteral("pause")); }
-    void resume() override { m_log.calls.append(QStringLiteral("resume")); }
     void setRate(int rate) override { m_log.calls.append(QStringLiteral("rate %1").arg(rate)); }
 
     void finishCurrent() { emit finished(m_log.current); }

@@ -56,27 +56,34 @@ TEST_F(ReadAloudTest, ReadsSentenceAfterSentenceOnIntoTheNextChapterToTheEnd) {
     EXPECT_EQ(m_player->state(), ReadAloud::State::Stopped);
 }
 
-TEST_F(ReadAloudTest, PauseResumeSpeedAndStopReachTheBackendAndAStaleEndIsIgnored) {
+// A pause drops the sentence being said and resuming says it again from its
+// start; the end of a dropped utterance arriving late skips nothing.
+TEST_F(ReadAloudTest, PauseDropsTheSentenceResumeSaysItAgainAndAStaleEndIsIgnored) {
     ASSERT_TRUE(play(QStringLiteral("一。二。三。四。"), 0));
     m_player->pause();
     EXPECT_EQ(m_player->state(), ReadAloud::State::Paused);
+    m_speech->finish(1);  // the service's end of the dropped sentence
+    EXPECT_EQ(m_log.spoken.size(), 1);
     m_player->resume();
+    EXPECT_EQ(m_player->state(), ReadAloud::State::Playing);
+    ASSERT_EQ(m_log.spoken, (QStringList{QStringLiteral("一。"), QStringLiteral("一。")}));
+    EXPECT_EQ(m_marked, (QStringList{QStringLiteral("一。"), QStringLiteral("一。")}));
     m_player->setRate(25);
     m_speech->finishCurrent();
-    ASSERT_EQ(m_log.spoken, (QStringList{QStringLiteral("一。"), QStringLiteral("二。")}));
+    EXPECT_EQ(m_log.spoken.last(), QStringLiteral("二。"));
     EXPECT_EQ(m_player->reached(), 4);  // 二 starts after 一。
     m_player->stop();
     EXPECT_EQ(m_player->state(), ReadAloud::State::Stopped);
     // Started again at once; the end of the cancelled utterance arrives
     // late and must not skip the sentence being said now.
     ASSERT_TRUE(play(QStringLiteral("一。二。三。四。"), 0));
-    m_speech->finish(2);
-    EXPECT_EQ(m_log.spoken.size(), 3);
+    m_speech->finish(3);
+    EXPECT_EQ(m_log.spoken.size(), 4);
     m_speech->finishCurrent();
     EXPECT_EQ(m_log.spoken.last(), QStringLiteral("二。"));
     EXPECT_EQ(m_log.calls, (QStringList{QStringLiteral("open"), QStringLiteral("rate 0"),
-                                        QStringLiteral("pause"), QStringLiteral("resume"),
-                                        QStringLiteral("rate 25"), QStringLiteral("cancel")}));
+                                        QStringLiteral("cancel"), QStringLiteral("rate 25"),
+                                        QStringLiteral("cancel")}));
 }
 
 TEST_F(ReadAloudTest, WithoutASpeechServiceNothingStarts) {

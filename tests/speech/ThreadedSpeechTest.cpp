@@ -57,8 +57,6 @@ public:
         return id;
     }
     void cancel() override { call(QStringLiteral("cancel")); }
-    void pause() override { call(QStringLiteral("pause")); }
-    void resume() override { call(QStringLiteral("resume")); }
     void setRate(int rate) override { call(QStringLiteral("rate %1").arg(rate)); }
 
 private:
@@ -113,7 +111,6 @@ TEST(ThreadedSpeechTest, AHungServiceNeverHoldsTheCallerLongerThanItsLimits) {
         // Asked again while the first try still hangs: no second try.
         EXPECT_FALSE(backend->open(reason));
         backend->speak(QStringLiteral("一。"));
-        backend->pause();
         backend->setRate(25);
         backend->cancel();
     }

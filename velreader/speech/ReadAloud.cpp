@@ -48,16 +48,24 @@ bool ReadAloud::play(const BookText& text, qint32 from, QString& reason) {
 }
 
 void ReadAloud::pause() {
-    if (m_state == State::Playing) {
-        m_backend->pause();
-        setState(State::Paused);
+    if (m_state != State::Playing) {
+        return;
     }
+    // The service's own pause may still finish the sentence and hold the
+    // next one for seconds after resuming: the sentence is dropped and said
+    // again from its start on resuming.
+    m_backend->cancel();
+    if (m_nSpeaking >= 0) {
+        m_queue.push_front(m_current);
+        m_nSpeaking = -1;
+    }
+    setState(State::Paused);
 }
 
 void ReadAloud::resume() {
     if (m_state == State::Paused) {
-        m_backend->resume();
         setState(State::Playing);
+        speakNext();
     }
 }
 

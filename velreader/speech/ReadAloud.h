@@ -12,7 +12,8 @@ class SpeechBackend;
 
 // Reads the open book aloud from a given byte on, a sentence at a time,
 // through a speech backend: the next sentence is queued when the one before
-// has been said, so a pause, a stop or a change of speed acts at once. It
+// has been said, so a pause, a stop or a change of speed acts at once; a
+// paused sentence is said again from its start when reading resumes. It
 // runs on through the chapters to the end of the book and reports the bytes
 // of each sentence as it begins, for the view to show them. Holds no widget.
 class ReadAloud final : public QObject {

@@ -19,8 +19,6 @@ public:
     virtual int speak(const QString& text) = 0;
     // Drops what is queued or being said.
     virtual void cancel() = 0;
-    virtual void pause() = 0;
-    virtual void resume() = 0;
     // -100 (slowest) .. 100 (fastest); 0 is the voice's own rate.
     virtual void setRate(int rate) = 0;
 

@@ -97,18 +97,6 @@ void SpeechDispatcherBackend::cancel() {
     }
 }
 
-void SpeechDispatcherBackend::pause() {
-    if (m_connection) {
-        spd_pause(spd(m_connection));
-    }
-}
-
-void SpeechDispatcherBackend::resume() {
-    if (m_connection) {
-        spd_resume(spd(m_connection));
-    }
-}
-
 void SpeechDispatcherBackend::setRate(int rate) {
     if (m_connection) {
         spd_set_voice_rate(spd(m_connection), std::clamp(rate, -100, 100));

@@ -18,8 +18,6 @@ public:
     bool open(QString& reason) override;
     int speak(const QString& text) override;
     void cancel() override;
-    void pause() override;
-    void resume() override;
     void setRate(int rate) override;
 
 private:

@@ -164,16 +164,6 @@ void ThreadedSpeechBackend::cancel() {
     post([relay] { relay->cancel(); });
 }
 
-void ThreadedSpeechBackend::pause() {
-    Relay* relay = m_relay;
-    post([relay] { relay->inner().pause(); });
-}
-
-void ThreadedSpeechBackend::resume() {
-    Relay* relay = m_relay;
-    post([relay] { relay->inner().resume(); });
-}
-
 void ThreadedSpeechBackend::setRate(int rate) {
     Relay* relay = m_relay;
     post([relay, rate] { relay->inner().setRate(rate); });
