@@ -36,6 +36,7 @@
 #include "velreader/frame/NavigationPane.h"
 #include "velreader/frame/ReaderStatusBar.h"
 #include "velreader/frame/ReadingSettings.h"
+#include "velreader/frame/RuleHint.h"
 #include "velreader/frame/SaveThrottle.h"
 #include "velreader/frame/StandardIcons.h"
 #include "velreader/frame/WindowPlacement.h"
@@ -340,6 +341,29 @@ void CMainFrame::createChapterRules() {
     m_pChapterRules->setIcon(StandardIcons::get(QStyle::SP_FileDialogListView));
     connect(m_pChapterRules, &QAction::triggered, this, &CMainFrame::OnChapterRules);
     m_pChapterContents->addCommand(m_pChapterRules);
+
+    // A book cut by the built-in rule is looked at beside the window once it
+    // shows; when its chapters look wrong, the pane suggests a preset.
+    m_pRuleHint = std::make_unique<RuleHint>();
+    connect(m_pView, &CVelReaderView::bookChanged, this, [this] {
+        m_pRuleHint->cancel();
+        m_pChapterContents->hideHint();
+        m_suggestedRule.reset();
+        const FileData* book = m_pView->book();
+        if (book && m_pRules->ruleFor(bookKeyOfFile(book->path())).isEmpty()) {
+            m_pRuleHint->start(book->path(), m_pView->bookDocument().text(),
+                               m_pView->bookDocument().chapters());
+        }
+    });
+    connect(m_pRuleHint.get(), &RuleHint::suggested, this,
+            [this](const QString& path, const ChapterRulePreset& preset) {
+                if (const FileData* book = m_pView->book(); book && book->path() == path) {
+                    m_suggestedRule = SuggestedRule{path, preset};
+                    m_pChapterContents->showHint(
+                        tr("目录可能不准确，可试用预设规则“%1”。").arg(preset.name),
+                        m_pChapterRules);
+                }
+            });
 }
 
 namespace {
@@ -514,6 +538,9 @@ void CMainFrame::OnChapterRules() {
     CChapterRuleDlg dialog(m_pView->bookDocument().text(), current,
                            !m_pRules->hasOwnRule(key) && !current.isEmpty(), m_pRules->rules(),
                            this);
+    if (m_suggestedRule && m_suggestedRule->path == path && current.isEmpty()) {
+        dialog.suggest(m_suggestedRule->preset);
+    }
     if (velmora::controls::execOwnedModal(dialog) != QDialog::Accepted || !dialog.choice()) {
         return;
     }
@@ -521,6 +548,8 @@ void CMainFrame::OnChapterRules() {
     // program's end) may have closed this one.
     const bool sameBook = m_pView->book() == book && book->path() == path;
     const CChapterRuleDlg::Choice& choice = *dialog.choice();
+    m_pChapterContents->hideHint();
+    m_suggestedRule.reset();
     if (choice.forEveryBook) {
         m_pRules->setDefaultRule(choice.rule, key);
     } else {
