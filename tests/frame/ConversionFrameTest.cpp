@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -99,7 +100,11 @@ TEST_F(ConversionFrameTest, TraditionalDisplayKeepsPositionsAndFindsWhatItShows)
     EXPECT_EQ(view()->readingLine(), line);
     ASSERT_TRUE(m_frame->bookmarkPane()->AddBookmark());
     EXPECT_EQ(m_frame->bookmarkPane()->marks().front().byte, top);
-    EXPECT_TRUE(m_frame->bookmarkPane()->marks().front().text.contains(QStringLiteral("這是")));
+    // Its words are kept as the book writes them and listed as shown.
+    EXPECT_TRUE(m_frame->bookmarkPane()->marks().front().text.contains(QStringLiteral("这是")));
+    const auto listed = [&] { return m_frame->bookmarkPane()->list()->item(0)->text(); };
+    EXPECT_TRUE(listed().contains(QStringLiteral("這是")));
+    EXPECT_TRUE(listed().contains(QStringLiteral("標題2")));
 
     // Found as shown (Traditional) though the book is written in Simplified.
     view()->FindNext(QStringLiteral("標題4"));
@@ -114,6 +119,7 @@ TEST_F(ConversionFrameTest, TraditionalDisplayKeepsPositionsAndFindsWhatItShows)
     EXPECT_TRUE(view()->toPlainText().contains(QStringLiteral("標題")));
     choose(QStringLiteral("原文（不转换）"));
     EXPECT_TRUE(view()->toPlainText().contains(QStringLiteral("标题")));
+    EXPECT_TRUE(listed().contains(QStringLiteral("这是")));
     EXPECT_EQ(treeTitle(2), QStringLiteral("第3章 标题3"));
     EXPECT_EQ(storedConversions(), 0);
     EXPECT_TRUE(boxes.shown().isEmpty());

@@ -332,6 +332,7 @@ bool CVelReaderView::setConversion(const QString& config) {
         scrollToLine(lines().lineOfPosition(topChar));
     }
     UpdateProgress();
+    emit conversionChanged();
     return true;
 }
 
@@ -996,7 +997,7 @@ QString CVelReaderView::lineText(qint32 byte, int maxChars) const {
     while (lineEnd < shown.size() && shown[lineEnd] != u'\r' && shown[lineEnd] != u'\n') {
         ++lineEnd;
     }
-    return displayed(shown.first(lineEnd).trimmed().left(maxChars));
+    return shown.first(lineEnd).trimmed().left(maxChars);
 }
 
 void CVelReaderView::GoToByte(qint32 byte) {

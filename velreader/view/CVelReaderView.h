@@ -168,7 +168,7 @@ public:
     // The book's byte that starts the line at the top of the view.
     qint32 topByte() const;
     // Up to `maxChars` characters of the book's text from `byte` to the end
-    // of its line, as the view shows them.
+    // of its line, as the book writes them (displayed() shows them).
     QString lineText(qint32 byte, int maxChars) const;
     // Shows every book opened from now on through its conversion.
     void setConversionLookup(ConversionLookup lookup) { m_conversionLookup = std::move(lookup); }
@@ -223,6 +223,8 @@ signals:
     // it has finished (an opening included), so the box may run any loop.
     void noticeRequested(const QString& text);
     void autoScrollChanged(bool running);
+    // The open book is shown in another script.
+    void conversionChanged();
     void readingStyleChanged(const ReadingStyle& style);
     // A search's share of the book looked through, in per cent.
     void searchProgress(int percent);
