@@ -31,6 +31,7 @@ void RuleHint::start(const QString& path, BookText text, ChapterTable chapters) 
                             cancel = m_cancel, deadline] {
         const std::optional<ChapterRulePreset> preset =
             ChapterRuleAdvisor::suggest(text.bytes(), chapters, deadline, cancel.get());
+        text.releaseResidentPages();
         m_bDone = true;
         if (!preset || cancel->load()) {
             return;

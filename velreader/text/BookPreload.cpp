@@ -37,6 +37,7 @@ PreparedBook BookPreload::prepare(const QString& path, const EncodingChoice& cho
     PreparedBook book{BookLoader::load(path, choice), {}, choice};
     if (book.loaded.ok) {
         book.chapters = ChapterScanner::ScanChapters(book.loaded.text.bytes());
+        book.loaded.text.releaseResidentPages();
     }
     return book;
 }

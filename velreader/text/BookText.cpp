@@ -32,15 +32,18 @@ ConvertedBook convertWithIconv(QByteArrayView bytes, const TextEncoding& encodin
 
 // `chosen`: the user asked for this encoding, so it is kept whatever does not
 // decode; a detected one gives way (see BookText::fromFileBytes).
-ConvertedBook convertBook(QByteArrayView bytes, const TextEncoding& encoding, bool chosen) {
+// `done`, when given, is told of the input read for good (a mapped file gives
+// those pages back).
+ConvertedBook convertBook(QByteArrayView bytes, const TextEncoding& encoding, bool chosen,
+                          const Gb18030Encoder::InputDone& done = {}) {
     switch (encoding.kind()) {
         case TextEncoding::Gb18030:
             return {encoding, std::nullopt};
         case TextEncoding::Utf8:
         case TextEncoding::Utf8Bom:
             // Well-formed UTF-8 reads the same leniently; damaged reads on.
-            return {encoding,
-                    Gb18030Encoder::fromUtf8Lenient(withoutByteOrderMark(bytes, "\xEF\xBB\xBF"))};
+            return {encoding, Gb18030Encoder::fromUtf8Lenient(
+                                  withoutByteOrderMark(bytes, "\xEF\xBB\xBF"), done)};
         case TextEncoding::Utf16Le:
             return {encoding,
                     Gb18030Encoder::fromUtf16(withoutByteOrderMark(bytes, "\xFF\xFE"), false)};
@@ -61,16 +64,24 @@ struct ReadBook {
     TextEncoding detected;
 };
 
-ReadBook readBook(QByteArrayView bytes, const EncodingChoice& choice) {
+ReadBook readBook(QByteArrayView bytes, const EncodingChoice& choice,
+                  const Gb18030Encoder::InputDone& done = {}) {
     if (choice) {
-        return {convertBook(bytes, *choice, true), EncodingDetector::detect(bytes)};
+        const TextEncoding detected = EncodingDetector::detect(bytes);
+        return {convertBook(bytes, *choice, true, done), detected};
     }
-    ConvertedBook converted = convertBook(bytes, EncodingDetector::detect(bytes), false);
+    ConvertedBook converted = convertBook(bytes, EncodingDetector::detect(bytes), false, done);
     const TextEncoding detected = converted.encoding;
     return {std::move(converted), detected};
 }
 
 }  // namespace
+
+void BookText::releaseResidentPages() const {
+    if (m_pFile) {
+        m_pFile->releaseAll();
+    }
+}
 
 BookText BookText::fromFileBytes(QByteArray raw, const EncodingChoice& choice) {
     ReadBook found = readBook(raw, choice);
@@ -89,7 +100,11 @@ BookText BookText::fromFileBytes(QByteArray raw, const EncodingChoice& choice) {
 BookText BookText::fromMappedFile(std::shared_ptr<const MappedBookFile> file,
                                   const EncodingChoice& choice) {
     const QByteArrayView bytes = file->bytes();
-    ReadBook found = readBook(bytes, choice);
+    const MappedBookFile* mapped = file.get();
+    // Offsets of the input after a byte-order mark are a few bytes early:
+    // a page given back too soon is only read again.
+    ReadBook found = readBook(
+        bytes, choice, [mapped](qsizetype from, qsizetype to) { mapped->release(from, to); });
     BookText text;
     if (found.converted.text) {
         text.m_pText = std::move(*found.converted.text);

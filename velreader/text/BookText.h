@@ -42,6 +42,9 @@ public:
     TextEncoding detectedEncoding() const { return m_detected; }
     // Whether the bytes are the file's mapping rather than a copy.
     bool isMapped() const { return m_pFile != nullptr; }
+    // After a pass over the whole text: a mapped file's pages are given back,
+    // to be read again from the page cache as they are shown.
+    void releaseResidentPages() const;
 
 private:
     QByteArray m_pText;

@@ -220,7 +220,11 @@ void moveDown(char* dst, char* src, qsizetype length) {
 // into its own stretch of one buffer, spaced by the pieces' output bounds, and
 // the stretches are then closed up in order; the result is the same as one
 // pass over the whole input.
-std::optional<QByteArray> convertWhole(QByteArrayView utf8, bool lenient, int parts) {
+// Input converted between two reports to InputDone.
+constexpr qsizetype kInputStep = 4 * 1024 * 1024;
+
+std::optional<QByteArray> convertWhole(QByteArrayView utf8, bool lenient, int parts,
+                                       const Gb18030Encoder::InputDone& done = {}) {
     parts = std::max(parts, 1);
     struct Part {
         qsizetype from = 0;  // the first input byte
@@ -245,7 +249,22 @@ std::optional<QByteArray> convertWhole(QByteArrayView utf8, bool lenient, int pa
         const char* in = utf8.data() + part.from;
         const char* end = utf8.data() + part.to;
         part.end = part.begin;
-        part.stop = convertUtf8(in, end, part.end, lenient);
+        if (!done) {
+            part.stop = convertUtf8(in, end, part.end, lenient);
+        } else {
+            // In steps, each handed back once read; a step ends between
+            // characters, so it converts as the whole part would.
+            part.stop = Stop::Done;
+            while (in < end && part.stop == Stop::Done) {
+                const char* stepEnd =
+                    end - in <= kInputStep
+                        ? end
+                        : utf8.data() + nextCharacterStart(utf8, (in - utf8.data()) + kInputStep);
+                const char* stepBegin = in;
+                part.stop = convertUtf8(in, stepEnd, part.end, lenient);
+                done(stepBegin - utf8.data(), in - utf8.data());
+            }
+        }
         part.unread = end - in;
     };
     convertInParts(pieces.size(), [&](size_t k) { convertPart(pieces[k]); });
@@ -286,6 +305,10 @@ std::optional<QByteArray> Gb18030Encoder::fromUtf8(QByteArrayView utf8) {
 
 QByteArray Gb18030Encoder::fromUtf8Lenient(QByteArrayView utf8) {
     return *convertWhole(utf8, true, conversionPartsFor(utf8.size()));
+}
+
+QByteArray Gb18030Encoder::fromUtf8Lenient(QByteArrayView utf8, const InputDone& done) {
+    return *convertWhole(utf8, true, conversionPartsFor(utf8.size()), done);
 }
 
 std::optional<QByteArray> Gb18030Encoder::fromUtf8InParts(QByteArrayView utf8, bool lenient,

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <functional>
 #include <optional>
 
 // Fast conversion of whole books from Unicode to GB18030 bytes, giving what
@@ -21,6 +22,11 @@ public:
     static std::optional<QByteArray> fromUtf8(QByteArrayView utf8);
     // Like fromUtf8, but every malformed byte becomes '?'.
     static QByteArray fromUtf8Lenient(QByteArrayView utf8);
+    // Called from the converting threads with each stretch [from, to) of the
+    // input that has been read for good, so that a mapped file can give
+    // its pages back while a large book is converted.
+    using InputDone = std::function<void(qsizetype from, qsizetype to)>;
+    static QByteArray fromUtf8Lenient(QByteArrayView utf8, const InputDone& done);
     // The same conversions done in `parts` pieces on as many threads, as
     // large books are; the result never depends on `parts`.
     static std::optional<QByteArray> fromUtf8InParts(QByteArrayView utf8, bool lenient, int parts);

@@ -14,12 +14,21 @@ class MappedBookFile final {
     Q_DISABLE_COPY_MOVE(MappedBookFile)
 
 public:
+    enum class Use {
+        Whole,  // read through: its pages are brought in at once
+        Part,   // only a little of it is read
+    };
     // Maps the first `size` bytes of the open file `fd`; nothing when the
     // file cannot be mapped or is empty (the caller then reads it instead).
-    static std::shared_ptr<const MappedBookFile> map(int fd, qsizetype size);
+    static std::shared_ptr<const MappedBookFile> map(int fd, qsizetype size, Use use = Use::Whole);
     ~MappedBookFile();
 
     QByteArrayView bytes() const { return {m_pBegin, m_nSize}; }
+    // Gives back the resident pages wholly inside bytes [from, to): the
+    // process no longer holds them, and reading them again brings them back
+    // from the page cache (or the disk). Any thread.
+    void release(qsizetype from, qsizetype to) const;
+    void releaseAll() const { release(0, m_nSize); }
 
 private:
     MappedBookFile(char* begin, qsizetype size, std::size_t length)

@@ -108,7 +108,7 @@ bool TextPresence::fileHasText(const QString& path) {
         return true;  // no book at all: opening it says so
     }
     if (const std::shared_ptr<const MappedBookFile> mapped =
-            MappedBookFile::map(file.handle(), size)) {
+            MappedBookFile::map(file.handle(), size, MappedBookFile::Use::Part)) {
         const QByteArrayView bytes = mapped->bytes();
         return hasText(bytes, EncodingDetector::detect(bytes));
     }

@@ -103,6 +103,7 @@ void BookFinder::finish(bool wasFound) {
         startForm();
         return;
     }
+    m_text.releaseResidentPages();
     m_text = {};
     m_pendingForms.clear();
     if (wasFound) {

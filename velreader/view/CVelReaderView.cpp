@@ -226,6 +226,7 @@ QString CVelReaderView::applyOwnRule(const FileData& record) {
     const RuleScanner::Result cut = RuleScanner::scan(
         m_doc.text().bytes(), rule,
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenRuleMs));
+    m_doc.text().releaseResidentPages();
     if (cut.state == RuleScanner::State::Done) {
         m_doc.setChapters(cut.table);
         return {};
