@@ -73,19 +73,19 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELMORA_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the programs load at run time that no binary links: the Chinese font,
 # Qt's own Chinese texts, the SQLite driver, the sound mixer (opened with
-# the first sound) and OpenCC's dictionaries for the reader's
-# Simplified/Traditional display. The X11 platform plugin ships in libqt6gui6,
+# the first sound), OpenCC and its dictionaries for the reader's
+# Simplified/Traditional display (opened when first used). The X11 platform plugin ships in libqt6gui6,
 # which the binaries link (so shlibdeps adds it). libical3 (calendar import
 # and export) and libuchardet0 (the reader's encoding detection) are linked
 # too; they are named so the dependencies stay if linking changes.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n, libqt6sql6-sqlite, libsdl2-mixer-2.0-0, libopencc-data, libical3, libuchardet0")
+  "fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n, libqt6sql6-sqlite, libsdl2-mixer-2.0-0, libopencc1.1, libopencc-data, libical3, libuchardet0")
 # The reader's "朗读" talks to the desktop's speech service with its Mandarin
 # voice; without it the command says so and the reader works as before. The
 # hot keys are global under Wayland through the desktop's portal; without it
 # they fall back to an X11 key grab.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "xdg-utils, speech-dispatcher, speech-dispatcher-espeak-ng, xdg-desktop-portal")
+  "xdg-utils, libspeechd2, speech-dispatcher, speech-dispatcher-espeak-ng, xdg-desktop-portal")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -13,6 +13,7 @@
 
 #include "shared/platform/IniFile.h"
 #include "shared/web/MessageBoxRecorder.h"
+#include "support/MappedLibraries.h"
 #include "text/TestBooks.h"
 #include "velreader/frame/BookmarkPane.h"
 #include "velreader/frame/CMainFrame.h"
@@ -81,6 +82,8 @@ protected:
 TEST_F(ConversionFrameTest, TraditionalDisplayKeepsPositionsAndFindsWhatItShows) {
     velmora::web::MessageBoxRecorder boxes;
     ASSERT_TRUE(m_frame->OpenFile(m_path));
+    // OpenCC is opened with the first book shown converted, not before.
+    EXPECT_FALSE(velmora::test::isLibraryMapped(QStringLiteral("libopencc.so")));
     view()->ShowChapter(2);
     view()->scrollLines(30);
     const qint32 top = view()->topByte();
@@ -88,6 +91,7 @@ TEST_F(ConversionFrameTest, TraditionalDisplayKeepsPositionsAndFindsWhatItShows)
     const QString writtenText = view()->toPlainText();
 
     choose(QStringLiteral("繁體中文"));
+    EXPECT_TRUE(velmora::test::isLibraryMapped(QStringLiteral("libopencc.so")));
     EXPECT_EQ(view()->conversion(), QStringLiteral("s2t.json"));
     const QString shown = view()->toPlainText();
     EXPECT_TRUE(

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "shared/platform/Gb18030.h"
+#include "support/MappedLibraries.h"
 #include "support/Wait.h"
 #include "velreader/speech/ReadAloud.h"
 #include "velreader/speech/SpeechDispatcherBackend.h"
@@ -87,9 +88,12 @@ TEST(SpeechServiceTest, TheRealServiceTakesASentence) {
     }
     SpeechService service;
     ASSERT_TRUE(service.start(false));
+    // The service's client library is opened by the first connection.
+    EXPECT_FALSE(velmora::test::isLibraryMapped(QStringLiteral("libspeechd.so")));
     SpeechDispatcherBackend backend;
     QString reason;
     ASSERT_TRUE(backend.open(reason)) << reason.toStdString();
+    EXPECT_TRUE(velmora::test::isLibraryMapped(QStringLiteral("libspeechd.so")));
     QSignalSpy started(&backend, &SpeechBackend::started);
     QSignalSpy finished(&backend, &SpeechBackend::finished);
     backend.setRate(25);

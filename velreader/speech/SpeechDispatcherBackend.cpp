@@ -8,9 +8,43 @@
 
 #include <libspeechd.h>
 
+#include "shared/platform/LoadedLibrary.h"
 #include "shared/platform/ThreadHandOff.h"
 
 namespace {
+
+// The service's client library is opened with the first "朗读", not linked.
+struct SpeechdLibrary {
+    decltype(&spd_open2) open2 = nullptr;
+    decltype(&spd_close) close = nullptr;
+    decltype(&spd_say) say = nullptr;
+    decltype(&spd_cancel) cancel = nullptr;
+    decltype(&spd_set_notification_on) setNotificationOn = nullptr;
+    decltype(&spd_set_language) setLanguage = nullptr;
+    decltype(&spd_set_voice_rate) setVoiceRate = nullptr;
+
+    // Null when the library is missing.
+    static const SpeechdLibrary* get() {
+        static const SpeechdLibrary library;
+        return library.m_bLoaded ? &library : nullptr;
+    }
+
+private:
+    SpeechdLibrary() {
+        static const velmora::platform::LoadedLibrary speechd("libspeechd.so.2");
+        m_bLoaded = speechd.resolve("spd_open2", open2) && speechd.resolve("spd_close", close) &&
+                    speechd.resolve("spd_say", say) && speechd.resolve("spd_cancel", cancel) &&
+                    speechd.resolve("spd_set_notification_on", setNotificationOn) &&
+                    speechd.resolve("spd_set_language", setLanguage) &&
+                    speechd.resolve("spd_set_voice_rate", setVoiceRate);
+    }
+    bool m_bLoaded = false;
+};
+
+// Only called once open() has found the library.
+const SpeechdLibrary& speechd() {
+    return *SpeechdLibrary::get();
+}
 
 // The callbacks carry no context: the one open backend.
 std::atomic<SpeechDispatcherBackend*> g_backend{nullptr};
@@ -25,9 +59,9 @@ SpeechDispatcherBackend::SpeechDispatcherBackend(QObject* parent) : SpeechBacken
 
 SpeechDispatcherBackend::~SpeechDispatcherBackend() {
     if (m_connection) {
-        spd_cancel(spd(m_connection));
+        speechd().cancel(spd(m_connection));
         g_backend.store(nullptr);
-        spd_close(spd(m_connection));  // joins the notification thread
+        speechd().close(spd(m_connection));  // joins the notification thread
     }
 }
 
@@ -39,12 +73,18 @@ bool SpeechDispatcherBackend::open(QString& reason) {
         reason = QStringLiteral("朗读已在进行。");
         return false;
     }
+    const QString missing =
+        QStringLiteral("无法连接语音服务 speech-dispatcher，它可能没有安装或没有运行。");
+    if (!SpeechdLibrary::get()) {
+        reason = missing;
+        return false;
+    }
     char* error = nullptr;
     // Starts the user's service when it is installed but not running.
     SPDConnection* connection =
-        spd_open2("velReader", "reader", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
+        speechd().open2("velReader", "reader", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
     if (!connection) {
-        reason = QStringLiteral("无法连接语音服务 speech-dispatcher，它可能没有安装或没有运行。");
+        reason = missing;
         if (error) {
             reason += QStringLiteral("\n") + QString::fromLocal8Bit(error);
             std::free(error);
@@ -57,10 +97,10 @@ bool SpeechDispatcherBackend::open(QString& reason) {
         onEvent(id, client, type);
     };
     connection->callback_end = connection->callback_begin;
-    spd_set_notification_on(spd(m_connection), SPD_BEGIN);
-    spd_set_notification_on(spd(m_connection), SPD_END);
+    speechd().setNotificationOn(spd(m_connection), SPD_BEGIN);
+    speechd().setNotificationOn(spd(m_connection), SPD_END);
     // Mandarin; the module's own voice for it, as the user configured it.
-    spd_set_language(spd(m_connection), "zh");
+    speechd().setLanguage(spd(m_connection), "zh");
     return true;
 }
 
@@ -88,17 +128,17 @@ int SpeechDispatcherBackend::speak(const QString& text) {
     if (!m_connection) {
         return -1;
     }
-    return spd_say(spd(m_connection), SPD_TEXT, text.toUtf8().constData());
+    return speechd().say(spd(m_connection), SPD_TEXT, text.toUtf8().constData());
 }
 
 void SpeechDispatcherBackend::cancel() {
     if (m_connection) {
-        spd_cancel(spd(m_connection));
+        speechd().cancel(spd(m_connection));
     }
 }
 
 void SpeechDispatcherBackend::setRate(int rate) {
     if (m_connection) {
-        spd_set_voice_rate(spd(m_connection), std::clamp(rate, -100, 100));
+        speechd().setVoiceRate(spd(m_connection), std::clamp(rate, -100, 100));
     }
 }

@@ -6,7 +6,33 @@
 
 #include <opencc.h>
 
+#include "shared/platform/LoadedLibrary.h"
+
 namespace {
+
+// OpenCC is opened with the first book shown converted: most readers never
+// ask for it, and it brings its dictionaries' libraries along.
+struct OpenccLibrary {
+    decltype(&opencc_open) open = nullptr;
+    decltype(&opencc_close) close = nullptr;
+    decltype(&opencc_convert_utf8) convertUtf8 = nullptr;
+    decltype(&opencc_convert_utf8_free) free = nullptr;
+
+    // Null when the library is missing.
+    static const OpenccLibrary* get() {
+        static const OpenccLibrary library;
+        return library.m_bLoaded ? &library : nullptr;
+    }
+
+private:
+    OpenccLibrary() {
+        static const velmora::platform::LoadedLibrary opencc("libopencc.so.1.1");
+        m_bLoaded = opencc.resolve("opencc_open", open) && opencc.resolve("opencc_close", close) &&
+                    opencc.resolve("opencc_convert_utf8", convertUtf8) &&
+                    opencc.resolve("opencc_convert_utf8_free", free);
+    }
+    bool m_bLoaded = false;
+};
 
 // Where Debian's libopencc-data puts the configurations and dictionaries.
 const QString kDataDir = QStringLiteral("/usr/share/opencc");
@@ -65,12 +91,13 @@ std::shared_ptr<ScriptConverter> ScriptConverter::open(const QString& config) {
     if (std::shared_ptr<ScriptConverter> kept = opened.value(config)) {
         return kept;
     }
-    if (!QFile::exists(configPath(config))) {
+    const OpenccLibrary* opencc = OpenccLibrary::get();
+    if (!opencc || !QFile::exists(configPath(config))) {
         return nullptr;
     }
     opencc_t handle = nullptr;
     try {
-        handle = opencc_open(QFile::encodeName(configPath(config)).constData());
+        handle = opencc->open(QFile::encodeName(configPath(config)).constData());
     } catch (...) {
         // A damaged dictionary: OpenCC's C interface may let its exception through.
         handle = reinterpret_cast<opencc_t>(-1);
@@ -87,7 +114,7 @@ ScriptConverter::ScriptConverter(QString config, void* handle)
     : m_config(std::move(config)), m_handle(handle) {}
 
 ScriptConverter::~ScriptConverter() {
-    opencc_close(m_handle);
+    OpenccLibrary::get()->close(m_handle);
 }
 
 QString ScriptConverter::convertFreely(const QString& text) const {
@@ -97,8 +124,8 @@ QString ScriptConverter::convertFreely(const QString& text) const {
     const QByteArray utf8 = text.toUtf8();
     char* converted = nullptr;
     try {
-        converted =
-            opencc_convert_utf8(m_handle, utf8.constData(), static_cast<size_t>(utf8.size()));
+        converted = OpenccLibrary::get()->convertUtf8(m_handle, utf8.constData(),
+                                                      static_cast<size_t>(utf8.size()));
     } catch (...) {
         converted = nullptr;
     }
@@ -106,7 +133,7 @@ QString ScriptConverter::convertFreely(const QString& text) const {
         return text;
     }
     QString result = QString::fromUtf8(converted);
-    opencc_convert_utf8_free(converted);
+    OpenccLibrary::get()->free(converted);
     return result;
 }
 
