@@ -70,6 +70,59 @@ TEST_F(BookLoaderTest, AFileLoadsAsItsBytesConvertAndKeepsAZeroAfterTheText) {
     }
 }
 
+// The file mapping that holds `address`, as /proc/self/maps names it;
+// empty when it is anonymous memory.
+QString mappingOf(const void* address) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return {};
+    }
+    const auto at = reinterpret_cast<quintptr>(address);
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const QList<QByteArray> range = fields.value(0).split('-');
+        if (range.size() == 2 && range[0].toULongLong(nullptr, 16) <= at &&
+            at < range[1].toULongLong(nullptr, 16)) {
+            return QString::fromLocal8Bit(fields.mid(5).join(' '));
+        }
+    }
+    return {};
+}
+
+// A large UTF-8 book's converted text is kept in a scratch file in the
+// cache folder, not in the process's memory, and reads the same after its
+// pages were given back; where no scratch file can be made it stays in
+// memory.
+TEST_F(BookLoaderTest, ALargeUtf8BooksTextLivesInAScratchFileWhereOneCanBeMade) {
+    QByteArray utf8;
+    for (int k = 0; utf8.size() < 17 * 1024 * 1024; ++k) {
+        utf8 += QStringLiteral("第%1行，一段用来测试的文字。\r\n").arg(k).toUtf8();
+    }
+    const QString path = write(utf8);
+    const QByteArray expected = BookText::fromFileBytes(utf8).bytes();
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+
+    const BookLoadResult loaded = BookLoader::load(path);
+    ASSERT_TRUE(loaded.ok);
+    EXPECT_FALSE(loaded.text.isMapped());
+    EXPECT_TRUE(mappingOf(loaded.text.bytes().constData()).startsWith(cache + u'/'))
+        << mappingOf(loaded.text.bytes().constData()).toStdString();
+    loaded.text.releaseResidentPages();
+    EXPECT_EQ(loaded.text.bytes(), expected);
+    EXPECT_EQ(loaded.text.bytes().constData()[expected.size()], '\0');
+
+    // A cache folder that cannot be made: the text in memory, the same.
+    QFile blocker(m_dir.filePath(QStringLiteral("not-a-folder")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(blocker.fileName()));
+    const BookLoadResult inMemory = BookLoader::load(path);
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    ASSERT_TRUE(inMemory.ok);
+    EXPECT_EQ(mappingOf(inMemory.text.bytes().constData()).indexOf(blocker.fileName()), -1);
+    EXPECT_FALSE(mappingOf(inMemory.text.bytes().constData()).startsWith(cache + u'/'));
+    EXPECT_EQ(inMemory.text.bytes(), expected);
+}
+
 // Another program may cut the file short while the book is open, as
 // `cp newer.txt book.txt` does: the pages past the new end read as zeros and
 // a search through them finishes instead of the program dying of SIGBUS.

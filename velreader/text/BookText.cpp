@@ -6,6 +6,7 @@
 #include "velreader/text/Gb18030Encoder.h"
 #include "velreader/text/IconvText.h"
 #include "velreader/text/MappedBookFile.h"
+#include "velreader/text/ScratchText.h"
 
 namespace {
 
@@ -64,13 +65,11 @@ struct ReadBook {
     TextEncoding detected;
 };
 
-ReadBook readBook(QByteArrayView bytes, const EncodingChoice& choice,
-                  const Gb18030Encoder::InputDone& done = {}) {
+ReadBook readBook(QByteArrayView bytes, const EncodingChoice& choice) {
     if (choice) {
-        const TextEncoding detected = EncodingDetector::detect(bytes);
-        return {convertBook(bytes, *choice, true, done), detected};
+        return {convertBook(bytes, *choice, true), EncodingDetector::detect(bytes)};
     }
-    ConvertedBook converted = convertBook(bytes, EncodingDetector::detect(bytes), false, done);
+    ConvertedBook converted = convertBook(bytes, EncodingDetector::detect(bytes), false);
     const TextEncoding detected = converted.encoding;
     return {std::move(converted), detected};
 }
@@ -80,6 +79,9 @@ ReadBook readBook(QByteArrayView bytes, const EncodingChoice& choice,
 void BookText::releaseResidentPages() const {
     if (m_pFile) {
         m_pFile->releaseAll();
+    }
+    if (m_pScratch) {
+        m_pScratch->releaseAll();
     }
 }
 
@@ -97,22 +99,55 @@ BookText BookText::fromFileBytes(QByteArray raw, const EncodingChoice& choice) {
     return text;
 }
 
+std::optional<BookText> BookText::inScratchFile(QByteArrayView bytes, const TextEncoding& encoding,
+                                                const Gb18030Encoder::InputDone& done) {
+    if (encoding.kind() != TextEncoding::Utf8 && encoding.kind() != TextEncoding::Utf8Bom) {
+        return std::nullopt;
+    }
+    const QByteArrayView input = withoutByteOrderMark(bytes, "\xEF\xBB\xBF");
+    if (input.size() < kScratchBytes) {
+        return std::nullopt;
+    }
+    // Converted in memory (as fast as it gets), then handed to the file.
+    const QByteArray converted = Gb18030Encoder::fromUtf8Lenient(input, done);
+    std::shared_ptr<ScratchText> scratch =
+        ScratchText::holding(ScratchText::defaultFolder(), converted);
+    BookText text;
+    if (scratch) {
+        text.m_pText = QByteArray::fromRawData(scratch->data(), scratch->size());
+        text.m_pScratch = std::move(scratch);
+    } else {
+        text.m_pText = converted;
+    }
+    text.m_encoding = encoding;
+    return text;
+}
+
 BookText BookText::fromMappedFile(std::shared_ptr<const MappedBookFile> file,
                                   const EncodingChoice& choice) {
     const QByteArrayView bytes = file->bytes();
     const MappedBookFile* mapped = file.get();
     // Offsets of the input after a byte-order mark are a few bytes early:
     // a page given back too soon is only read again.
-    ReadBook found = readBook(
-        bytes, choice, [mapped](qsizetype from, qsizetype to) { mapped->release(from, to); });
+    Gb18030Encoder::InputDone done;
+    if (!mapped->isBroughtInWhole()) {
+        done = [mapped](qsizetype from, qsizetype to) { mapped->release(from, to); };
+    }
+    const TextEncoding detected = EncodingDetector::detect(bytes);
+    const TextEncoding wanted = choice ? *choice : detected;
+    if (std::optional<BookText> scratch = inScratchFile(bytes, wanted, done)) {
+        scratch->m_detected = detected;
+        return std::move(*scratch);
+    }
+    ConvertedBook converted = convertBook(bytes, wanted, choice.has_value(), done);
     BookText text;
-    if (found.converted.text) {
-        text.m_pText = std::move(*found.converted.text);
+    if (converted.text) {
+        text.m_pText = std::move(*converted.text);
     } else {
         text.m_pText = QByteArray::fromRawData(bytes.data(), bytes.size());
         text.m_pFile = std::move(file);
     }
-    text.m_encoding = found.converted.encoding;
-    text.m_detected = found.detected;
+    text.m_encoding = converted.encoding;
+    text.m_detected = choice ? detected : converted.encoding;
     return text;
 }

@@ -4,10 +4,13 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
+#include "velreader/text/Gb18030Encoder.h"
 #include "velreader/text/TextEncoding.h"
 
 class MappedBookFile;
+class ScratchText;
 
 // The text of one book as GB18030 bytes, so that byte-counted rules and byte
 // offsets work the same whatever the file's encoding was. The bytes are
@@ -47,8 +50,18 @@ public:
     void releaseResidentPages() const;
 
 private:
+    // The converted text of a UTF-8 file of at least this many bytes lives
+    // in a scratch file.
+    static constexpr qsizetype kScratchBytes = 16 * 1024 * 1024;
+    // A UTF-8 book's text converted into a scratch file; none when it is
+    // not UTF-8, small, or no scratch file can be had.
+    static std::optional<BookText> inScratchFile(QByteArrayView bytes, const TextEncoding& encoding,
+                                                 const Gb18030Encoder::InputDone& done);
+
     QByteArray m_pText;
     TextEncoding m_encoding = TextEncoding::Gb18030;
     TextEncoding m_detected = TextEncoding::Gb18030;
     std::shared_ptr<const MappedBookFile> m_pFile;
+    // Where a large book's converted text lives instead of in memory.
+    std::shared_ptr<const ScratchText> m_pScratch;
 };

@@ -35,7 +35,7 @@ std::shared_ptr<const MappedBookFile> MappedBookFile::map(int fd, qsizetype size
         return nullptr;
     }
     return std::shared_ptr<const MappedBookFile>(
-        new MappedBookFile(static_cast<char*>(reserved), size, length));
+        new MappedBookFile(static_cast<char*>(reserved), size, length, populate != 0));
 }
 
 void MappedBookFile::release(qsizetype from, qsizetype to) const {

@@ -29,12 +29,17 @@ public:
     // from the page cache (or the disk). Any thread.
     void release(qsizetype from, qsizetype to) const;
     void releaseAll() const { release(0, m_nSize); }
+    // Whether all its pages were brought in when it was mapped (a book of
+    // moderate size read through): giving them back as they are read would
+    // only cost time then.
+    bool isBroughtInWhole() const { return m_bWhole; }
 
 private:
-    MappedBookFile(char* begin, qsizetype size, std::size_t length)
-        : m_pBegin(begin), m_nSize(size), m_nLength(length) {}
+    MappedBookFile(char* begin, qsizetype size, std::size_t length, bool whole)
+        : m_pBegin(begin), m_nSize(size), m_nLength(length), m_bWhole(whole) {}
 
     char* m_pBegin;
     qsizetype m_nSize;
     std::size_t m_nLength;  // of the whole mapping, with the zero page after the file
+    bool m_bWhole;
 };
