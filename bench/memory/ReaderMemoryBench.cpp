@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "bench/reader/BenchSupport.h"
+#include "bench/support/PrivateRun.h"
 #include "support/NameLookups.h"
 #include "velreader/text/Gb18030Encoder.h"
 
@@ -59,27 +60,14 @@ double residentMB(qint64 pid) {
 // with the maker's pages on a closed local port, and takes its figures.
 std::optional<Figures> measure(const QString& book) {
     QTemporaryDir root;
-    for (const char* sub : {"config/velmora/velreader", "data", "cache", "runtime"}) {
-        QDir(root.path()).mkpath(QString::fromLatin1(sub));
-    }
-    QFile::setPermissions(root.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = velmora::bench::privateEnvironment(root.path());
+    QDir(root.path()).mkpath(QStringLiteral("config/velmora/velreader"));
     QFile profile(root.path() + QStringLiteral("/config/velmora/velreader/profile.ini"));
     if (profile.open(QIODevice::WriteOnly)) {
         profile.write("[server]\nsite_root=" +
                       QString::fromUtf16(velmora::test::kLocalSiteRoot).toUtf8() + '\n');
         profile.close();
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString home = root.path();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-               QStringLiteral("unix:path=") + home + QStringLiteral("/runtime/no-bus"));
     env.insert(QStringLiteral("VELMORA_REPORT_FIRST_PAINT"), QStringLiteral("1"));
     QProcess program;
     program.setProcessEnvironment(env);

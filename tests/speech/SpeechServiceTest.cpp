@@ -10,6 +10,7 @@
 
 #include "shared/platform/Gb18030.h"
 #include "support/MappedLibraries.h"
+#include "support/StopProcess.h"
 #include "support/Wait.h"
 #include "velreader/speech/ReadAloud.h"
 #include "velreader/speech/SpeechDispatcherBackend.h"
@@ -65,16 +66,7 @@ public:
         return velmora::test::waitUntil([&] { return QFile::exists(socket); }, 10000);
     }
 
-    ~SpeechService() {
-        if (m_server.state() == QProcess::NotRunning) {
-            return;
-        }
-        m_server.terminate();
-        if (!m_server.waitForFinished(2000)) {
-            m_server.kill();
-            m_server.waitForFinished(5000);
-        }
-    }
+    ~SpeechService() { velmora::test::stopProcess(m_server); }
 
 private:
     QProcess m_server;

@@ -25,8 +25,10 @@ struct SpeechdLibrary {
 
     // Null when the library is missing.
     static const SpeechdLibrary* get() {
-        static const SpeechdLibrary library;
-        return library.m_bLoaded ? &library : nullptr;
+        // Never destroyed: converters and connections kept to the end of
+        // the process still close through it.
+        static const SpeechdLibrary* library = new SpeechdLibrary;
+        return library->m_bLoaded ? library : nullptr;
     }
 
 private:

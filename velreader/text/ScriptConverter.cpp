@@ -20,8 +20,10 @@ struct OpenccLibrary {
 
     // Null when the library is missing.
     static const OpenccLibrary* get() {
-        static const OpenccLibrary library;
-        return library.m_bLoaded ? &library : nullptr;
+        // Never destroyed: converters and connections kept to the end of
+        // the process still close through it.
+        static const OpenccLibrary* library = new OpenccLibrary;
+        return library->m_bLoaded ? library : nullptr;
     }
 
 private:
