@@ -93,19 +93,22 @@ CSettingsDlg::CSettingsDlg(const ReadingStyle& style, Apply apply, QWidget* pare
     m_pLineSpacing->setCurrentIndex(m_pLineSpacing->findData(style.lineSpacing));
     form->addRow(QStringLiteral("行距："), m_pLineSpacing);
 
-    m_pSideMargin = new QSpinBox(area);
-    m_pSideMargin->setObjectName(QStringLiteral("SideMargin"));
-    m_pSideMargin->setRange(ReadingStyle::kMinSideMargin, ReadingStyle::kMaxSideMargin);
-    m_pSideMargin->setSuffix(tr(" 字"));
-    m_pSideMargin->setValue(style.sideMargin);
-    form->addRow(tr("页边距："), m_pSideMargin);
-
-    m_pScrollSpeed = new QSpinBox(area);
-    m_pScrollSpeed->setObjectName(QStringLiteral("ScrollSpeed"));
-    m_pScrollSpeed->setRange(ReadingStyle::kMinScrollSpeed, ReadingStyle::kMaxScrollSpeed);
-    m_pScrollSpeed->setSuffix(tr(" 像素/秒"));
-    m_pScrollSpeed->setValue(style.scrollSpeed);
-    form->addRow(tr("滚动速度："), m_pScrollSpeed);
+    const auto addNumber = [&](const QString& name, int low, int high, const QString& unit,
+                               int value, const QString& label) {
+        auto* box = new QSpinBox(area);
+        box->setObjectName(name);
+        box->setRange(low, high);
+        box->setSuffix(unit);
+        box->setValue(value);
+        form->addRow(label, box);
+        return box;
+    };
+    m_pSideMargin =
+        addNumber(QStringLiteral("SideMargin"), ReadingStyle::kMinSideMargin,
+                  ReadingStyle::kMaxSideMargin, tr(" 字"), style.sideMargin, tr("页边距："));
+    m_pScrollSpeed = addNumber(QStringLiteral("ScrollSpeed"), ReadingStyle::kMinScrollSpeed,
+                               ReadingStyle::kMaxScrollSpeed, tr(" 像素/秒"), style.scrollSpeed,
+                               tr("滚动速度："));
     layout->addWidget(area, 1);
 
     auto* buttons = new QDialogButtonBox(this);
