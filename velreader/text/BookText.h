@@ -52,7 +52,7 @@ public:
 private:
     // The converted text of a UTF-8 file of at least this many bytes lives
     // in a scratch file.
-    static constexpr qsizetype kScratchBytes = 16 * 1024 * 1024;
+    static constexpr qsizetype kScratchBytes = 1024 * 1024;
     // A UTF-8 book's text converted into a scratch file; none when it is
     // not UTF-8, small, or no scratch file can be had.
     static std::optional<BookText> inScratchFile(QByteArrayView bytes, const TextEncoding& encoding,
