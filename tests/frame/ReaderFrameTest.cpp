@@ -796,6 +796,8 @@ TEST_F(ReaderFrameTest, SettingsApplyAtOnceAreStoredAndComeBackAfterARestart) {
             EXPECT_EQ(view()->readingStyle(),
                       (ReadingStyle{21, ReadingStyle::Scheme::Night, 150, {}, 4, 25}));
             EXPECT_EQ(view()->scrollTimer().interval(), 40);
+            EXPECT_EQ(view()->document()->rootFrame()->frameFormat().leftMargin(),
+                      view()->readingStyle().sideMarginPixels());
             EXPECT_EQ(view()->palette().color(QPalette::Base), QColor(30, 32, 36));
         },
         QStringLiteral("id1"));
@@ -826,8 +828,6 @@ TEST_F(ReaderFrameTest, SettingsApplyAtOnceAreStoredAndComeBackAfterARestart) {
     EXPECT_EQ(view()->readingStyle(),
               (ReadingStyle{20, ReadingStyle::Scheme::Night, 150, {}, 4, 25}));
     EXPECT_EQ(view()->scrollSpeed(), 25);
-    EXPECT_EQ(view()->document()->rootFrame()->frameFormat().leftMargin(),
-              view()->readingStyle().sideMarginPixels());
     EXPECT_EQ(view()->palette().color(QPalette::Base), QColor(30, 32, 36));
 }
 

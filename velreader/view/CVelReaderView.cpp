@@ -61,7 +61,6 @@ CVelReaderView::CVelReaderView(CViewTree* tree, QWidget* parent)
 
     applyStyleColours();
     document()->setDefaultFont(m_style.bodyFont());
-    applySideMargins();
     m_scroller.setSpeed(m_style.scrollSpeed);
 
     m_script.setTree(tree);
@@ -503,6 +502,8 @@ void CVelReaderView::showPieces(int piece) {
     // edit's setter would hand it the format at the cursor, which may sit in
     // the old title.
     document()->setPlainText(shown);
+    // Measured in the body's font, so only once there is text to show: a
+    // program started without a book never loads that font.
     applySideMargins();
     // Finish the layout before formatting: a format change while the layout
     // is still in progress leaves the paragraphs after it unlaid.
@@ -575,7 +576,6 @@ void CVelReaderView::setReadingStyle(const ReadingStyle& wanted) {
     {
         const MovingGuard placing(*this);
         document()->setDefaultFont(m_style.bodyFont());
-        applySideMargins();
         if (book() && m_map.hasRange()) {
             // Laid out again from the bytes: the pieces and their characters
             // stay the same, only the formats change.
