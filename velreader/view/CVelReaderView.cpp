@@ -25,10 +25,13 @@
 
 namespace {
 
+// The clerical face, else a brush face; without either, the body's own serif
+// family (bold, in the title's colour), whose font is loaded for the body
+// anyway: another family would cost its own font's memory for one line.
 QStringList titleFamilies() {
     return {QStringLiteral("LiSu"), QStringLiteral("AR PL UKai CN"),
-            QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
-            QStringLiteral("sans-serif")};
+            QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC"),
+            QStringLiteral("serif")};
 }
 
 // A long range is laid out this many pieces at a time: the top line stays in
