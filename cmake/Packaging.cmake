@@ -106,13 +106,14 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELMORA_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the programs load at run time that no binary links: the Chinese font,
 # Qt's own Chinese texts, the SQLite driver, the sound mixer (opened with
-# the first sound) and OpenCC's dictionaries for the reader's
-# Simplified/Traditional display. The X11 platform plugin ships in libqt6gui6,
-# which the binaries link (so shlibdeps adds it). A library shlibdeps finds
-# is not named again here (scripts/package refuses a package that names one
-# twice).
+# the first sound), OpenCC and its dictionaries for the reader's
+# Simplified/Traditional display (OpenCC is opened when first used, so
+# shlibdeps cannot see it and it is named here). The X11 platform plugin ships
+# in libqt6gui6, which the binaries link (so shlibdeps adds it). A library
+# shlibdeps finds is not named again here (scripts/package refuses a package
+# that names one twice).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n, libqt6sql6-sqlite, libsdl2-mixer-2.0-0, libopencc-data")
+  "fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n, libqt6sql6-sqlite, libsdl2-mixer-2.0-0, libopencc1.1, libopencc-data")
 # The wake helper asks polkit before it sets the clock's wake alarm; without
 # polkit, alarms do not wake the computer and the editor says so.
 # The reader's "朗读" talks to the desktop's speech service with its Mandarin
@@ -120,7 +121,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 # hot keys are global under Wayland through the desktop's portal; without it
 # they fall back to an X11 key grab.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "xdg-utils, speech-dispatcher, speech-dispatcher-espeak-ng, xdg-desktop-portal, polkitd")
+  "xdg-utils, libspeechd2, speech-dispatcher, speech-dispatcher-espeak-ng, xdg-desktop-portal, polkitd")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

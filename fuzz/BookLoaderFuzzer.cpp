@@ -5,12 +5,12 @@
 
 #include "fuzz/support/FuzzApplication.h"
 #include "fuzz/support/MemoryFile.h"
-#include "velreader/view/BookLoader.h"
-#include "velreader/view/BookText.h"
-#include "velreader/view/EncodingDetector.h"
-#include "velreader/view/Gb18030Encoder.h"
-#include "velreader/view/IconvText.h"
-#include "velreader/view/TextPresence.h"
+#include "velreader/text/BookLoader.h"
+#include "velreader/text/BookText.h"
+#include "velreader/text/EncodingDetector.h"
+#include "velreader/text/Gb18030Encoder.h"
+#include "velreader/text/IconvText.h"
+#include "velreader/text/TextPresence.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     velmora::fuzz::ensureCoreApplication();

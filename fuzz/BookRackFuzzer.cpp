@@ -4,7 +4,7 @@
 
 #include "fuzz/support/FuzzApplication.h"
 #include "fuzz/support/MemoryFile.h"
-#include "velreader/bookrack/BookRack.h"
+#include "velreader/rack/BookRack.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     velmora::fuzz::ensureCoreApplication();

@@ -9,7 +9,7 @@
 
 #include "fuzz/support/FuzzApplication.h"
 #include "shared/platform/Gb18030.h"
-#include "velreader/view/BookSearch.h"
+#include "velreader/text/BookSearch.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "fuzz/support/FuzzApplication.h"
-#include "velreader/view/ChapterScanner.h"
+#include "velreader/text/ChapterScanner.h"
 
 namespace reference {
 

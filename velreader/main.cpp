@@ -9,7 +9,7 @@
 #include "velreader/frame/CMainFrame.h"
 #include "velreader/frame/FirstPaintReport.h"
 #include "velreader/frame/ReaderCommandLine.h"
-#include "velreader/view/BookPreload.h"
+#include "velreader/text/BookPreload.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "bench/reader/BenchSupport.h"
-#include "velreader/view/BookLoader.h"
-#include "velreader/view/ChapterScanner.h"
+#include "velreader/text/BookLoader.h"
+#include "velreader/text/ChapterScanner.h"
 
 namespace {
 

@@ -33,10 +33,10 @@
 #include "shared/platform/Gb18030.h"
 #include "velreader/bookrack/CMainPageView.h"
 #include "velreader/frame/CMainFrame.h"
-#include "velreader/view/BookLoader.h"
+#include "velreader/text/BookLoader.h"
+#include "velreader/text/EncodingDetector.h"
+#include "velreader/text/MappedBookFile.h"
 #include "velreader/view/CVelReaderView.h"
-#include "velreader/view/EncodingDetector.h"
-#include "velreader/view/MappedBookFile.h"
 
 namespace {
 

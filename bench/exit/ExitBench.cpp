@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench/support/PrivateRun.h"
 #include "support/NameLookups.h"
 
 namespace {
@@ -42,12 +43,7 @@ class RunningProgram {
 public:
     RunningProgram(const ProgramKind& kind, bool stalledLookups) : m_kind(kind) {
         const QString root = m_root.path();
-        for (const char* sub : {"config", "data", "cache", "runtime"}) {
-            QDir(root).mkpath(QString::fromLatin1(sub));
-        }
-        QFile::setPermissions(root + QStringLiteral("/runtime"), QFileDevice::ReadOwner |
-                                                                     QFileDevice::WriteOwner |
-                                                                     QFileDevice::ExeOwner);
+        QProcessEnvironment env = velmora::bench::privateEnvironment(root);
         const QString config =
             root + QStringLiteral("/config/velmora/") + QLatin1String(kind.folder);
         QDir().mkpath(config);
@@ -60,16 +56,7 @@ public:
         }
         profile.close();
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), root);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                   QStringLiteral("unix:path=") + root + QStringLiteral("/runtime/no-bus"));
         if (stalledLookups) {
             velmora::test::stallNameLookups(env);
         }

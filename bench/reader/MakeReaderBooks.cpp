@@ -15,7 +15,7 @@
 #include <functional>
 
 #include "bench/reader/BenchSupport.h"
-#include "velreader/view/Gb18030Encoder.h"
+#include "velreader/text/Gb18030Encoder.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "bench/reader/BenchSupport.h"
 #include "shared/platform/Gb18030.h"
-#include "velreader/bookrack/BookRack.h"
-#include "velreader/view/BookLoader.h"
-#include "velreader/view/ChapterScanner.h"
-#include "velreader/view/Gb18030Encoder.h"
-#include "velreader/view/RuleScanner.h"
+#include "velreader/rack/BookRack.h"
+#include "velreader/text/BookLoader.h"
+#include "velreader/text/ChapterScanner.h"
+#include "velreader/text/Gb18030Encoder.h"
+#include "velreader/text/RuleScanner.h"
 
 namespace {
 

@@ -21,18 +21,18 @@
 
 #include "bench/reader/BenchSupport.h"
 #include "shared/platform/IniFile.h"
-#include "velreader/bookrack/BookFile.h"
-#include "velreader/bookrack/BookmarkStore.h"
 #include "velreader/bookrack/CMainPageView.h"
-#include "velreader/bookrack/ChapterRuleStore.h"
 #include "velreader/frame/CMainFrame.h"
-#include "velreader/view/BookLoader.h"
+#include "velreader/rack/BookFile.h"
+#include "velreader/rack/BookmarkStore.h"
+#include "velreader/rack/ChapterRuleStore.h"
+#include "velreader/speech/ReadAloud.h"
+#include "velreader/speech/SpeechDispatcherBackend.h"
+#include "velreader/text/BookLoader.h"
+#include "velreader/text/ChapterScanner.h"
+#include "velreader/text/DisplayText.h"
+#include "velreader/text/ScriptConverter.h"
 #include "velreader/view/CVelReaderView.h"
-#include "velreader/view/ChapterScanner.h"
-#include "velreader/view/DisplayText.h"
-#include "velreader/view/ReadAloud.h"
-#include "velreader/view/ScriptConverter.h"
-#include "velreader/view/SpeechDispatcherBackend.h"
 
 namespace {
 
@@ -52,8 +52,6 @@ public:
         return 1;
     }
     void cancel() override {}
-    void pause() override {}
-    void resume() override {}
     void setRate(int) override {}
 };
 

@@ -19,8 +19,8 @@
 #include "shared/controls/CListCtrlCn.h"
 #include "shared/web/MessageBoxRecorder.h"
 #include "support/Wait.h"
-#include "velreader/bookrack/BookmarkStore.h"
 #include "velreader/bookrack/CMainPageView.h"
+#include "velreader/rack/BookmarkStore.h"
 
 using velmora::test::clickRackButton;
 using velmora::test::longChineseName;

@@ -7,7 +7,7 @@
 
 #include "e2e/InstalledProgram.h"
 #include "support/Wait.h"
-#include "velreader/bookrack/BookRack.h"
+#include "velreader/rack/BookRack.h"
 
 using velmora::test::waitUntil;
 

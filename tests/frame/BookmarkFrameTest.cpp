@@ -15,12 +15,12 @@
 #include "bookrack/RackClicks.h"
 #include "shared/web/MessageBoxRecorder.h"
 #include "support/Wait.h"
-#include "velreader/bookrack/BookmarkStore.h"
+#include "text/TestBooks.h"
 #include "velreader/bookrack/CMainPageView.h"
 #include "velreader/frame/BookmarkPane.h"
 #include "velreader/frame/CMainFrame.h"
+#include "velreader/rack/BookmarkStore.h"
 #include "velreader/view/CVelReaderView.h"
-#include "view/TestBooks.h"
 
 using velmora::test::bodyLine;
 using velmora::test::bookBytes;

@@ -18,6 +18,9 @@
 #include "support/Wait.h"
 #include "velreader/frame/CChapterRuleDlg.h"
 #include "velreader/frame/CMainFrame.h"
+#include "velreader/frame/ChapterPane.h"
+#include "velreader/frame/RuleHint.h"
+#include "velreader/text/ChapterRulePresets.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
 
@@ -35,6 +38,46 @@ QByteArray bracketBook(int chapters, int lines, int padding = 0) {
             text += QStringLiteral("正文%1-%2，路还很长。").arg(c).arg(l) + QString(padding, u'x') +
                     QStringLiteral("\r\n");
         }
+    }
+    return text.toUtf8();
+}
+
+// A book of `chapters` chapters titled 第一章 … 第一百二十三章 …, whose body
+// now and then has a line starting like a title ("第二天他回家了，…").
+QByteArray longNumberBook(int chapters) {
+    static const QString digits = QStringLiteral("零一二三四五六七八九");
+    const auto chinese = [&](int n) {
+        QString out;
+        if (n >= 100) {
+            out += digits[n / 100] + QStringLiteral("百");
+            n %= 100;
+            if (n > 0 && n < 10) {
+                out += digits[0];
+            }
+        }
+        if (n >= 10) {
+            out += (out.isEmpty() && n / 10 == 1 ? QString() : QString(digits[n / 10])) +
+                   QStringLiteral("十");
+            n %= 10;
+        }
+        return n > 0 ? out + digits[n] : out;
+    };
+    QString text = QStringLiteral("\r\n");
+    for (int c = 1; c <= chapters; ++c) {
+        text += QStringLiteral("第%1章 远行\r\n").arg(chinese(c));
+        text += QStringLiteral("　　他走了很远的路。\r\n");
+        if (c % 5 == 0) {
+            text += QStringLiteral("第二天他回家了，天还没亮。\r\n");
+        }
+    }
+    return text.toUtf8();
+}
+
+// A book the built-in rule cuts well: 第n章 titles and plain body lines.
+QByteArray bookWithTitles(int chapters) {
+    QString text = QStringLiteral("\r\n");
+    for (int c = 1; c <= chapters; ++c) {
+        text += QStringLiteral("第%1章 旅程\r\n　　路还很长。\r\n").arg(c);
     }
     return text.toUtf8();
 }
@@ -135,6 +178,44 @@ TEST_F(ChapterRuleFrameTest, APreviewedRuleCutsTheBookNowAndAtEveryOpen) {
     const QString other = writeBook(QStringLiteral("另一本.txt"), bracketBook(5, 5));
     ASSERT_TRUE(m_frame->OpenFile(other));
     EXPECT_EQ(m_frame->readingView()->book()->nChapterCount, 1);
+}
+
+// The built-in rule stays the default; when it cuts a book wrongly, the
+// chapter pane says so once the book shows, without a box, and offers the
+// preset that fits, which 目录规则 then shows chosen and previewed.
+TEST_F(ChapterRuleFrameTest, ABookCutWronglyGetsAHintOfThePresetThatFits) {
+    const QString wrong = writeBook(QStringLiteral("长章.txt"), longNumberBook(130));
+    ASSERT_TRUE(m_frame->OpenFile(wrong));
+    EXPECT_NE(m_frame->readingView()->book()->nChapterCount, 131);  // the built-in rule's cut
+    QWidget* hint = m_frame->chapterPaneContents()->hint();
+    ASSERT_TRUE(waitUntil([&] { return hint->isVisible(); }, 20000));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    const QString preset = ChapterRulePresets::all().front().name;
+    EXPECT_TRUE(hint->findChild<QLabel*>()->text().contains(preset));
+
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CChapterRuleDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->suggestion()->text().contains(preset));
+        EXPECT_EQ(dialog->presetBox()->currentText(), preset);
+        ASSERT_TRUE(waitUntil([&] { return !dialog->isPreviewing(); }, 10000));
+        EXPECT_TRUE(dialog->summary()->text().startsWith(QStringLiteral("共 131 章。")));
+        ASSERT_TRUE(dialog->applyButton()->isEnabled());
+        dialog->applyButton()->click();
+        shown = true;
+    });
+    hint->findChild<QPushButton*>(QStringLiteral("RuleHintTry"))->click();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(m_frame->readingView()->book()->nChapterCount, 131);
+    EXPECT_FALSE(hint->isVisible());
+
+    // A book the built-in rule cuts well gets no hint.
+    const QString right = writeBook(QStringLiteral("括号.txt"), bookWithTitles(40));
+    ASSERT_TRUE(m_frame->OpenFile(right));
+    ASSERT_TRUE(waitUntil([&] { return !m_frame->ruleHint().isRunning(); }, 20000));
+    QTest::qWait(50);
+    EXPECT_FALSE(hint->isVisible());
 }
 
 TEST_F(ChapterRuleFrameTest, ARuleForEveryBookAndARunawayRuleThatIsStopped) {

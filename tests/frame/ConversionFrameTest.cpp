@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -12,12 +13,13 @@
 
 #include "shared/platform/IniFile.h"
 #include "shared/web/MessageBoxRecorder.h"
-#include "velreader/bookrack/BookmarkStore.h"
+#include "support/MappedLibraries.h"
+#include "text/TestBooks.h"
 #include "velreader/frame/BookmarkPane.h"
 #include "velreader/frame/CMainFrame.h"
+#include "velreader/rack/BookmarkStore.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
-#include "view/TestBooks.h"
 
 using velmora::test::bookBytes;
 
@@ -80,6 +82,8 @@ protected:
 TEST_F(ConversionFrameTest, TraditionalDisplayKeepsPositionsAndFindsWhatItShows) {
     velmora::web::MessageBoxRecorder boxes;
     ASSERT_TRUE(m_frame->OpenFile(m_path));
+    // OpenCC is opened with the first book shown converted, not before.
+    EXPECT_FALSE(velmora::test::isLibraryMapped(QStringLiteral("libopencc.so")));
     view()->ShowChapter(2);
     view()->scrollLines(30);
     const qint32 top = view()->topByte();
@@ -87,6 +91,7 @@ TEST_F(ConversionFrameTest, TraditionalDisplayKeepsPositionsAndFindsWhatItShows)
     const QString writtenText = view()->toPlainText();
 
     choose(QStringLiteral("繁體中文"));
+    EXPECT_TRUE(velmora::test::isLibraryMapped(QStringLiteral("libopencc.so")));
     EXPECT_EQ(view()->conversion(), QStringLiteral("s2t.json"));
     const QString shown = view()->toPlainText();
     EXPECT_TRUE(
@@ -99,7 +104,11 @@ TEST_F(ConversionFrameTest, TraditionalDisplayKeepsPositionsAndFindsWhatItShows)
     EXPECT_EQ(view()->readingLine(), line);
     ASSERT_TRUE(m_frame->bookmarkPane()->AddBookmark());
     EXPECT_EQ(m_frame->bookmarkPane()->marks().front().byte, top);
-    EXPECT_TRUE(m_frame->bookmarkPane()->marks().front().text.contains(QStringLiteral("這是")));
+    // Its words are kept as the book writes them and listed as shown.
+    EXPECT_TRUE(m_frame->bookmarkPane()->marks().front().text.contains(QStringLiteral("这是")));
+    const auto listed = [&] { return m_frame->bookmarkPane()->list()->item(0)->text(); };
+    EXPECT_TRUE(listed().contains(QStringLiteral("這是")));
+    EXPECT_TRUE(listed().contains(QStringLiteral("標題2")));
 
     // Found as shown (Traditional) though the book is written in Simplified.
     view()->FindNext(QStringLiteral("標題4"));
@@ -114,6 +123,7 @@ TEST_F(ConversionFrameTest, TraditionalDisplayKeepsPositionsAndFindsWhatItShows)
     EXPECT_TRUE(view()->toPlainText().contains(QStringLiteral("標題")));
     choose(QStringLiteral("原文（不转换）"));
     EXPECT_TRUE(view()->toPlainText().contains(QStringLiteral("标题")));
+    EXPECT_TRUE(listed().contains(QStringLiteral("这是")));
     EXPECT_EQ(treeTitle(2), QStringLiteral("第3章 标题3"));
     EXPECT_EQ(storedConversions(), 0);
     EXPECT_TRUE(boxes.shown().isEmpty());

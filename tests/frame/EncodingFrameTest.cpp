@@ -13,14 +13,14 @@
 
 #include "shared/platform/Gb18030.h"
 #include "shared/web/MessageBoxRecorder.h"
-#include "velreader/bookrack/BookFile.h"
+#include "text/EncodedBooks.h"
 #include "velreader/bookrack/CMainPageView.h"
-#include "velreader/bookrack/EncodingStore.h"
 #include "velreader/frame/CMainFrame.h"
 #include "velreader/frame/EncodingMenu.h"
+#include "velreader/rack/BookFile.h"
+#include "velreader/rack/EncodingStore.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
-#include "view/EncodedBooks.h"
 
 using velmora::test::encodedWithIconv;
 

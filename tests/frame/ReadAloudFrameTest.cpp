@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "shared/web/MessageBoxRecorder.h"
+#include "speech/FakeSpeech.h"
+#include "text/TestBooks.h"
 #include "velreader/frame/CMainFrame.h"
+#include "velreader/speech/ReadAloud.h"
 #include "velreader/view/CVelReaderView.h"
-#include "velreader/view/ReadAloud.h"
-#include "view/FakeSpeech.h"
-#include "view/TestBooks.h"
 
 using velmora::test::bodyLine;
 using velmora::test::bookBytes;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextFrame>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
@@ -49,11 +51,8 @@
 #include "support/FileFaults.h"
 #include "support/NameLookups.h"
 #include "support/Wait.h"
-#include "velreader/bookrack/BookFile.h"
-#include "velreader/bookrack/BookRack.h"
-#include "velreader/bookrack/BookmarkStore.h"
+#include "text/TestBooks.h"
 #include "velreader/bookrack/CMainPageView.h"
-#include "velreader/bookrack/ChapterRuleStore.h"
 #include "velreader/frame/ApplicationLook.h"
 #include "velreader/frame/CMainFrame.h"
 #include "velreader/frame/CSettingsDlg.h"
@@ -62,10 +61,13 @@
 #include "velreader/frame/NavigationPane.h"
 #include "velreader/frame/ReaderStatusBar.h"
 #include "velreader/frame/SaveThrottle.h"
+#include "velreader/rack/BookFile.h"
+#include "velreader/rack/BookRack.h"
+#include "velreader/rack/BookmarkStore.h"
+#include "velreader/rack/ChapterRuleStore.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
 #include "velreader/view/ReadingStyle.h"
-#include "view/TestBooks.h"
 
 using velmora::test::clickRackButton;
 using velmora::test::longChineseName;
@@ -788,15 +790,22 @@ TEST_F(ReaderFrameTest, SettingsApplyAtOnceAreStoredAndComeBackAfterARestart) {
             scheme->setCurrentIndex(scheme->findData(int(ReadingStyle::Scheme::Night)));
             auto* spacing = dialog.findChild<QComboBox*>(QStringLiteral("LineSpacing"));
             spacing->setCurrentIndex(spacing->findData(150));
+            dialog.findChild<QSpinBox*>(QStringLiteral("SideMargin"))->setValue(4);
+            dialog.findChild<QSpinBox*>(QStringLiteral("ScrollSpeed"))->setValue(25);
             // Applied while the dialog is open.
             EXPECT_EQ(view()->readingStyle(),
-                      (ReadingStyle{21, ReadingStyle::Scheme::Night, 150, {}}));
+                      (ReadingStyle{21, ReadingStyle::Scheme::Night, 150, {}, 4, 25}));
+            EXPECT_EQ(view()->scrollTimer().interval(), 40);
+            EXPECT_EQ(view()->document()->rootFrame()->frameFormat().leftMargin(),
+                      view()->readingStyle().sideMarginPixels());
             EXPECT_EQ(view()->palette().color(QPalette::Base), QColor(30, 32, 36));
         },
         QStringLiteral("id1"));
     EXPECT_EQ(storedSetting(QStringLiteral("FontSize")), 21);
     EXPECT_EQ(storedSetting(QStringLiteral("ColorScheme")), 2);
     EXPECT_EQ(storedSetting(QStringLiteral("LineSpacing")), 150);
+    EXPECT_EQ(storedSetting(QStringLiteral("SideMargin")), 4);
+    EXPECT_EQ(storedSetting(QStringLiteral("ScrollSpeed")), 25);
 
     // Cancel brings back the style the dialog started with, also in the file.
     withSettingsDialog(
@@ -816,7 +825,9 @@ TEST_F(ReaderFrameTest, SettingsApplyAtOnceAreStoredAndComeBackAfterARestart) {
     EXPECT_EQ(storedSetting(QStringLiteral("FontSize")), 20);
 
     startFrame();
-    EXPECT_EQ(view()->readingStyle(), (ReadingStyle{20, ReadingStyle::Scheme::Night, 150, {}}));
+    EXPECT_EQ(view()->readingStyle(),
+              (ReadingStyle{20, ReadingStyle::Scheme::Night, 150, {}, 4, 25}));
+    EXPECT_EQ(view()->scrollSpeed(), 25);
     EXPECT_EQ(view()->palette().color(QPalette::Base), QColor(30, 32, 36));
 }
 
@@ -832,6 +843,13 @@ TEST_F(ReaderFrameTest, TheBodysFontFamilyIsOneWithChineseCharactersAndLastsAcro
             EXPECT_EQ(families->currentData().toString(), QString());  // the classic face
             EXPECT_GE(families->findData(QStringLiteral("Noto Serif CJK SC")), 0);
             EXPECT_LT(families->findData(QStringLiteral("DejaVu Sans")), 0);  // no Chinese
+            // Every name is shown whole in the list, each in its own face.
+            for (int k = 1; k < families->count(); ++k) {
+                const QFont face = families->itemData(k, Qt::FontRole).value<QFont>();
+                EXPECT_GE(families->view()->minimumWidth(),
+                          QFontMetrics(face).horizontalAdvance(families->itemText(k)))
+                    << families->itemText(k).toStdString();
+            }
             families->setCurrentIndex(families->findData(chosen));
             EXPECT_EQ(view()->document()->defaultFont().families().first(), chosen);
         },

@@ -10,8 +10,8 @@
 
 #include "shared/web/SingleInstance.h"
 #include "support/Wait.h"
-#include "velreader/bookrack/BookRack.h"
-#include "velreader/bookrack/FileData.h"
+#include "velreader/rack/BookRack.h"
+#include "velreader/rack/FileData.h"
 
 using velmora::test::waitUntil;
 

@@ -20,10 +20,10 @@
 #include "support/VirtualDisplay.h"
 #include "support/Wait.h"
 #include "support/XDoTool.h"
-#include "velreader/bookrack/BookFile.h"
-#include "velreader/bookrack/BookRack.h"
-#include "velreader/bookrack/ChapterRuleStore.h"
-#include "view/TestBooks.h"
+#include "text/TestBooks.h"
+#include "velreader/rack/BookFile.h"
+#include "velreader/rack/BookRack.h"
+#include "velreader/rack/ChapterRuleStore.h"
 
 using velmora::test::bookBytes;
 using velmora::test::spinFor;

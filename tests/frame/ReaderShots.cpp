@@ -18,14 +18,14 @@
 
 #include <memory>
 
+#include "speech/FakeSpeech.h"
 #include "support/Wait.h"
 #include "velreader/frame/BookmarkPane.h"
 #include "velreader/frame/CChapterRuleDlg.h"
 #include "velreader/frame/CMainFrame.h"
 #include "velreader/frame/NavigationPane.h"
+#include "velreader/speech/ReadAloud.h"
 #include "velreader/view/CVelReaderView.h"
-#include "velreader/view/ReadAloud.h"
-#include "view/FakeSpeech.h"
 
 namespace {
 

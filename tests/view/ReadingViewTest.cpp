@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProgressDialog>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextFrame>
 #include <QTextLayout>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -26,10 +28,10 @@
 #include <utility>
 
 #include "support/Wait.h"
+#include "text/TestBooks.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
 #include "velreader/view/VisualLines.h"
-#include "view/TestBooks.h"
 
 namespace {
 
@@ -84,6 +86,21 @@ protected:
             }
         }
         return shown;
+    }
+
+    // Makes the view a little taller until a line is cut by its bottom edge;
+    // returns that line, or -1.
+    int heightCuttingALine() {
+        for (int height = 300; height < 360; ++height) {
+            m_view->resize(600, height);
+            const VisualLines all(*m_view->document());
+            const int bottom = bar()->value() + m_view->viewport()->height();
+            const int cut = all.lastLineEndingBy(bottom) + 1;
+            if (cut < all.count() && all.topOf(cut) < bottom) {
+                return cut;
+            }
+        }
+        return -1;
     }
 
     QTemporaryDir m_dir;
@@ -433,6 +450,73 @@ TEST_F(ReadingViewTest, CtrlFFindsFromTheCursorAndF3RepeatsWrappingAround) {
     EXPECT_TRUE(m_view->isReadOnly());
 }
 
+// A page shows whole lines only: the line cut by the bottom edge is left
+// blank, to be shown whole at the top of the next page, which keeps the
+// page's last whole line in sight above it. The text keeps a margin of at
+// least a character's width on both sides.
+TEST_F(ReadingViewTest, PagesShowWholeLinesBetweenMarginsAndTurnKeepingALineInSight) {
+    FileData& book = writeBook(bookBytes(1, 200));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    const int cut = heightCuttingALine();
+    ASSERT_GE(cut, 0);
+    const VisualLines all(*m_view->document());
+    const int cutTop = qCeil(all.topOf(cut)) - bar()->value();
+
+    const QImage shot = m_view->viewport()->grab().toImage();
+    const QRgb background = m_view->readingStyle().colours().background.rgb();
+    const auto inkIn = [&](QRect area) {
+        int ink = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                ink += (shot.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF);
+            }
+        }
+        return ink;
+    };
+    EXPECT_GT(inkIn(QRect(0, 0, shot.width(), cutTop)), 0);
+    EXPECT_EQ(inkIn(QRect(0, cutTop, shot.width(), shot.height() - cutTop)), 0);
+    const int character =
+        qCeil(QFontMetricsF(m_view->readingStyle().bodyFont()).horizontalAdvance(QChar(0x4E2D)));
+    EXPECT_EQ(inkIn(QRect(0, 0, character, shot.height())), 0);
+    EXPECT_EQ(inkIn(QRect(shot.width() - character, 0, character, shot.height())), 0);
+
+    // Page Down, the arrow and the command turn alike; Page Up goes back.
+    m_view->setFocus();
+    QTest::keyClick(m_view.get(), Qt::Key_PageDown);
+    EXPECT_EQ(m_view->firstVisibleLine(), cut - 1);
+    EXPECT_EQ(bar()->value(), qCeil(all.topOf(cut - 1)));
+    QTest::keyClick(m_view.get(), Qt::Key_PageUp);
+    EXPECT_EQ(m_view->firstVisibleLine(), 0);
+
+    // A wider margin is the style's.
+    ReadingStyle wide = m_view->readingStyle();
+    wide.sideMargin = 4;
+    m_view->setReadingStyle(wide);
+    EXPECT_EQ(m_view->document()->rootFrame()->frameFormat().leftMargin(), wide.sideMarginPixels());
+    EXPECT_GE(wide.sideMarginPixels(), 4 * character - 4);
+}
+
+// A match on the line cut at the bottom is brought into view whole, with a
+// line of what comes before it above it.
+TEST_F(ReadingViewTest, AMatchOnTheLineCutAtTheBottomIsBroughtWholeIntoView) {
+    FileData& book = writeBook(bookBytes(1, 200));
+    ASSERT_TRUE(m_view->OpenBook(book));
+    m_view->scrollLines(30);
+    const int cut = heightCuttingALine();
+    ASSERT_GT(cut, 30);
+    const QString target =
+        m_view->document()->findBlock(VisualLines(*m_view->document()).startOf(cut)).text();
+    ASSERT_TRUE(target.startsWith(QStringLiteral("正文1-")));
+
+    m_view->FindNext(target);
+
+    const VisualLines all(*m_view->document());
+    const int matchLine = all.lineOfPosition(m_view->textCursor().selectionStart());
+    EXPECT_EQ(m_view->textCursor().selectedText(), target);
+    EXPECT_EQ(m_view->firstVisibleLine(), matchLine - 1);
+    EXPECT_EQ(bar()->value(), qCeil(all.topOf(matchLine - 1)));
+}
+
 TEST_F(ReadingViewTest, WheelDownAtTheBottomJoinsTheNextChapter) {
     FileData& book = writeBook(bookBytes(2, 60));
     ASSERT_TRUE(m_view->OpenBook(book));
@@ -504,10 +588,11 @@ protected:
         return text.toUtf8();
     }
 
-    // The line at the top of the view: its paragraph's number and its line in
-    // that paragraph (a title or an empty line counts as paragraph 0).
+    // The line at the top edge of the view (as the stored position counts
+    // it, also when scrolled partly out): its paragraph's number and its
+    // line in that paragraph (a title or an empty line counts as paragraph 0).
     std::pair<int, int> topLine() const {
-        const QTextCursor at = m_view->cursorForPosition(QPoint(2, 2));
+        const QTextCursor at = m_view->cursorForPosition(QPoint(2, 1));
         const QTextBlock block = at.block();
         const int line = block.layout()->lineForTextPosition(at.positionInBlock()).lineNumber();
         return {block.text().section(QStringLiteral("号："), 0, 0).toInt(), line};

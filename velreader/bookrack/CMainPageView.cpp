@@ -14,11 +14,11 @@
 #include "shared/web/CADShowHDlg.h"
 #include "shared/web/MessageBox.h"
 #include "shared/web/ServerAddresses.h"
-#include "velreader/bookrack/BookFile.h"
-#include "velreader/bookrack/BookIdentity.h"
-#include "velreader/bookrack/BookmarkStore.h"
-#include "velreader/bookrack/ImportFolder.h"
 #include "velreader/bookrack/ReaderResources.h"
+#include "velreader/rack/BookFile.h"
+#include "velreader/rack/BookIdentity.h"
+#include "velreader/rack/BookmarkStore.h"
+#include "velreader/rack/ImportFolder.h"
 
 using velmora::controls::CListCtrlCn;
 using velmora::web::MessageBox;

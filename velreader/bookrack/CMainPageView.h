@@ -11,7 +11,7 @@
 
 #include "shared/platform/AtomicFile.h"
 #include "shared/web/CADShowHDlg.h"
-#include "velreader/bookrack/BookRack.h"
+#include "velreader/rack/BookRack.h"
 
 class BookmarkStore;
 

@@ -8,7 +8,7 @@
 
 #include "shared/controls/SkinPalette.h"
 #include "shared/platform/IniFile.h"
-#include "velreader/bookrack/ReaderSection.h"
+#include "velreader/rack/ReaderSection.h"
 
 namespace {
 

@@ -39,6 +39,11 @@ BookmarkPane::BookmarkPane(BookmarkStore& store, CVelReaderView& view, QWidget* 
     connect(m_pDelete, &QPushButton::clicked, this,
             [this] { DeleteBookmark(m_pList->currentRow()); });
     connect(&m_view, &CVelReaderView::bookChanged, this, &BookmarkPane::onBookChanged);
+    connect(&m_view, &CVelReaderView::conversionChanged, this, [this] {
+        const int row = m_pList->currentRow();
+        fill();
+        m_pList->setCurrentRow(row);
+    });
     onBookChanged();
 }
 
@@ -57,11 +62,14 @@ void BookmarkPane::fill() {
         const auto after =
             std::upper_bound(chapters.begin(), chapters.end(), mark.byte,
                              [](qint32 byte, const ChapterRec& c) { return byte < c.nStart; });
-        const QString where = after != chapters.begin() ? (after - 1)->titleText() : QString();
-        // Plain text items: the words come from the book.
-        auto* item = new QListWidgetItem(
-            QStringLiteral("%1\n%2  %3").arg(mark.text, where, mark.time), m_pList);
-        item->setToolTip(mark.text);
+        const QString where =
+            m_view.displayed(after != chapters.begin() ? (after - 1)->titleText() : QString());
+        // Plain text items: the words come from the book, in the script it
+        // is shown in.
+        const QString words = m_view.displayed(mark.text);
+        auto* item =
+            new QListWidgetItem(QStringLiteral("%1\n%2  %3").arg(words, where, mark.time), m_pList);
+        item->setToolTip(words);
     }
     m_pDelete->setEnabled(m_pList->currentRow() >= 0);
 }

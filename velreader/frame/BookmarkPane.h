@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "velreader/bookrack/BookmarkStore.h"
+#include "velreader/rack/BookmarkStore.h"
 
 class CVelReaderView;
 class QListWidget;

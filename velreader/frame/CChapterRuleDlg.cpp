@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "velreader/view/ChapterScanner.h"
+#include "velreader/text/ChapterScanner.h"
 
 namespace {
 
@@ -50,6 +50,20 @@ CChapterRuleDlg::CChapterRuleDlg(BookText text, const QString& rule, bool forEve
         QStringLiteral("正则表达式，例如 ^第[0-9零一二三四五六七八九十百千]+章"));
     form->addRow(QStringLiteral("规则："), m_pRule);
 
+    m_pPresets = new QComboBox(this);
+    m_pPresets->setObjectName(QStringLiteral("Presets"));
+    m_pPresets->addItem(tr("（选择预设规则）"));
+    for (const ChapterRulePreset& preset : ChapterRulePresets::all()) {
+        m_pPresets->addItem(preset.name, preset.rule);
+    }
+    form->addRow(tr("预设："), m_pPresets);
+    connect(m_pPresets, &QComboBox::activated, this, [this](int index) {
+        if (index > 0) {
+            m_pRule->setCurrentText(m_pPresets->itemData(index).toString());
+            OnPreview();
+        }
+    });
+
     m_pThisBook = new QRadioButton(QStringLiteral("仅用于本书"), this);
     m_pThisBook->setObjectName(QStringLiteral("ThisBook"));
     m_pEveryBook = new QRadioButton(QStringLiteral("用于所有未单独设置的书"), this);
@@ -64,6 +78,13 @@ CChapterRuleDlg::CChapterRuleDlg(BookText text, const QString& rule, bool forEve
     scopes->addStretch(1);
     form->addRow(QStringLiteral("范围："), scopes);
     layout->addLayout(form);
+
+    m_pSuggestion = new QLabel(this);
+    m_pSuggestion->setObjectName(QStringLiteral("Suggestion"));
+    m_pSuggestion->setTextFormat(Qt::PlainText);
+    m_pSuggestion->setWordWrap(true);
+    m_pSuggestion->hide();
+    layout->addWidget(m_pSuggestion);
 
     m_pSummary = new QLabel(this);
     m_pSummary->setObjectName(QStringLiteral("Summary"));
@@ -108,6 +129,16 @@ CChapterRuleDlg::CChapterRuleDlg(BookText text, const QString& rule, bool forEve
 
 CChapterRuleDlg::~CChapterRuleDlg() {
     stopWorker();
+}
+
+void CChapterRuleDlg::suggest(const ChapterRulePreset& preset) {
+    m_pSuggestion->setText(
+        tr("按内置规则分出的章节看起来不对（章节号不连续或标题像正文），建议试用预设“%1”。")
+            .arg(preset.name));
+    m_pSuggestion->show();
+    m_pPresets->setCurrentIndex(m_pPresets->findData(preset.rule));
+    m_pRule->setCurrentText(preset.rule);
+    OnPreview();
 }
 
 QString CChapterRuleDlg::currentRule() const {

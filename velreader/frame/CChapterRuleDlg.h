@@ -10,9 +10,10 @@
 #include <optional>
 #include <thread>
 
-#include "velreader/view/BookText.h"
-#include "velreader/view/ChapterTable.h"
-#include "velreader/view/RuleScanner.h"
+#include "velreader/text/BookText.h"
+#include "velreader/text/ChapterRulePresets.h"
+#include "velreader/text/ChapterTable.h"
+#include "velreader/text/RuleScanner.h"
 
 class QComboBox;
 class QLabel;
@@ -21,11 +22,11 @@ class QPushButton;
 class QRadioButton;
 
 // "目录规则…": chooses how the open book is cut into chapters, the built-in
-// rule or a regular expression of the user's own, for this book or for every
-// book. A rule is previewed before it is applied: the number of chapters, the
-// first titles and the longest chapter, with a warning when it finds no title
-// or more than kMostChapters. The preview runs on a worker thread with a time
-// limit and can be stopped, so the window stays usable whatever the rule.
+// rule, a preset for a common shape of titles or a regular expression of the
+// user's own, for this book or for every book. A rule is previewed before it is applied: the number
+// of chapters, the first titles and the longest chapter, with a warning when it finds no title or
+// more than kMostChapters. The preview runs on a worker thread with a time limit and can be
+// stopped, so the window stays usable whatever the rule.
 class CChapterRuleDlg final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CChapterRuleDlg)
@@ -48,6 +49,11 @@ public:
     ~CChapterRuleDlg() override;
 
     QComboBox* ruleBox() const { return m_pRule; }
+    QComboBox* presetBox() const { return m_pPresets; }
+    QLabel* suggestion() const { return m_pSuggestion; }
+    // Offers `preset` as the one that fits the book: chosen, said why, and
+    // previewed.
+    void suggest(const ChapterRulePreset& preset);
     QRadioButton* everyBookButton() const { return m_pEveryBook; }
     QPushButton* previewButton() const { return m_pPreview; }
     QPushButton* applyButton() const { return m_pApply; }
@@ -70,6 +76,8 @@ private:
 
     BookText m_text;
     QComboBox* m_pRule = nullptr;
+    QComboBox* m_pPresets = nullptr;
+    QLabel* m_pSuggestion = nullptr;
     QRadioButton* m_pThisBook = nullptr;
     QRadioButton* m_pEveryBook = nullptr;
     QPushButton* m_pPreview = nullptr;

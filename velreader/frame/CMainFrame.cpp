@@ -24,11 +24,7 @@
 #include "shared/web/MessageBox.h"
 #include "shared/web/SingleInstance.h"
 #include "shared/web/VersionCheck.h"
-#include "velreader/bookrack/BookFile.h"
-#include "velreader/bookrack/BookmarkStore.h"
 #include "velreader/bookrack/CMainPageView.h"
-#include "velreader/bookrack/ChapterRuleStore.h"
-#include "velreader/bookrack/EncodingStore.h"
 #include "velreader/bookrack/ReaderResources.h"
 #include "velreader/frame/ApplicationLook.h"
 #include "velreader/frame/BookmarkPane.h"
@@ -40,17 +36,22 @@
 #include "velreader/frame/NavigationPane.h"
 #include "velreader/frame/ReaderStatusBar.h"
 #include "velreader/frame/ReadingSettings.h"
+#include "velreader/frame/RuleHint.h"
 #include "velreader/frame/SaveThrottle.h"
 #include "velreader/frame/StandardIcons.h"
 #include "velreader/frame/ToolBarFit.h"
 #include "velreader/frame/WindowPlacement.h"
+#include "velreader/rack/BookFile.h"
+#include "velreader/rack/BookmarkStore.h"
+#include "velreader/rack/ChapterRuleStore.h"
+#include "velreader/rack/EncodingStore.h"
+#include "velreader/speech/ReadAloud.h"
+#include "velreader/speech/SpeechDispatcherBackend.h"
+#include "velreader/speech/ThreadedSpeechBackend.h"
+#include "velreader/text/ScriptConverter.h"
+#include "velreader/text/TextPresence.h"
 #include "velreader/view/CVelReaderView.h"
 #include "velreader/view/CViewTree.h"
-#include "velreader/view/ReadAloud.h"
-#include "velreader/view/ScriptConverter.h"
-#include "velreader/view/SpeechDispatcherBackend.h"
-#include "velreader/view/TextPresence.h"
-#include "velreader/view/ThreadedSpeechBackend.h"
 
 using velmora::web::MessageBox;
 
@@ -341,6 +342,29 @@ void CMainFrame::createChapterRules() {
     m_pChapterRules->setIcon(StandardIcons::get(QStyle::SP_FileDialogListView));
     connect(m_pChapterRules, &QAction::triggered, this, &CMainFrame::OnChapterRules);
     m_pChapterContents->addCommand(m_pChapterRules);
+
+    // A book cut by the built-in rule is looked at beside the window once it
+    // shows; when its chapters look wrong, the pane suggests a preset.
+    m_pRuleHint = std::make_unique<RuleHint>();
+    connect(m_pView, &CVelReaderView::bookChanged, this, [this] {
+        m_pRuleHint->cancel();
+        m_pChapterContents->hideHint();
+        m_suggestedRule.reset();
+        const FileData* book = m_pView->book();
+        if (book && m_pRules->ruleFor(bookKeyOfFile(book->path())).isEmpty()) {
+            m_pRuleHint->start(book->path(), m_pView->bookDocument().text(),
+                               m_pView->bookDocument().chapters());
+        }
+    });
+    connect(m_pRuleHint.get(), &RuleHint::suggested, this,
+            [this](const QString& path, const ChapterRulePreset& preset) {
+                if (const FileData* book = m_pView->book(); book && book->path() == path) {
+                    m_suggestedRule = SuggestedRule{path, preset};
+                    m_pChapterContents->showHint(
+                        tr("目录可能不准确，可试用预设规则“%1”。").arg(preset.name),
+                        m_pChapterRules);
+                }
+            });
 }
 
 namespace {
@@ -515,6 +539,9 @@ void CMainFrame::OnChapterRules() {
     CChapterRuleDlg dialog(m_pView->bookDocument().text(), current,
                            !m_pRules->hasOwnRule(key) && !current.isEmpty(), m_pRules->rules(),
                            this);
+    if (m_suggestedRule && m_suggestedRule->path == path && current.isEmpty()) {
+        dialog.suggest(m_suggestedRule->preset);
+    }
     if (velmora::controls::execOwnedModal(dialog) != QDialog::Accepted || !dialog.choice()) {
         return;
     }
@@ -522,6 +549,8 @@ void CMainFrame::OnChapterRules() {
     // program's end) may have closed this one.
     const bool sameBook = m_pView->book() == book && book->path() == path;
     const CChapterRuleDlg::Choice& choice = *dialog.choice();
+    m_pChapterContents->hideHint();
+    m_suggestedRule.reset();
     if (choice.forEveryBook) {
         m_pRules->setDefaultRule(choice.rule, key);
     } else {

@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
-#include "velreader/bookrack/BookRack.h"
+#include "velreader/rack/BookRack.h"
+#include "velreader/text/ChapterRulePresets.h"
 
 class BookmarkPane;
 class BookmarkStore;
@@ -15,6 +17,7 @@ class ChapterRuleStore;
 class EncodingMenu;
 class EncodingStore;
 class ReadAloud;
+class RuleHint;
 class SpeechBackend;
 class ChapterPane;
 class CMainPageView;
@@ -121,8 +124,10 @@ public:
     void OnCheckUpdate();
     // "设置": the modal settings dialog of the reading view's style.
     void OnSettings();
-    // "目录规则…": how the open book is cut into chapters (a modal dialog).
+    // "目录规则…": how the open book is cut into chapters (a modal dialog),
+    // with the preset that fits it offered when its chapters look wrong.
     void OnChapterRules();
+    RuleHint& ruleHint() const { return *m_pRuleHint; }
     // The conversion menu's entries: "原文" and each installed target.
     QMenu* conversionMenu() const;
     EncodingMenu* encodingMenu() const { return m_pEncodingMenu; }
@@ -189,6 +194,14 @@ private:
     QAction* m_pAddBookmark = nullptr;
     std::unique_ptr<ChapterRuleStore> m_pRules;
     QAction* m_pChapterRules = nullptr;
+    // Whether the built-in rule cut the open book wrongly, and the preset
+    // that fits it.
+    std::unique_ptr<RuleHint> m_pRuleHint;
+    struct SuggestedRule {
+        QString path;
+        ChapterRulePreset preset;
+    };
+    std::optional<SuggestedRule> m_suggestedRule;
     QAction* m_pConversion = nullptr;
     std::unique_ptr<EncodingStore> m_pEncodings;
     EncodingMenu* m_pEncodingMenu = nullptr;

@@ -1,15 +1,19 @@
 #include "velreader/frame/CSettingsDlg.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -49,6 +53,17 @@ CSettingsDlg::CSettingsDlg(const ReadingStyle& style, Apply apply, QWidget* pare
         m_pFontFamily->setItemData(m_pFontFamily->count() - 1, QFont(family), Qt::FontRole);
     }
     m_pFontFamily->setCurrentIndex(m_pFontFamily->findData(style.fontFamily));
+    // Long names (a foundry, a weight) are shown whole, in the box and in
+    // its list, each measured in its own face.
+    m_pFontFamily->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    int widest = 0;
+    for (int k = 0; k < m_pFontFamily->count(); ++k) {
+        const QFont face = m_pFontFamily->itemData(k, Qt::FontRole).value<QFont>();
+        widest = std::max(widest, QFontMetrics(k == 0 ? m_pFontFamily->font() : face)
+                                      .horizontalAdvance(m_pFontFamily->itemText(k)));
+    }
+    m_pFontFamily->view()->setMinimumWidth(
+        widest + 4 * QDialog::style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     form->addRow(QStringLiteral("字体："), m_pFontFamily);
 
     m_pFontSize = new QSpinBox(area);
@@ -77,6 +92,23 @@ CSettingsDlg::CSettingsDlg(const ReadingStyle& style, Apply apply, QWidget* pare
     }
     m_pLineSpacing->setCurrentIndex(m_pLineSpacing->findData(style.lineSpacing));
     form->addRow(QStringLiteral("行距："), m_pLineSpacing);
+
+    const auto addNumber = [&](const QString& name, int low, int high, const QString& unit,
+                               int value, const QString& label) {
+        auto* box = new QSpinBox(area);
+        box->setObjectName(name);
+        box->setRange(low, high);
+        box->setSuffix(unit);
+        box->setValue(value);
+        form->addRow(label, box);
+        return box;
+    };
+    m_pSideMargin =
+        addNumber(QStringLiteral("SideMargin"), ReadingStyle::kMinSideMargin,
+                  ReadingStyle::kMaxSideMargin, tr(" 字"), style.sideMargin, tr("页边距："));
+    m_pScrollSpeed = addNumber(QStringLiteral("ScrollSpeed"), ReadingStyle::kMinScrollSpeed,
+                               ReadingStyle::kMaxScrollSpeed, tr(" 像素/秒"), style.scrollSpeed,
+                               tr("滚动速度："));
     layout->addWidget(area, 1);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -93,6 +125,8 @@ CSettingsDlg::CSettingsDlg(const ReadingStyle& style, Apply apply, QWidget* pare
     connect(m_pFontSize, &QSpinBox::valueChanged, this, &CSettingsDlg::changed);
     connect(m_pScheme, &QComboBox::currentIndexChanged, this, &CSettingsDlg::changed);
     connect(m_pLineSpacing, &QComboBox::currentIndexChanged, this, &CSettingsDlg::changed);
+    connect(m_pSideMargin, &QSpinBox::valueChanged, this, &CSettingsDlg::changed);
+    connect(m_pScrollSpeed, &QSpinBox::valueChanged, this, &CSettingsDlg::changed);
 }
 
 ReadingStyle CSettingsDlg::style() const {
@@ -101,6 +135,8 @@ ReadingStyle CSettingsDlg::style() const {
     style.scheme = static_cast<ReadingStyle::Scheme>(m_pScheme->currentData().toInt());
     style.lineSpacing = m_pLineSpacing->currentData().toInt();
     style.fontFamily = m_pFontFamily->currentData().toString();
+    style.sideMargin = m_pSideMargin->value();
+    style.scrollSpeed = m_pScrollSpeed->value();
     return style;
 }
 

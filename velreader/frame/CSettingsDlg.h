@@ -10,9 +10,9 @@ class QComboBox;
 class QSpinBox;
 
 // The reader's settings dialog: the reading view's font family (the fonts
-// installed with Chinese characters), character size, colour scheme and line
-// spacing. Every change is applied at once through `apply`;
-// Cancel applies the style the dialog started with again.
+// installed with Chinese characters, each name shown whole), character size,
+// colour scheme, line spacing, side margin and automatic scrolling speed. Every change is applied
+// at once through `apply`; Cancel applies the style the dialog started with again.
 class CSettingsDlg final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CSettingsDlg)
@@ -39,4 +39,6 @@ private:
     QSpinBox* m_pFontSize = nullptr;
     QComboBox* m_pScheme = nullptr;
     QComboBox* m_pLineSpacing = nullptr;
+    QSpinBox* m_pSideMargin = nullptr;
+    QSpinBox* m_pScrollSpeed = nullptr;
 };

@@ -2,7 +2,11 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -61,11 +65,43 @@ ChapterPane::ChapterPane(CViewTree* tree, QWidget* parent) : QWidget(parent), m_
     connect(m_pTree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_pSortMenu->popup(m_pTree->viewport()->mapToGlobal(at)); });
 
+    m_pHint = new QFrame(this);
+    m_pHint->setObjectName(QStringLiteral("RuleHint"));
+    auto* hintLayout = new QHBoxLayout(m_pHint);
+    hintLayout->setContentsMargins(4, 2, 4, 2);
+    m_pHintText = new QLabel(m_pHint);
+    m_pHintText->setWordWrap(true);
+    m_pHintText->setTextFormat(Qt::PlainText);
+    m_pHintButton = new QPushButton(tr("试用"), m_pHint);
+    m_pHintButton->setObjectName(QStringLiteral("RuleHintTry"));
+    hintLayout->addWidget(m_pHintText, 1);
+    hintLayout->addWidget(m_pHintButton);
+    connect(m_pHintButton, &QPushButton::clicked, this, [this] {
+        QAction* command = m_pHintCommand;
+        hideHint();
+        if (command) {
+            command->trigger();
+        }
+    });
+    m_pHint->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
+    layout->addWidget(m_pHint);
     layout->addWidget(m_pTree, 1);
+}
+
+void ChapterPane::showHint(const QString& text, QAction* command) {
+    m_pHintText->setText(text);
+    m_pHintCommand = command;
+    m_pHint->show();
+}
+
+void ChapterPane::hideHint() {
+    m_pHint->hide();
+    m_pHintCommand = nullptr;
 }
 
 void ChapterPane::addCommand(QAction* command) {

@@ -5,7 +5,9 @@
 class CViewTree;
 class QAction;
 class QActionGroup;
+class QLabel;
 class QMenu;
+class QPushButton;
 class QToolBar;
 class QToolButton;
 
@@ -33,6 +35,11 @@ public:
     QAction* currentSort() const;
     // Adds a button for `command` to the pane's toolbar.
     void addCommand(QAction* command);
+    // A line above the tree with `text` and a button that triggers `command`;
+    // it stays until hidden or the button is pressed.
+    void showHint(const QString& text, QAction* command);
+    void hideHint();
+    QWidget* hint() const { return m_pHint; }
 
 private:
     void onSortChosen(QAction* entry);
@@ -42,4 +49,8 @@ private:
     QMenu* m_pSortMenu = nullptr;
     QToolButton* m_pSortButton = nullptr;
     QToolBar* m_pBar = nullptr;
+    QWidget* m_pHint = nullptr;
+    QLabel* m_pHintText = nullptr;
+    QPushButton* m_pHintButton = nullptr;
+    QAction* m_pHintCommand = nullptr;
 };

@@ -2,8 +2,8 @@
 
 #include <QActionGroup>
 
-#include "velreader/bookrack/BookFile.h"
-#include "velreader/bookrack/EncodingStore.h"
+#include "velreader/rack/BookFile.h"
+#include "velreader/rack/EncodingStore.h"
 #include "velreader/view/CVelReaderView.h"
 
 namespace {

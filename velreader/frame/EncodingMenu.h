@@ -2,7 +2,7 @@
 
 #include <QMenu>
 
-#include "velreader/view/TextEncoding.h"
+#include "velreader/text/TextEncoding.h"
 
 class CVelReaderView;
 class EncodingStore;

@@ -1,7 +1,7 @@
 #include "velreader/frame/ReadingSettings.h"
 
 #include "shared/platform/IniFile.h"
-#include "velreader/bookrack/ReaderSection.h"
+#include "velreader/rack/ReaderSection.h"
 
 namespace {
 
@@ -9,6 +9,8 @@ const QString kFontSize = QStringLiteral("FontSize");
 const QString kScheme = QStringLiteral("ColorScheme");
 const QString kLineSpacing = QStringLiteral("LineSpacing");
 const QString kFontFamily = QStringLiteral("FontFamily");
+const QString kSideMargin = QStringLiteral("SideMargin");
+const QString kScrollSpeed = QStringLiteral("ScrollSpeed");
 
 }  // namespace
 
@@ -20,6 +22,10 @@ ReadingStyle ReadingSettings::load(const QString& settingsPath) {
     style.lineSpacing =
         settings.intValue(kReaderSection, kLineSpacing, ReadingStyle::kDefaultLineSpacing);
     style.fontFamily = settings.value(kReaderSection, kFontFamily);
+    style.sideMargin =
+        settings.intValue(kReaderSection, kSideMargin, ReadingStyle::kDefaultSideMargin);
+    style.scrollSpeed =
+        settings.intValue(kReaderSection, kScrollSpeed, ReadingStyle::kDefaultScrollSpeed);
     return style.bounded();
 }
 
@@ -29,6 +35,8 @@ velmora::platform::WriteResult ReadingSettings::store(const QString& settingsPat
     settings.setValue(kReaderSection, kFontSize, style.fontSize);
     settings.setValue(kReaderSection, kScheme, static_cast<int>(style.scheme));
     settings.setValue(kReaderSection, kLineSpacing, style.lineSpacing);
+    settings.setValue(kReaderSection, kSideMargin, style.sideMargin);
+    settings.setValue(kReaderSection, kScrollSpeed, style.scrollSpeed);
     // The default face leaves no key, so the file stays as it was.
     if (style.fontFamily.isEmpty()) {
         settings.remove(kReaderSection, kFontFamily);

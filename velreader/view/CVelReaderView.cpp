@@ -3,13 +3,12 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFrame>
 #include <QTreeWidgetItem>
 #include <QWheelEvent>
 
@@ -17,26 +16,29 @@
 #include <cstring>
 #include <utility>
 
-#include "shared/controls/OwnedModal.h"
 #include "shared/platform/Gb18030.h"
+#include "velreader/text/DisplayText.h"
+#include "velreader/text/RuleScanner.h"
 #include "velreader/view/CViewTree.h"
-#include "velreader/view/DisplayText.h"
-#include "velreader/view/RuleScanner.h"
-#include "velreader/view/ScriptConverter.h"
+#include "velreader/view/ScriptDisplay.h"
 #include "velreader/view/VisualLines.h"
 
 namespace {
 
+// The clerical face, else a brush face; without either, the body's own serif
+// family (bold, in the title's colour), whose font is loaded for the body
+// anyway: another family would cost its own font's memory for one line.
 QStringList titleFamilies() {
     return {QStringLiteral("LiSu"), QStringLiteral("AR PL UKai CN"),
-            QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
-            QStringLiteral("sans-serif")};
+            QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC"),
+            QStringLiteral("serif")};
 }
 
 // A long range is laid out this many pieces at a time: the top line stays in
 // the middle one, so a page up or down never reaches the edge of the text
 // laid out before the pieces move along.
 constexpr int kLaidOutPieces = 3;
+static_assert(ScriptDisplay::kKeptPieces >= 2 * kLaidOutPieces);
 
 }  // namespace
 
@@ -62,13 +64,24 @@ CVelReaderView::CVelReaderView(CViewTree* tree, QWidget* parent)
 
     applyStyleColours();
     document()->setDefaultFont(m_style.bodyFont());
+    m_scroller.setSpeed(m_style.scrollSpeed);
 
-    m_retitleTimer.setInterval(0);
-    connect(&m_retitleTimer, &QTimer::timeout, this, &CVelReaderView::retitleSome);
-    m_searchTimer.setInterval(0);
-    connect(&m_searchTimer, &QTimer::timeout, this, &CVelReaderView::runSearchStep);
-    m_scrollTimer.setInterval(m_nScrollPeriod);
-    connect(&m_scrollTimer, &QTimer::timeout, this, &CVelReaderView::OnAutoScrollTimer);
+    m_script.setTree(tree);
+    connect(&m_finder, &BookFinder::progress, this, &CVelReaderView::searchProgress);
+    connect(&m_finder, &BookFinder::found, this, [this](qint32 byte, qsizetype length) {
+        showMatch(byte, length);
+        emit searchFinished(true);
+    });
+    connect(&m_finder, &BookFinder::notFound, this, [this](const QString& typed) {
+        emit noticeRequested(QStringLiteral("找不到“%1”").arg(typed));
+        emit searchFinished(false);
+    });
+    connect(&m_scroller, &AutoScroller::step, this, &CVelReaderView::OnAutoScrollTimer);
+    connect(&m_scroller, &AutoScroller::runningChanged, this, [this](bool running) {
+        m_actions.value(ID_AUTO_SCROLL)
+            ->setText(running ? QStringLiteral("停止滚动") : QStringLiteral("开始滚动"));
+        emit autoScrollChanged(running);
+    });
     // Every scroll, by any means, moves the reading position.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         followScroll();
@@ -167,12 +180,12 @@ bool CVelReaderView::OpenBook(FileData& record) {
     // anything, even close the book again.
     const QString notice = applyOwnRule(record);
     const QString config = m_conversionLookup ? m_conversionLookup(record) : QString();
-    m_converter = config.isEmpty() ? nullptr : ScriptConverter::open(config);
-    m_convertedPieces.clear();
+    m_script.clear();
+    m_script.use(config);
     emit captionChanged(record.name());
     if (m_pTree) {
         m_pTree->Fill(record.name(), m_doc.chapters());
-        retitleTree();
+        m_script.retitle(m_doc.chapters());
     }
     clampCurrentChapter();
     // The position is counted in lines of the view's own width: bring the
@@ -215,6 +228,7 @@ QString CVelReaderView::applyOwnRule(const FileData& record) {
     const RuleScanner::Result cut = RuleScanner::scan(
         m_doc.text().bytes(), rule,
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenRuleMs));
+    m_doc.text().releaseResidentPages();
     if (cut.state == RuleScanner::State::Done) {
         m_doc.setChapters(cut.table);
         return {};
@@ -225,21 +239,6 @@ QString CVelReaderView::applyOwnRule(const FileData& record) {
                : QStringLiteral("目录规则运行超时，本次按内置规则分章：\n%1").arg(rule);
 }
 
-QString CVelReaderView::convertedPiece(qint32 first, qint32 end, const QString& text) {
-    // Moving along a long chapter lays out two of its three pieces again.
-    const auto key = std::make_pair(first, end);
-    const auto kept = std::ranges::find(m_convertedPieces, key, &ConvertedPiece::bytes);
-    if (kept != m_convertedPieces.end()) {
-        return kept->text;
-    }
-    QString converted = m_converter->convert(text);
-    if (m_convertedPieces.size() >= 2 * kLaidOutPieces) {
-        m_convertedPieces.erase(m_convertedPieces.begin());
-    }
-    m_convertedPieces.push_back({key, converted});
-    return converted;
-}
-
 void CVelReaderView::ShowSpoken(qint32 first, qint32 end) {
     FileData* record = book();
     if (!record) {
@@ -248,7 +247,7 @@ void CVelReaderView::ShowSpoken(qint32 first, qint32 end) {
     m_nSpokenFirst = first;
     m_nSpokenEnd = end;
     const bool laidOut =
-        m_pieces.count() > 0 && first >= shownFirstByte() && first < shownEndByte();
+        m_map.hasRange() && first >= m_map.shownFirstByte() && first < m_map.shownEndByte();
     if (!laidOut) {
         // Runs on into the next chapter (or into the next pieces of a long one).
         GoToByte(first);
@@ -256,13 +255,20 @@ void CVelReaderView::ShowSpoken(qint32 first, qint32 end) {
     applySpoken();
     // Kept in view: a sentence that starts or ends off the page brings its
     // first line to the top.
+    bringIntoView(m_map.charOfByte(first), m_map.charOfByte(end), 0);
+}
+
+void CVelReaderView::bringIntoView(int firstChar, int endChar, int contextLines) {
     const VisualLines all = lines();
-    const int top = firstVisibleLine();
-    const int firstLine = all.lineOfPosition(charOfByte(first));
-    const int lastLine = all.lineOfPosition(std::max(charOfByte(end) - 1, charOfByte(first)));
-    const int lastShown = all.lastLineEndingBy(verticalScrollBar()->value() + viewport()->height());
-    if (firstLine < top || lastLine > lastShown) {
-        scrollToLine(firstLine);
+    const int value = verticalScrollBar()->value();
+    const int top = all.lineAt(value);
+    // A line scrolled partly out at the top is not shown whole.
+    const int firstWhole = all.topOf(top) >= value ? top : top + 1;
+    const int lastWhole = all.lastLineEndingBy(value + viewport()->height());
+    const int firstLine = all.lineOfPosition(firstChar);
+    const int lastLine = all.lineOfPosition(std::max(endChar - 1, firstChar));
+    if (firstLine < firstWhole || lastLine > lastWhole) {
+        scrollToLine(firstLine - contextLines);
     }
 }
 
@@ -272,15 +278,15 @@ void CVelReaderView::clearSpoken() {
 }
 
 void CVelReaderView::applySpoken() {
-    if (m_nSpokenFirst < 0 || m_pieceChars.empty() || m_nSpokenFirst >= shownEndByte() ||
-        m_nSpokenEnd <= shownFirstByte()) {
+    if (m_nSpokenFirst < 0 || !m_map.isLaidOut() || m_nSpokenFirst >= m_map.shownEndByte() ||
+        m_nSpokenEnd <= m_map.shownFirstByte()) {
         setExtraSelections({});
         return;
     }
     QTextEdit::ExtraSelection spoken;
     spoken.cursor = QTextCursor(document());
-    spoken.cursor.setPosition(charOfByte(std::max(m_nSpokenFirst, shownFirstByte())));
-    spoken.cursor.setPosition(charOfByte(std::min(m_nSpokenEnd, shownEndByte())),
+    spoken.cursor.setPosition(m_map.charOfByte(std::max(m_nSpokenFirst, m_map.shownFirstByte())));
+    spoken.cursor.setPosition(m_map.charOfByte(std::min(m_nSpokenEnd, m_map.shownEndByte())),
                               QTextCursor::KeepAnchor);
     spoken.format.setBackground(m_style.colours().spoken);
     setExtraSelections({spoken});
@@ -292,57 +298,22 @@ QString CVelReaderView::spokenText() const {
 }
 
 QString CVelReaderView::conversion() const {
-    return m_converter ? m_converter->config() : QString();
+    return m_script.config();
 }
 
 QString CVelReaderView::displayed(const QString& text) const {
-    return m_converter ? m_converter->convert(text) : text;
-}
-
-void CVelReaderView::retitleTree() {
-    m_nRetitled = 0;
-    m_retitleTimer.stop();
-    if (m_pTree && m_converter) {
-        // Thousands of titles take a while to convert: a batch at a time
-        // from the event loop, so the first page is shown first.
-        m_retitleTimer.start();
-    }
-}
-
-void CVelReaderView::retitleSome() {
-    const std::vector<ChapterRec>& chapters = m_doc.chapters().chapters();
-    if (!m_pTree || !m_converter || m_nRetitled >= static_cast<int>(chapters.size())) {
-        m_retitleTimer.stop();
-        return;
-    }
-    constexpr int kBatch = 400;
-    const auto first = chapters.begin() + m_nRetitled;
-    const auto last = first + std::min<qsizetype>(kBatch, chapters.end() - first);
-    // One conversion for the batch; no title holds a line break.
-    const QString batch = ChapterRec::titleTexts({first, last}).join(u'\n');
-    m_pTree->setTitles(m_converter->convert(batch).split(u'\n'), m_nRetitled);
-    m_nRetitled += static_cast<int>(last - first);
+    return m_script.displayed(text);
 }
 
 void CVelReaderView::finishTreeTitles() {
-    while (m_retitleTimer.isActive()) {
-        retitleSome();
-    }
+    m_script.finishTitles();
 }
 
 bool CVelReaderView::setConversion(const QString& config) {
-    std::shared_ptr<ScriptConverter> converter;
-    if (!config.isEmpty()) {
-        converter = ScriptConverter::open(config);
-        if (!converter) {
-            return false;
-        }
+    const ScriptDisplay::Change change = m_script.use(config);
+    if (change != ScriptDisplay::Change::Changed) {
+        return change == ScriptDisplay::Change::Same;
     }
-    if (converter == m_converter) {
-        return true;
-    }
-    m_converter = std::move(converter);
-    m_convertedPieces.clear();
     FileData* record = book();
     if (!record) {
         return true;
@@ -350,20 +321,21 @@ bool CVelReaderView::setConversion(const QString& config) {
     if (m_pTree) {
         // Titles as written, then in the new script.
         m_pTree->setTitles(ChapterRec::titleTexts(m_doc.chapters().chapters()));
-        retitleTree();
+        m_script.retitle(m_doc.chapters());
     }
     if (const ChapterRec* chapter = m_doc.chapters().FindChapterItem(record->nCurChapter)) {
         emit captionChanged(displayed(chapter->titleText()));
     }
-    if (m_pieces.count() > 0) {
+    if (m_map.hasRange()) {
         // The same pieces and characters: only the glyphs change, and the
         // character at the top stays there.
         const int topChar = lines().startOf(firstVisibleLine());
         const MovingGuard placing(*this);
-        showPieces(m_nFirstPiece == 0 ? 0 : m_nFirstPiece + 1);
+        showPieces(m_map.firstPiece() == 0 ? 0 : m_map.firstPiece() + 1);
         scrollToLine(lines().lineOfPosition(topChar));
     }
     UpdateProgress();
+    emit conversionChanged();
     return true;
 }
 
@@ -377,7 +349,7 @@ void CVelReaderView::ApplyChapters(ChapterTable chapters) {
     m_doc.setChapters(std::move(chapters));
     if (m_pTree) {
         m_pTree->Fill(record->name(), m_doc.chapters());
-        retitleTree();
+        m_script.retitle(m_doc.chapters());
     }
     record->nCurChapter = 1;
     clampCurrentChapter();
@@ -400,18 +372,13 @@ void CVelReaderView::CloseBook() {
         m_doc.CloseBook();
         m_bOpen = 0;
     }
-    m_converter.reset();
-    m_convertedPieces.clear();
-    m_pendingFinds.clear();
-    m_retitleTimer.stop();
+    m_script.clear();
     m_nSpokenFirst = m_nSpokenEnd = -1;
     setExtraSelections({});
     m_shown = {};
     m_nTitleStart = -1;
     m_nTitleLength = 0;
-    m_pieces = {};
-    m_pieceChars.clear();
-    m_nFirstPiece = 0;
+    m_map.clear();
     if (m_pTree) {
         m_pTree->DeleteAllItems();
     }
@@ -498,32 +465,30 @@ void CVelReaderView::showRange(const ChapterRec& chapter, qint32 first, qint32 t
     m_nTitleByte =
         start + static_cast<qint32>(skipBlanks(QByteArrayView(text).sliced(start, end - start)));
     m_nTitleBytes = chapter.title.size();
-    m_pieces = TextPieces(text, first, end, start, m_nWholeBytes, m_nPieceBytes);
-    showPieces(m_pieces.pieceAt(topByte));
+    m_map.setRange(text, TextPieces(text, first, end, start, m_nWholeBytes, m_nPieceBytes));
+    showPieces(m_map.pieces().pieceAt(topByte));
 }
 
 void CVelReaderView::showPieces(int piece) {
     const MovingGuard placing(*this);
-    const int count = std::min(kLaidOutPieces, m_pieces.count());
-    m_nFirstPiece = std::clamp(piece - 1, 0, m_pieces.count() - count);
+    const int count = std::min(kLaidOutPieces, m_map.pieces().count());
+    const int firstPiece = std::clamp(piece - 1, 0, m_map.pieces().count() - count);
+    m_map.startLayout(firstPiece);
     const QByteArrayView text(m_doc.text().bytes());
     QString shown;
-    m_pieceChars.clear();
     m_nTitleStart = -1;
     m_nTitleLength = 0;
     qsizetype titleLength = 0;
-    for (int k = m_nFirstPiece; k < m_nFirstPiece + count; ++k) {
-        const qint32 from = m_pieces.start(k);
-        const QByteArrayView bytes = text.sliced(from, m_pieces.end(k) - from);
-        const bool hasTitle = m_nTitleByte >= from && m_nTitleByte < m_pieces.end(k);
+    for (int k = firstPiece; k < firstPiece + count; ++k) {
+        const qint32 from = m_map.pieces().start(k);
+        const QByteArrayView bytes = text.sliced(from, m_map.pieces().end(k) - from);
+        const bool hasTitle = m_nTitleByte >= from && m_nTitleByte < m_map.pieces().end(k);
         DisplayText part = DisplayText::make(bytes, hasTitle ? m_nTitleByte - from : 0,
                                              hasTitle ? m_nTitleBytes : 0);
-        m_pieceChars.push_back(static_cast<int>(shown.size()));
-        if (m_converter) {
-            // Each line keeps its length, so the offsets below still hold.
-            part.text = convertedPiece(from, m_pieces.end(k), part.text);
-        }
-        if (m_pieces.endsInsideParagraph(text, k)) {
+        m_map.addPiece(static_cast<int>(shown.size()));
+        // Each line keeps its length, so the offsets below still hold.
+        part.text = m_script.piece(from, m_map.pieces().end(k), part.text);
+        if (m_map.pieces().endsInsideParagraph(text, k)) {
             // A paragraph too long to lay out whole (a book without line
             // breaks): each of its pieces is a line of its own, laid out the
             // same whichever pieces are shown with it.
@@ -535,11 +500,14 @@ void CVelReaderView::showPieces(int piece) {
         }
         shown += part.text;
     }
-    m_shown = chapterShare(shownFirstByte(), shownEndByte(), m_doc.text().length());
+    m_shown = chapterShare(m_map.shownFirstByte(), m_map.shownEndByte(), m_doc.text().length());
     // The document's own setter gives the new text the body format; the
     // edit's setter would hand it the format at the cursor, which may sit in
     // the old title.
     document()->setPlainText(shown);
+    // Measured in the body's font, so only once there is text to show: a
+    // program started without a book never loads that font.
+    applySideMargins();
     // Finish the layout before formatting: a format change while the layout
     // is still in progress leaves the paragraphs after it unlaid.
     document()->documentLayout()->documentSize();
@@ -574,6 +542,17 @@ void CVelReaderView::formatShownText() {
     cursor.mergeCharFormat(title);
 }
 
+void CVelReaderView::applySideMargins() {
+    QTextFrame* root = document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    const qreal margin = m_style.sideMarginPixels();
+    if (format.leftMargin() != margin || format.rightMargin() != margin) {
+        format.setLeftMargin(margin);
+        format.setRightMargin(margin);
+        root->setFrameFormat(format);
+    }
+}
+
 void CVelReaderView::applyStyleColours() {
     const ReadingStyle::Colours colours = m_style.colours();
     QPalette shown = palette();
@@ -587,6 +566,12 @@ void CVelReaderView::setReadingStyle(const ReadingStyle& wanted) {
     if (style == m_style) {
         return;
     }
+    m_scroller.setSpeed(style.scrollSpeed);
+    if (style.laysOutAs(m_style)) {
+        m_style = style;
+        emit readingStyleChanged(m_style);
+        return;
+    }
     // The character at the top of the view stays there.
     const int topChar = lines().startOf(firstVisibleLine());
     m_style = style;
@@ -594,10 +579,10 @@ void CVelReaderView::setReadingStyle(const ReadingStyle& wanted) {
     {
         const MovingGuard placing(*this);
         document()->setDefaultFont(m_style.bodyFont());
-        if (book() && m_pieces.count() > 0) {
+        if (book() && m_map.hasRange()) {
             // Laid out again from the bytes: the pieces and their characters
             // stay the same, only the formats change.
-            showPieces(m_nFirstPiece == 0 ? 0 : m_nFirstPiece + 1);
+            showPieces(m_map.firstPiece() == 0 ? 0 : m_map.firstPiece() + 1);
             scrollToLine(lines().lineOfPosition(topChar));
         }
     }
@@ -617,43 +602,30 @@ void CVelReaderView::OnFontSmaller() {
     setReadingStyle(style);
 }
 
-qint32 CVelReaderView::shownFirstByte() const {
-    return m_pieces.count() > 0 ? m_pieces.start(m_nFirstPiece) : m_pieces.end();
-}
-
-qint32 CVelReaderView::shownEndByte() const {
-    const int last = m_nFirstPiece + static_cast<int>(m_pieceChars.size()) - 1;
-    return m_pieces.count() > 0 ? m_pieces.end(last) : m_pieces.end();
-}
-
-bool CVelReaderView::laidOutToEnd() const {
-    return m_nFirstPiece + static_cast<int>(m_pieceChars.size()) >= m_pieces.count();
-}
-
 int CVelReaderView::pieceOfLine(const VisualLines& all, int line) const {
-    int piece = m_nFirstPiece;
-    for (size_t k = 1; k < m_pieceChars.size(); ++k) {
-        if (all.lineOfPosition(m_pieceChars[k]) <= line) {
-            piece = m_nFirstPiece + static_cast<int>(k);
+    int piece = m_map.firstPiece();
+    for (int k = piece + 1; k <= m_map.lastPiece(); ++k) {
+        if (all.lineOfPosition(m_map.charOfPiece(k)) <= line) {
+            piece = k;
         }
     }
     return piece;
 }
 
 int CVelReaderView::firstLineOfPiece(const VisualLines& all, int piece) const {
-    return all.lineOfPosition(m_pieceChars[static_cast<size_t>(piece - m_nFirstPiece)]);
+    return all.lineOfPosition(m_map.charOfPiece(piece));
 }
 
 void CVelReaderView::followScroll() {
-    if (m_nMoving > 0 || !book() || m_pieces.count() <= kLaidOutPieces) {
+    if (m_nMoving > 0 || !book() || m_map.pieces().count() <= kLaidOutPieces) {
         return;
     }
     const VisualLines all = lines();
     const int value = verticalScrollBar()->value();
     const int top = all.lineAt(value);
     const int piece = pieceOfLine(all, top);
-    const int last = m_nFirstPiece + static_cast<int>(m_pieceChars.size()) - 1;
-    if ((piece == m_nFirstPiece && piece > 0) || (piece == last && !laidOutToEnd())) {
+    const int last = m_map.lastPiece();
+    if ((piece == m_map.firstPiece() && piece > 0) || (piece == last && !m_map.laidOutToEnd())) {
         // The same pixel of the same line stays at the top.
         showPieceLine(piece, top - firstLineOfPiece(all, piece), value - qCeil(all.topOf(top)));
     }
@@ -669,26 +641,26 @@ void CVelReaderView::showPieceLine(int piece, int line, int offset) {
 }
 
 int CVelReaderView::readingLine() const {
-    if (m_pieces.isWhole()) {
+    if (m_map.pieces().isWhole()) {
         return firstVisibleLine();
     }
     const VisualLines all = lines();
     const int top = all.lineAt(verticalScrollBar()->value());
     const int piece = pieceOfLine(all, top);
-    const qint32 bytes = m_pieces.end(piece) - m_pieces.start(piece);
+    const qint32 bytes = m_map.pieces().end(piece) - m_map.pieces().start(piece);
     const int line = std::min(top - firstLineOfPiece(all, piece), bytes - 1);
-    return m_pieces.start(piece) - m_pieces.first() + line;
+    return m_map.pieces().start(piece) - m_map.pieces().first() + line;
 }
 
 void CVelReaderView::restoreReadingLine(int line) {
-    if (m_pieces.isWhole()) {
+    if (m_map.pieces().isWhole()) {
         scrollToLine(line);
         return;
     }
-    const qint32 offset = static_cast<qint32>(
-        std::clamp<qint64>(qint64(m_pieces.first()) + line, m_pieces.first(), m_pieces.end() - 1));
-    const int piece = m_pieces.pieceAt(offset);
-    showPieceLine(piece, offset - m_pieces.start(piece), 0);
+    const qint32 offset = static_cast<qint32>(std::clamp<qint64>(
+        qint64(m_map.pieces().first()) + line, m_map.pieces().first(), m_map.pieces().end() - 1));
+    const int piece = m_map.pieces().pieceAt(offset);
+    showPieceLine(piece, offset - m_map.pieces().start(piece), 0);
 }
 
 void CVelReaderView::setPieceSizes(qsizetype wholeBytes, qsizetype pieceBytes) {
@@ -727,7 +699,7 @@ void CVelReaderView::OnStopReading() {
 
 void CVelReaderView::OnAutoScroll() {
     if (book()) {
-        setAutoScroll(!m_bAutoScroll);
+        setAutoScroll(!m_scroller.isRunning());
     }
 }
 
@@ -736,23 +708,12 @@ void CVelReaderView::StopAutoScroll() {
 }
 
 void CVelReaderView::setAutoScroll(bool running) {
-    if (running) {
-        m_scrollTimer.start();
-    } else {
-        m_scrollTimer.stop();
-    }
-    const bool changed = m_bAutoScroll != running;
-    m_bAutoScroll = running;
-    m_actions.value(ID_AUTO_SCROLL)
-        ->setText(running ? QStringLiteral("停止滚动") : QStringLiteral("开始滚动"));
-    if (changed) {
-        emit autoScrollChanged(running);
-    }
+    m_scroller.setRunning(running);
 }
 
 bool CVelReaderView::atBottom() const {
     const QScrollBar* bar = verticalScrollBar();
-    return bar->value() >= bar->maximum() && laidOutToEnd();
+    return bar->value() >= bar->maximum() && m_map.laidOutToEnd();
 }
 
 void CVelReaderView::OnAutoScrollTimer() {
@@ -765,7 +726,7 @@ void CVelReaderView::OnAutoScrollTimer() {
         return;
     }
     QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->value() + m_nScrollStep);
+    bar->setValue(bar->value() + AutoScroller::kStepPixels);
 }
 
 void CVelReaderView::OnNextPage() {
@@ -779,7 +740,7 @@ void CVelReaderView::OnNextPage() {
     const int first = before.lineAt(bar->value());
     const int lastWhole =
         std::max(before.lastLineEndingBy(bar->value() + viewport()->height()), first);
-    if (bar->pageStep() < bar->maximum() - bar->value() || !laidOutToEnd()) {
+    if (bar->pageStep() < bar->maximum() - bar->value() || !m_map.laidOutToEnd()) {
         scrollToLine(std::max(lastWhole, first + 1));
         return;
     }
@@ -839,7 +800,17 @@ QMenu* CVelReaderView::createContextMenu(QWidget* parent) {
 }
 
 void CVelReaderView::paintEvent(QPaintEvent* event) {
-    QTextEdit::paintEvent(event);
+    // Only whole lines: a line cut by the bottom edge is left to the next
+    // page, where it shows whole.
+    const int value = verticalScrollBar()->value();
+    const int height = viewport()->height();
+    const int whole = qFloor(wholeLinesEnd(*document(), value, value + height)) - value;
+    if (whole < height) {
+        QPaintEvent clipped(event->region().intersected(QRect(0, 0, viewport()->width(), whole)));
+        QTextEdit::paintEvent(&clipped);
+    } else {
+        QTextEdit::paintEvent(event);
+    }
     if (m_bOpen && m_afterBookPainted) {
         std::exchange(m_afterBookPainted, {})();
     }
@@ -857,7 +828,11 @@ void CVelReaderView::keyPressEvent(QKeyEvent* event) {
             OnPrevPage();
             break;
         case Qt::Key_Right:
+        case Qt::Key_PageDown:
             OnNextPage();
+            break;
+        case Qt::Key_PageUp:
+            OnPrevPage();
             break;
         case Qt::Key_Up:
             scrollLines(-1);
@@ -894,7 +869,7 @@ void CVelReaderView::wheelEvent(QWheelEvent* event) {
             return;
         }
         QScrollBar* bar = verticalScrollBar();
-        bar->setValue(bar->value() + m_nScrollStep);
+        bar->setValue(bar->value() + AutoScroller::kStepPixels);
     }
     QTextEdit::wheelEvent(event);
 }
@@ -918,121 +893,43 @@ int CVelReaderView::linesPerPage() const {
     return std::max(1, static_cast<int>(viewport()->height() / lineHeight));
 }
 
-void CVelReaderView::setFindPrompt(FindPrompt prompt) {
-    if (!prompt) {
-        prompt = [](QWidget* parent, const QString& last) -> std::optional<QString> {
-            QInputDialog dialog(parent);
-            dialog.setWindowTitle(QStringLiteral("查找"));
-            dialog.setLabelText(QStringLiteral("查找内容："));
-            dialog.setTextValue(last);
-            if (velmora::controls::execOwnedModal(dialog) != QDialog::Accepted) {
-                return std::nullopt;
-            }
-            return dialog.textValue();
-        };
-    }
-    m_findPrompt = std::move(prompt);
-}
-
 void CVelReaderView::OnEditFind() {
-    const std::optional<QString> text = m_findPrompt(this, m_strFind);
-    if (!text || text->isEmpty()) {
-        return;
+    if (const std::optional<QString> text = m_finder.ask()) {
+        FindNext(*text);
     }
-    m_strFind = *text;
-    FindNext(m_strFind);
 }
 
 void CVelReaderView::OnEditRepeat() {
-    if (m_strFind.isEmpty()) {
+    if (m_finder.lastText().isEmpty()) {
         OnEditFind();
         return;
     }
-    FindNext(m_strFind);
+    FindNext(m_finder.lastText());
 }
 
 void CVelReaderView::FindNext(const QString& text) {
-    cancelSearch();
-    m_strFind = text;
-    m_pendingFinds.clear();
-    if (m_converter) {
-        // What is shown may be written otherwise in the book: look for the
-        // text as the book's own script writes it, then as typed.
-        if (const std::shared_ptr<ScriptConverter> back =
-                ScriptConverter::open(ScriptConverter::reverseOf(m_converter->config()))) {
-            m_pendingFinds.append(back->convertFreely(text));
-        }
-    }
-    if (!m_pendingFinds.contains(text)) {
-        m_pendingFinds.append(text);
-    }
-    startSearch(m_pendingFinds.takeFirst());
-}
-
-void CVelReaderView::startSearch(const QString& text) {
     const ChapterTable& chapters = m_doc.chapters();
-    const QByteArray pattern = velmora::platform::toGb18030(text);
     if (!book() || chapters.isEmpty()) {
-        emit noticeRequested(QStringLiteral("找不到“%1”").arg(m_strFind));
+        m_finder.cancel();
+        m_finder.remember(text);
+        emit noticeRequested(QStringLiteral("找不到“%1”").arg(text));
         return;
     }
-    m_search = BookSearch(m_doc.text(), pattern, chapters.chapters().front().nStart,
-                          chapters.chapters().back().nEnd, searchStart());
-    runSearchStep();
-    if (!isSearching()) {
-        return;
+    // What is shown may be written otherwise in the book: look for the text
+    // as the book's own script writes it, then as typed.
+    QStringList forms;
+    if (const QString written = m_script.toBookScript(text); !written.isEmpty()) {
+        forms.append(written);
     }
-    // A large book: show how far the search got and let the user stop it.
-    m_pSearchProgress = new QProgressDialog(QStringLiteral("正在查找“%1”……").arg(m_strFind),
-                                            QStringLiteral("取消"), 0, 100, this);
-    m_pSearchProgress->setObjectName(QStringLiteral("SearchProgress"));
-    m_pSearchProgress->setWindowTitle(QStringLiteral("查找"));
-    m_pSearchProgress->setWindowModality(Qt::WindowModal);
-    m_pSearchProgress->setMinimumDuration(300);
-    m_pSearchProgress->setAttribute(Qt::WA_DeleteOnClose);
-    m_pSearchProgress->setValue(m_search.percent());
-    connect(m_pSearchProgress, &QProgressDialog::canceled, this, &CVelReaderView::cancelSearch);
-    m_searchTimer.start();
-}
-
-QProgressDialog* CVelReaderView::searchProgressWindow() const {
-    return m_pSearchProgress.data();
+    if (!forms.contains(text)) {
+        forms.append(text);
+    }
+    m_finder.start(m_doc.text(), chapters.chapters().front().nStart,
+                   chapters.chapters().back().nEnd, searchStart(), text, forms);
 }
 
 void CVelReaderView::cancelSearch() {
-    m_searchTimer.stop();
-    m_search = {};
-    if (m_pSearchProgress) {
-        m_pSearchProgress->disconnect(this);
-        m_pSearchProgress->close();
-    }
-}
-
-void CVelReaderView::runSearchStep() {
-    const BookSearch::State state = m_search.step(m_nSearchStep);
-    emit searchProgress(m_search.percent());
-    if (m_pSearchProgress) {
-        m_pSearchProgress->setValue(m_search.percent());
-    }
-    if (state != BookSearch::State::Running) {
-        finishSearch(state == BookSearch::State::Found);
-    }
-}
-
-void CVelReaderView::finishSearch(bool found) {
-    const qint32 byte = m_search.found();
-    const qsizetype length = m_search.foundLength();
-    cancelSearch();
-    if (!found && !m_pendingFinds.isEmpty()) {
-        startSearch(m_pendingFinds.takeFirst());
-        return;
-    }
-    if (found) {
-        showMatch(byte, length);
-    } else {
-        emit noticeRequested(QStringLiteral("找不到“%1”").arg(m_strFind));
-    }
-    emit searchFinished(found);
+    m_finder.cancel();
 }
 
 qint32 CVelReaderView::searchStart() const {
@@ -1041,7 +938,7 @@ qint32 CVelReaderView::searchStart() const {
         cursor.position() == m_nMatchPosition) {
         return m_nMatchEnd;
     }
-    return byteOfChar(lines().startOf(firstVisibleLine()));
+    return m_map.byteOfChar(lines().startOf(firstVisibleLine()));
 }
 
 void CVelReaderView::showMatch(qint32 byte, qsizetype length) {
@@ -1052,22 +949,26 @@ void CVelReaderView::showMatch(qint32 byte, qsizetype length) {
         return;
     }
     const ChapterRec& chapter = *(after - 1);
-    const bool shown = m_pieces.count() > 0 && byte >= m_pieces.first() && byte < m_pieces.end() &&
-                       book()->nCurChapter == chapter.nIndex;
+    const bool shown = m_map.hasRange() && byte >= m_map.pieces().first() &&
+                       byte < m_map.pieces().end() && book()->nCurChapter == chapter.nIndex;
     if (!shown) {
         ShowChapter(chapter.nIndex);
     }
     {
         const MovingGuard placing(*this);
-        if (byte < shownFirstByte() || byte >= shownEndByte()) {
-            showPieces(m_pieces.pieceAt(byte));
+        if (byte < m_map.shownFirstByte() || byte >= m_map.shownEndByte()) {
+            showPieces(m_map.pieces().pieceAt(byte));
         }
         const auto end = static_cast<qint32>(byte + length);
         QTextCursor selection(document());
-        selection.setPosition(charOfByte(byte));
-        selection.setPosition(charOfByte(end), QTextCursor::KeepAnchor);
+        selection.setPosition(m_map.charOfByte(byte));
+        selection.setPosition(m_map.charOfByte(end), QTextCursor::KeepAnchor);
+        // Selecting scrolls the least it can, which may leave the top line
+        // cut: the whole match in sight, below a line of what comes before it.
+        const int value = verticalScrollBar()->value();
         setTextCursor(selection);
-        ensureCursorVisible();
+        verticalScrollBar()->setValue(value);
+        bringIntoView(selection.anchor(), selection.position(), 1);
         m_nMatchEnd = end;
         m_nMatchAnchor = selection.anchor();
         m_nMatchPosition = selection.position();
@@ -1076,7 +977,7 @@ void CVelReaderView::showMatch(qint32 byte, qsizetype length) {
 }
 
 qint32 CVelReaderView::topByte() const {
-    qint32 byte = byteOfChar(lines().startOf(firstVisibleLine()));
+    qint32 byte = m_map.byteOfChar(lines().startOf(firstVisibleLine()));
     // A CR LF shows as one break: the character after it starts past the LF.
     const QByteArray& text = m_doc.text().bytes();
     if (byte > 0 && byte < text.size() && text[byte] == '\n' && text[byte - 1] == '\r') {
@@ -1100,7 +1001,7 @@ QString CVelReaderView::lineText(qint32 byte, int maxChars) const {
     while (lineEnd < shown.size() && shown[lineEnd] != u'\r' && shown[lineEnd] != u'\n') {
         ++lineEnd;
     }
-    return displayed(shown.first(lineEnd).trimmed().left(maxChars));
+    return shown.first(lineEnd).trimmed().left(maxChars);
 }
 
 void CVelReaderView::GoToByte(qint32 byte) {
@@ -1115,64 +1016,10 @@ void CVelReaderView::GoToByte(qint32 byte) {
     {
         const MovingGuard placing(*this);
         ShowChapter(chapter.nIndex);
-        if (byte < shownFirstByte() || byte >= shownEndByte()) {
-            showPieces(m_pieces.pieceAt(byte));
+        if (byte < m_map.shownFirstByte() || byte >= m_map.shownEndByte()) {
+            showPieces(m_map.pieces().pieceAt(byte));
         }
-        scrollToLine(lines().lineOfPosition(charOfByte(byte)));
+        scrollToLine(lines().lineOfPosition(m_map.charOfByte(byte)));
     }
     UpdateProgress();
-}
-
-int CVelReaderView::laidOutPieceOf(qint32 byte) const {
-    const int last = m_nFirstPiece + static_cast<int>(m_pieceChars.size()) - 1;
-    return std::clamp(m_pieces.pieceAt(byte), m_nFirstPiece, std::max(last, m_nFirstPiece));
-}
-
-int CVelReaderView::charOfByte(qint32 byte) const {
-    if (m_pieceChars.empty()) {
-        return 0;
-    }
-    const int piece = laidOutPieceOf(byte);
-    const qint32 start = m_pieces.start(piece);
-    byte = std::clamp(byte, start, m_pieces.end(piece));
-    const QByteArrayView text(m_doc.text().bytes());
-    return m_pieceChars[static_cast<size_t>(piece - m_nFirstPiece)] +
-           static_cast<int>(displayLength(text.sliced(start, byte - start)));
-}
-
-qint32 CVelReaderView::byteOfChar(int position) const {
-    if (m_pieceChars.empty()) {
-        return m_pieces.first();
-    }
-    const auto after = std::upper_bound(m_pieceChars.begin(), m_pieceChars.end(), position);
-    const int k = std::max(static_cast<int>(after - m_pieceChars.begin()) - 1, 0);
-    const int piece = m_nFirstPiece + k;
-    const int wanted = position - m_pieceChars[static_cast<size_t>(k)];
-    const QByteArrayView text(m_doc.text().bytes());
-    // The first byte whose shown prefix reaches the character.
-    qint32 low = m_pieces.start(piece);
-    qint32 high = m_pieces.end(piece);
-    while (low < high) {
-        const qint32 middle = low + (high - low) / 2;
-        const QByteArrayView prefix =
-            text.sliced(m_pieces.start(piece), middle - m_pieces.start(piece));
-        if (displayLength(prefix) < wanted) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    // A lead byte cut from its character shows as one character too, so the
-    // search may stop inside a character: go on to the next boundary,
-    // walking from the last line break (never part of a longer character).
-    const qint32 start = m_pieces.start(piece);
-    qint32 boundary = start;
-    if (const void* lineEnd = memrchr(text.data() + start, '\n', size_t(low - start))) {
-        boundary = static_cast<qint32>(static_cast<const char*>(lineEnd) - text.data()) + 1;
-    }
-    while (boundary < low) {
-        boundary +=
-            velmora::platform::gb18030CharLength(text.data(), m_pieces.end(piece), boundary);
-    }
-    return boundary;
 }

@@ -10,15 +10,17 @@
 #include <optional>
 #include <vector>
 
-#include "velreader/bookrack/FileData.h"
-#include "velreader/view/BookDocument.h"
-#include "velreader/view/BookSearch.h"
+#include "velreader/rack/FileData.h"
+#include "velreader/text/BookDocument.h"
+#include "velreader/text/TextPieces.h"
+#include "velreader/view/AutoScroller.h"
+#include "velreader/view/BookFinder.h"
+#include "velreader/view/ByteCharMap.h"
 #include "velreader/view/ReadingProgress.h"
 #include "velreader/view/ReadingStyle.h"
-#include "velreader/view/TextPieces.h"
+#include "velreader/view/ScriptDisplay.h"
 
 class CViewTree;
-class ScriptConverter;
 class QAction;
 class QMenu;
 class QProgressDialog;
@@ -51,9 +53,7 @@ public:
     static constexpr int ID_FONT_LARGER = 32793;   // Ctrl+= (Ctrl++), Ctrl + wheel up
     static constexpr int ID_FONT_SMALLER = 32794;  // Ctrl+-, Ctrl + wheel down
 
-    // Asks for the text to find, offering the last one; no value when the
-    // user cancels.
-    using FindPrompt = std::function<std::optional<QString>(QWidget* parent, const QString& last)>;
+    using FindPrompt = BookFinder::FindPrompt;
     // The chapter rule of the user's own a book is cut by; empty for the
     // built-in rule.
     using RuleLookup = std::function<QString(const FileData& record)>;
@@ -114,15 +114,15 @@ public:
     // its chapter with the match selected; none tells the user. A large book
     // is looked through a step at a time with a cancellable progress window.
     void FindNext(const QString& text);
-    bool isSearching() const { return m_search.state() == BookSearch::State::Running; }
+    bool isSearching() const { return m_finder.isRunning(); }
     void cancelSearch();
     // Bytes looked through per step of the event loop.
-    void setSearchStep(qsizetype bytes) { m_nSearchStep = bytes; }
+    void setSearchStep(qsizetype bytes) { m_finder.setStep(bytes); }
     // The progress window of a running search, once it was made.
-    QProgressDialog* searchProgressWindow() const;
+    QProgressDialog* searchProgressWindow() const { return m_finder.progressWindow(); }
     // Replaces the input dialog (tests answer without a modal loop); an empty
     // prompt restores the dialog.
-    void setFindPrompt(FindPrompt prompt);
+    void setFindPrompt(FindPrompt prompt) { m_finder.setPrompt(std::move(prompt)); }
 
     // Shows the text in `style` at once; the line at the top stays at the
     // top. Reports a change through readingStyleChanged.
@@ -135,8 +135,10 @@ public:
     bool isOpen() const { return m_bOpen != 0; }
     FileData* book() const { return m_doc.record(); }
     const BookDocument& bookDocument() const { return m_doc; }
-    bool isAutoScrolling() const { return m_bAutoScroll; }
-    const QTimer& scrollTimer() const { return m_scrollTimer; }
+    bool isAutoScrolling() const { return m_scroller.isRunning(); }
+    const QTimer& scrollTimer() const { return m_scroller.timer(); }
+    // Pixels per second of automatic scrolling (the style's).
+    int scrollSpeed() const { return m_scroller.speed(); }
 
     // The action of a command id above, or null.
     QAction* action(int commandId) const { return m_actions.value(commandId); }
@@ -166,7 +168,7 @@ public:
     // The book's byte that starts the line at the top of the view.
     qint32 topByte() const;
     // Up to `maxChars` characters of the book's text from `byte` to the end
-    // of its line, as the view shows them.
+    // of its line, as the book writes them (displayed() shows them).
     QString lineText(qint32 byte, int maxChars) const;
     // Shows every book opened from now on through its conversion.
     void setConversionLookup(ConversionLookup lookup) { m_conversionLookup = std::move(lookup); }
@@ -221,6 +223,8 @@ signals:
     // it has finished (an opening included), so the box may run any loop.
     void noticeRequested(const QString& text);
     void autoScrollChanged(bool running);
+    // The open book is shown in another script.
+    void conversionChanged();
     void readingStyleChanged(const ReadingStyle& style);
     // A search's share of the book looked through, in per cent.
     void searchProgress(int percent);
@@ -239,11 +243,6 @@ private:
 
     // At the bottom of the shown range (not only of the pieces laid out).
     bool atBottom() const;
-    // The pieces laid out reach the end of the shown range.
-    bool laidOutToEnd() const;
-    // Bytes of the book the laid-out text covers.
-    qint32 shownFirstByte() const;
-    qint32 shownEndByte() const;
     // Shows the book's bytes [first, chapter.nEnd) with the chapter's title
     // formatted: whole, or when long the pieces around the one that holds
     // byte `topByte`.
@@ -263,27 +262,20 @@ private:
     // format.
     void formatShownText();
     void applyStyleColours();
-    void runSearchStep();
-    void finishSearch(bool found);
+    // The style's margin beside the text, left and right.
+    void applySideMargins();
+    // Scrolls the characters [firstChar, endChar) of the laid-out text into
+    // view, `contextLines` below the top, unless all of them show whole.
+    void bringIntoView(int firstChar, int endChar, int contextLines);
     // Shows the chapter that holds the book's bytes [byte, byte + length)
     // with them selected.
     void showMatch(qint32 byte, qsizetype length);
     // Where a search starts: after the last match while it is still
     // selected, else the line at the top of the view.
     qint32 searchStart() const;
-    // Between the characters of the laid-out text and the book's bytes.
-    int charOfByte(qint32 byte) const;
-    qint32 byteOfChar(int position) const;
-    int laidOutPieceOf(qint32 byte) const;
     void selectChapterItem(const ChapterRec& chapter);
-    // The shown text of the piece of bytes [first, end), `text` converted.
-    QString convertedPiece(qint32 first, qint32 end, const QString& text);
     // Marks the spoken sentence in the laid-out text, if it is there.
     void applySpoken();
-    // The chapter tree's titles in the shown script, a batch at a time.
-    void retitleTree();
-    void retitleSome();
-    void startSearch(const QString& text);
     void clampCurrentChapter();
     // Cuts the just opened book by its rule of the user's own, if any, and
     // returns what the user should be told about it (empty: nothing).
@@ -293,34 +285,25 @@ private:
     BookDocument m_doc;
     QPointer<CViewTree> m_pTree;
     int m_bOpen = 0;
-    bool m_bAutoScroll = false;
     ChapterShare m_shown;    // share of the book the laid-out text covers
     int m_nTitleStart = -1;  // first character of the chapter's title; -1 when not laid out
     int m_nTitleLength = 0;  // its characters
 
-    // The shown range in pieces, and the pieces laid out now.
-    TextPieces m_pieces;
-    int m_nFirstPiece = 0;
-    std::vector<int> m_pieceChars;  // first character of each laid-out piece
-    qint32 m_nTitleByte = 0;        // the title's first byte and length
+    // The shown range in pieces, and where the pieces laid out now stand
+    // in the laid-out text.
+    ByteCharMap m_map;
+    qint32 m_nTitleByte = 0;  // the title's first byte and length
     qsizetype m_nTitleBytes = 0;
     int m_nMoving = 0;  // while > 0, scrolling does not move the pieces along
     qsizetype m_nWholeBytes = TextPieces::kWholeBytes;
     qsizetype m_nPieceBytes = TextPieces::kPieceBytes;
 
     ReadingStyle m_style;
-    int m_nWheelZoom = 0;             // wheel turn with Ctrl held, not yet a whole step
-    const int m_nLineSpacing = 3;     // title offset, in twips
-    const int m_nScrollStep = 1;      // pixels per automatic step
-    const int m_nScrollPeriod = 100;  // ms between automatic steps
+    int m_nWheelZoom = 0;          // wheel turn with Ctrl held, not yet a whole step
+    const int m_nLineSpacing = 3;  // title offset, in twips
 
-    QTimer m_scrollTimer;
-    FindPrompt m_findPrompt;
-    QString m_strFind;  // the last text looked for
-    BookSearch m_search;
-    QTimer m_searchTimer;
-    QPointer<QProgressDialog> m_pSearchProgress;
-    qsizetype m_nSearchStep = 4 * 1024 * 1024;
+    AutoScroller m_scroller{this};
+    BookFinder m_finder{this};
     // The last match: its end in the book, and the selection showing it.
     qint32 m_nMatchEnd = -1;
     int m_nMatchAnchor = -1;
@@ -330,19 +313,8 @@ private:
     RuleLookup m_ruleLookup;
     ConversionLookup m_conversionLookup;
     EncodingLookup m_encodingLookup;
-    std::shared_ptr<ScriptConverter> m_converter;
-    // The last pieces converted, by their bytes of the book.
-    struct ConvertedPiece {
-        std::pair<qint32, qint32> bytes;
-        QString text;
-    };
-    std::vector<ConvertedPiece> m_convertedPieces;
-    QTimer m_retitleTimer;
-    int m_nRetitled = 0;  // chapter titles shown converted so far
+    ScriptDisplay m_script{this};
     // The bytes being read aloud; first < 0 when none.
     qint32 m_nSpokenFirst = -1;
     qint32 m_nSpokenEnd = -1;
-    // Texts still to look for when the current one is not found (the typed
-    // text after its form in the book's own script).
-    QStringList m_pendingFinds;
 };

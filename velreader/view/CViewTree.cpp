@@ -2,7 +2,7 @@
 
 #include <QStyle>
 
-#include "velreader/view/ChapterTable.h"
+#include "velreader/text/ChapterTable.h"
 
 namespace {
 constexpr int kChapterRole = Qt::UserRole;

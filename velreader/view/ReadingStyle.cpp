@@ -1,5 +1,6 @@
 #include "velreader/view/ReadingStyle.h"
 
+#include <QFontMetricsF>
 #include <QtGlobal>
 
 ReadingStyle::Colours ReadingStyle::colours() const {
@@ -20,6 +21,8 @@ ReadingStyle ReadingStyle::bounded() const {
     ReadingStyle style = *this;
     style.fontSize = qBound(kMinFontSize, fontSize, kMaxFontSize);
     style.lineSpacing = qBound(kMinLineSpacing, lineSpacing, kMaxLineSpacing);
+    style.sideMargin = qBound(kMinSideMargin, sideMargin, kMaxSideMargin);
+    style.scrollSpeed = qBound(kMinScrollSpeed, scrollSpeed, kMaxScrollSpeed);
     const int number = static_cast<int>(scheme);
     if (number < 0 || number > static_cast<int>(Scheme::Night)) {
         style.scheme = Scheme::Classic;
@@ -44,4 +47,14 @@ QFont ReadingStyle::bodyFont() const {
     font.setPointSizeF(fontSize * fontSize / 20.0);
     font.setBold(true);
     return font;
+}
+
+qreal ReadingStyle::sideMarginPixels() const {
+    return sideMargin * QFontMetricsF(bodyFont()).horizontalAdvance(QChar(0x4E2D));  // 中
+}
+
+bool ReadingStyle::laysOutAs(const ReadingStyle& other) const {
+    ReadingStyle same = other;
+    same.scrollSpeed = scrollSpeed;
+    return same == *this;
 }

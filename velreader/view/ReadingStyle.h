@@ -4,8 +4,9 @@
 #include <QFont>
 #include <QString>
 
-// How the reading view shows text: the character size, the colours and the
-// space between lines. The default is the view's classic look.
+// How the reading view shows text: the character size, the colours, the
+// space between lines and beside the text, and how fast it scrolls by itself.
+// The default is the view's classic look with a margin.
 struct ReadingStyle {
     enum class Scheme { Classic = 0, Sepia = 1, Night = 2 };
 
@@ -18,6 +19,15 @@ struct ReadingStyle {
     static constexpr int kDefaultLineSpacing = 100;
     static constexpr int kMinLineSpacing = 100;
     static constexpr int kMaxLineSpacing = 250;
+    // Space left and right of the text, in widths of a Chinese character.
+    static constexpr int kDefaultSideMargin = 2;
+    static constexpr int kMinSideMargin = 0;
+    static constexpr int kMaxSideMargin = 6;
+    // Automatic scrolling in pixels per second (the classic one pixel each
+    // 100 ms by default).
+    static constexpr int kDefaultScrollSpeed = 10;
+    static constexpr int kMinScrollSpeed = 2;
+    static constexpr int kMaxScrollSpeed = 60;
 
     struct Colours {
         QColor background;
@@ -32,6 +42,8 @@ struct ReadingStyle {
     // The body's font family; empty for the classic serif face (with the CJK
     // families a Linux desktop usually has in its place).
     QString fontFamily;
+    int sideMargin = kDefaultSideMargin;
+    int scrollSpeed = kDefaultScrollSpeed;
 
     bool operator==(const ReadingStyle&) const = default;
 
@@ -42,4 +54,8 @@ struct ReadingStyle {
     bool isDefaultSpacing() const { return lineSpacing == kDefaultLineSpacing; }
     // The body's font at the style's size: bold, the chosen family first.
     QFont bodyFont() const;
+    // The side margin in pixels of the body's font.
+    qreal sideMarginPixels() const;
+    // Whether `other` lays text out the same (it may scroll at another speed).
+    bool laysOutAs(const ReadingStyle& other) const;
 };

@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -57,4 +58,22 @@ int VisualLines::startOf(int line) const {
         return 0;
     }
     return m_starts[static_cast<size_t>(std::clamp(line, 0, count() - 1))];
+}
+
+qreal wholeLinesEnd(const QTextDocument& document, qreal top, qreal bottom) {
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const qreal left = document.rootFrame()->frameFormat().leftMargin() + 1;
+    const int position = layout->hitTest(QPointF(left, bottom - 0.5), Qt::FuzzyHit);
+    const QTextBlock block = document.findBlock(position);
+    const QTextLayout* lines = block.isValid() ? block.layout() : nullptr;
+    if (!lines || lines->lineCount() == 0) {
+        return bottom;
+    }
+    const QTextLine line = lines->lineForTextPosition(position - block.position());
+    if (!line.isValid()) {
+        return bottom;
+    }
+    const qreal lineTop = lines->position().y() + line.y();
+    const bool cut = lineTop < bottom && lineTop + line.height() > bottom;
+    return cut && lineTop > top ? lineTop : bottom;
 }

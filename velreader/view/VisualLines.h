@@ -33,3 +33,9 @@ private:
     std::vector<qreal> m_bottoms;
     std::vector<int> m_starts;  // document position of each line's first character
 };
+
+// The document height down to which only whole lines show in the band from
+// `top` to `bottom`: the top of a line cut by `bottom`, or `bottom` itself
+// when no line is cut there (or the cut line also starts above `top`, taller
+// than the band). Finds the one line at the bottom, not every line.
+qreal wholeLinesEnd(const QTextDocument& document, qreal top, qreal bottom);
