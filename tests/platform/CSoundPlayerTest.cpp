@@ -86,10 +86,17 @@ void waitMs(int ms) {
 // nothing will, 0 while it is still on its way.
 class Outcome {
 public:
-    explicit Outcome(CSoundPlayer& player) {
-        QObject::connect(&player, &CSoundPlayer::started, &player, [this](int id) { m_id = id; });
-        QObject::connect(&player, &CSoundPlayer::failed, &player, [this] { m_id = -1; });
+    explicit Outcome(CSoundPlayer& player)
+        : m_started(QObject::connect(&player, &CSoundPlayer::started, &player,
+                                     [this](int id) { m_id = id; })),
+          m_failed(
+              QObject::connect(&player, &CSoundPlayer::failed, &player, [this] { m_id = -1; })) {}
+    // The player outlives this record: its later answers must not reach it.
+    ~Outcome() {
+        QObject::disconnect(m_started);
+        QObject::disconnect(m_failed);
     }
+    Q_DISABLE_COPY_MOVE(Outcome)
     int id() const { return m_id; }
     void reset() { m_id = 0; }
     // Waits for the answer; the id or -1 (0: none came).
@@ -100,6 +107,8 @@ public:
 
 private:
     int m_id = 0;
+    QMetaObject::Connection m_started;
+    QMetaObject::Connection m_failed;
 };
 
 // Plays and waits until the sound sounds or will not: its id, or -1.
