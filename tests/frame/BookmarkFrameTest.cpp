@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "bookrack/RackClicks.h"
+#include "frame/ReaderFrameFixture.h"
 #include "shared/web/MessageBoxRecorder.h"
 #include "support/Wait.h"
 #include "text/TestBooks.h"
@@ -29,26 +30,8 @@ using velmora::web::MessageBoxRecorder;
 
 namespace {
 
-class BookmarkFrameTest : public ::testing::Test {
+class BookmarkFrameTest : public ReaderFrameFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        startFrame();
-    }
-
-    void startFrame() {
-        m_frame.reset();
-        CMainFrame::Options options;
-        options.rackPath = m_dir.filePath(QStringLiteral("bookrack.rack"));
-        options.settingsPath = m_dir.filePath(QStringLiteral("profile.ini"));
-        options.versionCheck = false;
-        options.hotKey = false;
-        m_frame = std::make_unique<CMainFrame>(options);
-        m_frame->resize(1000, 700);
-        m_frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
-    }
-
     QString writeBook(const QString& relative, const QByteArray& bytes) {
         const QString path = m_dir.filePath(relative);
         QDir().mkpath(QFileInfo(path).path());
@@ -64,9 +47,6 @@ protected:
     QString bookmarkPath() const { return m_dir.filePath(QStringLiteral("bookmarks.json")); }
     // The words of the line at the top of the view.
     QString topLine() const { return view()->lineText(view()->topByte(), 200); }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 TEST_F(BookmarkFrameTest, CtrlDMarksTheTopLineAndAClickComesBackToItAfterARestart) {

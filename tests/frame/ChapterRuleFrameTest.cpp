@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "frame/ReaderFrameFixture.h"
 #include "support/Wait.h"
 #include "velreader/frame/CChapterRuleDlg.h"
 #include "velreader/frame/CMainFrame.h"
@@ -82,26 +83,8 @@ QByteArray bookWithTitles(int chapters) {
     return text.toUtf8();
 }
 
-class ChapterRuleFrameTest : public ::testing::Test {
+class ChapterRuleFrameTest : public ReaderFrameFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        startFrame();
-    }
-
-    void startFrame() {
-        m_frame.reset();
-        CMainFrame::Options options;
-        options.rackPath = m_dir.filePath(QStringLiteral("bookrack.rack"));
-        options.settingsPath = m_dir.filePath(QStringLiteral("profile.ini"));
-        options.versionCheck = false;
-        options.hotKey = false;
-        m_frame = std::make_unique<CMainFrame>(options);
-        m_frame->resize(1000, 700);
-        m_frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
-    }
-
     QString writeBook(const QString& name, const QByteArray& bytes) {
         const QString path = m_dir.filePath(name);
         QFile file(path);
@@ -142,9 +125,6 @@ protected:
         }
         return titles;
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 TEST_F(ChapterRuleFrameTest, APreviewedRuleCutsTheBookNowAndAtEveryOpen) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/ReaderFrameFixture.h"
 #include "shared/platform/Gb18030.h"
 #include "shared/web/MessageBoxRecorder.h"
 #include "text/EncodedBooks.h"
@@ -26,26 +27,8 @@ using velmora::test::encodedWithIconv;
 
 namespace {
 
-class EncodingFrameTest : public ::testing::Test {
+class EncodingFrameTest : public ReaderFrameFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        startFrame();
-    }
-
-    void startFrame() {
-        m_frame.reset();
-        CMainFrame::Options options;
-        options.rackPath = m_dir.filePath(QStringLiteral("bookrack.rack"));
-        options.settingsPath = m_dir.filePath(QStringLiteral("profile.ini"));
-        options.versionCheck = false;
-        options.hotKey = false;
-        m_frame = std::make_unique<CMainFrame>(options);
-        m_frame->resize(1000, 700);
-        m_frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
-    }
-
     QString write(const QString& name, const QByteArray& bytes) {
         const QString path = m_dir.filePath(name);
         QFile file(path);
@@ -99,9 +82,6 @@ protected:
     }
 
     CVelReaderView* view() const { return m_frame->readingView(); }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 // Books as Taiwan and Hong Kong readers have them, and UTF-16 without a

@@ -23,23 +23,23 @@ Function shimFunction(const char* name) {
     return reinterpret_cast<Function>(::dlsym(RTLD_DEFAULT, name));
 }
 
-void setFaults(const QString& spec, const QStringList& prefixes) {
+void setFaults(const QString& faults, const QStringList& prefixes) {
     if (const auto set = shimFunction<SetFaults>("velmora_fault_set")) {
-        set(spec.toUtf8().constData(), QFile::encodeName(prefixes.join(u':')).constData());
+        set(faults.toUtf8().constData(), QFile::encodeName(prefixes.join(u':')).constData());
     }
 }
 
 }  // namespace
 
-void addFileFaults(QProcessEnvironment& environment, const QString& spec,
+void addFileFaults(QProcessEnvironment& environment, const QString& faults,
                    const QStringList& prefixes) {
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELMORA_FAULT_PRELOAD));
-    environment.insert(QStringLiteral("VELMORA_FAULT"), spec);
+    environment.insert(QStringLiteral("VELMORA_FAULT"), faults);
     environment.insert(QStringLiteral("VELMORA_FAULT_PATH"), prefixes.join(u':'));
 }
 
-InjectedFaults::InjectedFaults(const QString& spec, const QStringList& prefixes) {
-    setFaults(spec, prefixes);
+InjectedFaults::InjectedFaults(const QString& faults, const QStringList& prefixes) {
+    setFaults(faults, prefixes);
 }
 
 InjectedFaults::~InjectedFaults() {

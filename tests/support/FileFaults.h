@@ -9,17 +9,17 @@
 // (a preloaded library that fails chosen calls) and a real, small, full one.
 namespace velmora::test {
 
-// `environment` for a child program whose calls fail as `spec` says (the
+// `environment` for a child program whose calls fail as `faults` says (the
 // shim's VELMORA_FAULT, e.g. "write:*" or "rename:1:EIO") on the files whose
 // paths start with one of `prefixes`.
-void addFileFaults(QProcessEnvironment& environment, const QString& spec,
+void addFileFaults(QProcessEnvironment& environment, const QString& faults,
                    const QStringList& prefixes);
 
 // Faults in this process, which must be a test program registered with
 // FAULTS (the shim preloaded): set while the object lives.
 class InjectedFaults final {
 public:
-    InjectedFaults(const QString& spec, const QStringList& prefixes);
+    InjectedFaults(const QString& faults, const QStringList& prefixes);
     ~InjectedFaults();
     InjectedFaults(const InjectedFaults&) = delete;
     InjectedFaults& operator=(const InjectedFaults&) = delete;

@@ -64,8 +64,6 @@ velmora::platform::WriteResult BookIdentityFile::save(const Identities& identiti
                                      {kIdentityKeyKey, QString::fromLatin1(it->key)}});
         }
     }
-    QJsonObject root = versionedJsonObject(kIdentitiesFormat, kVersion);
-    root.insert(kIdentityBooksKey, books);
-    return velmora::platform::writeFileAtomically(
-        m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    return writeVersionedJsonFile(m_path, kIdentitiesFormat, kVersion,
+                                  {{kIdentityBooksKey, books}});
 }

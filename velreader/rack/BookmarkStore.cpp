@@ -107,10 +107,7 @@ WriteResult BookmarkStore::save() const {
         books.append(QJsonObject{
             {kKeyKey, QString::fromLatin1(book.key)}, {kPathKey, book.path}, {kMarksKey, marks}});
     }
-    QJsonObject root = versionedJsonObject(kBookmarksFormat, kVersion);
-    root.insert(kBooksKey, books);
-    return velmora::platform::writeFileAtomically(
-        m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    return writeVersionedJsonFile(m_path, kBookmarksFormat, kVersion, {{kBooksKey, books}});
 }
 
 QByteArray BookmarkStore::keyOfFile(const QString& path) {

@@ -84,12 +84,10 @@ velmora::platform::WriteResult ChapterRuleStore::save() const {
                                  {kRuleBookPathKey, book.path},
                                  {kRuleKey, book.rule}});
     }
-    QJsonObject root = versionedJsonObject(kRulesFormat, kVersion);
-    root.insert(kRulesKey, QJsonArray::fromStringList(m_rules));
-    root.insert(kDefaultKey, m_default);
-    root.insert(kRuleBooksKey, books);
-    return velmora::platform::writeFileAtomically(
-        m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    return writeVersionedJsonFile(m_path, kRulesFormat, kVersion,
+                                  {{kRulesKey, QJsonArray::fromStringList(m_rules)},
+                                   {kDefaultKey, m_default},
+                                   {kRuleBooksKey, books}});
 }
 
 void ChapterRuleStore::remember(const QString& rule) {

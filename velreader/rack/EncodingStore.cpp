@@ -65,10 +65,7 @@ velmora::platform::WriteResult EncodingStore::save() const {
                                  {kEncodingPathKey, book.path},
                                  {kEncodingKey, QString::fromLatin1(book.encoding)}});
     }
-    QJsonObject root = versionedJsonObject(kEncodingsFormat, kVersion);
-    root.insert(kEncodingBooksKey, books);
-    return velmora::platform::writeFileAtomically(
-        m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    return writeVersionedJsonFile(m_path, kEncodingsFormat, kVersion, {{kEncodingBooksKey, books}});
 }
 
 std::vector<EncodingStore::Book>::const_iterator EncodingStore::find(

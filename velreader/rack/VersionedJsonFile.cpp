@@ -10,8 +10,12 @@ const QString kFormatKey = QStringLiteral("format");
 const QString kVersionKey = QStringLiteral("version");
 }  // namespace
 
-QJsonObject versionedJsonObject(const QString& format, int version) {
-    return QJsonObject{{kFormatKey, format}, {kVersionKey, version}};
+velmora::platform::WriteResult writeVersionedJsonFile(const QString& path, const QString& format,
+                                                      int version, QJsonObject data) {
+    data.insert(kFormatKey, format);
+    data.insert(kVersionKey, version);
+    return velmora::platform::writeFileAtomically(
+        path, QJsonDocument(data).toJson(QJsonDocument::Indented));
 }
 
 VersionedJsonRead readVersionedJsonFile(const QString& path, const QString& format, int version,

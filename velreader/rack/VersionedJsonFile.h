@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "shared/platform/AtomicFile.h"
+
 // The reader's own side files (bookmarks, chapter rules) are one JSON object
 // holding a format name, a version and the data.
 enum class VersionedJsonState {
@@ -23,8 +25,10 @@ struct VersionedJsonRead {
     QString movedTo;  // where a damaged file went; empty otherwise
 };
 
-// The object a side file starts from: its format name and version.
-QJsonObject versionedJsonObject(const QString& format, int version);
+// Writes `data` (durably) as the side file at `path`, with its format name
+// and version beside it.
+velmora::platform::WriteResult writeVersionedJsonFile(const QString& path, const QString& format,
+                                                      int version, QJsonObject data);
 
 // Reads the file at `path`, checks its format name and that its version is at
 // most `version`, and hands the object to `parseData`. A file that cannot be

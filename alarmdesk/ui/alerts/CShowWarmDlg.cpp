@@ -514,6 +514,8 @@ void CShowWarmDlg::setUpDeliberateActs() {
     }
     // The first focus once the user switches here closes nothing ("静音"
     // only mutes); a button takes it at less cost than the reminder text.
+    // The window is not shown yet: this names its focus widget, it activates
+    // nothing.
     m_pMute->setFocus();
     m_pKeys = new DeliberateKeys(*this);
     connect(m_pKeys, &DeliberateKeys::escapeReleased, this, &CShowWarmDlg::OnFinish);

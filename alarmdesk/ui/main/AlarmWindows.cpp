@@ -93,6 +93,7 @@ QList<QRect> AlarmWindows::alertAreas() const {
 void AlarmWindows::raiseCoveredAlerts() {
     for (CShowWarmDlg* alert : alerts()) {
         if (alert->frameGeometry().intersects(m_pMissed->frameGeometry())) {
+            // Restacks only: the keyboard stays with the window the user types in.
             alert->raise();
         }
     }

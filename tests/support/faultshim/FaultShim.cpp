@@ -83,15 +83,15 @@ void parseFault(char* item) {
     fprintf(stderr, "faultshim: unknown call %s\n", call);
 }
 
-void configure(const char* spec, const char* paths) {
+void configure(const char* plan, const char* paths) {
     s_faultCount = 0;
     s_prefixCount = 0;
     s_fired = 0;
     memset(s_counts, 0, sizeof s_counts);
     memset(s_tracked, 0, sizeof s_tracked);
     char buffer[4096];
-    if (spec) {
-        snprintf(buffer, sizeof buffer, "%s", spec);
+    if (plan) {
+        snprintf(buffer, sizeof buffer, "%s", plan);
         char* rest = buffer;
         for (char* item; (item = strsep(&rest, ",")) != nullptr;) {
             parseFault(item);
@@ -211,8 +211,8 @@ mode_t modeOf(int flags, va_list arguments) {
 
 extern "C" {
 
-void velmora_fault_set(const char* spec, const char* paths) {
-    configure(spec, paths);
+void velmora_fault_set(const char* plan, const char* paths) {
+    configure(plan, paths);
 }
 
 long velmora_fault_fired() {
